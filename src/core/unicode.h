@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace dz::core {
+
+// The replacement character that stands for invalid UTF-8.
+inline constexpr char32_t kRuneError = 0xFFFD;
+
+// Decodes the rune at the start of `s`; sets `size` to the bytes it takes
+// (1 with kRuneError for invalid input, 0 for empty input).
+char32_t DecodeRune(std::string_view s, std::size_t& size);
+// Appends the UTF-8 form of `r` (invalid runes as U+FFFD).
+void AppendRune(std::string& out, char32_t r);
+// Number of runes in `s`, invalid bytes counting one each.
+std::size_t RuneCount(std::string_view s);
+// Whether `r` is printable as Go's strconv.IsPrint defines it (letters, marks,
+// numbers, punctuation, symbols and the ASCII space).
+bool IsPrint(char32_t r);
+// Whether `r` is white space as Go's unicode.IsSpace defines it.
+bool IsSpace(char32_t r);
+// Simple (one-to-one) lower-case mapping of a rune.
+char32_t ToLowerRune(char32_t r);
+// Simple (one-to-one) upper-case mapping of a rune.
+char32_t ToUpperRune(char32_t r);
+// Simple title-case mapping of a rune.
+char32_t ToTitleRune(char32_t r);
+// Lower-cases every rune of `s` (Go's strings.ToLower).
+std::string ToLower(std::string_view s);
+// Upper-cases every rune of `s` (Go's strings.ToUpper).
+std::string ToUpper(std::string_view s);
+// Removes leading and trailing white space (Go's strings.TrimSpace).
+std::string_view TrimSpace(std::string_view s);
+
+}  // namespace dz::core
