@@ -1,0 +1,241 @@
+#include "recordio/csv_repair.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "core/unicode.h"
+
+namespace dz::recordio {
+
+namespace {
+
+// Incremental form of the flexible splitter: text can be fed in pieces and the state
+// inspected between pieces, so a record gathered over many lines is scanned only once.
+class FlexibleSplitter {
+ public:
+  FlexibleSplitter(char32_t separator, std::u32string_view quotes) : separator_(separator), quotes_(quotes) {}
+
+  // Scans more text of the record.
+  void Feed(std::string_view text) {
+    while (!text.empty()) {
+      std::size_t size = 0;
+      const char32_t c = core::DecodeRune(text, size);
+      Step(c, text.substr(0, size));
+      text.remove_prefix(size);
+    }
+  }
+
+  // Number of fields the record has if it ended here.
+  std::size_t FieldCount() const { return fields_.size() + 1; }
+
+  // Whether no quoted section would be open if the record ended here.
+  bool Balanced() const { return !inQuotes_ || closingQuotePending_; }
+
+  // Ends the record and gives its fields.
+  FlexibleSplit Finish() {
+    if (closingQuotePending_) CloseSection();
+    FlexibleSplit result;
+    result.balanced = !inQuotes_;
+    fields_.push_back(std::move(current_));
+    result.fields = std::move(fields_);
+    return result;
+  }
+
+ private:
+  char32_t separator_;
+  std::u32string_view quotes_;
+  std::vector<std::string> fields_;
+  std::string current_;
+  bool atFieldStart_ = true;
+  bool inQuotes_ = false;
+  char32_t openQuote_ = 0;
+  // The opening quote character was seen inside a quoted section; the next character decides
+  // whether it is a doubled quote or the end of the section.
+  bool closingQuotePending_ = false;
+  std::string pendingQuoteBytes_;
+
+  void CloseSection() {
+    closingQuotePending_ = false;
+    inQuotes_ = false;
+    atFieldStart_ = false;
+  }
+
+  void Step(char32_t c, std::string_view bytes) {
+    if (closingQuotePending_) {
+      closingQuotePending_ = false;
+      if (c == openQuote_) {
+        current_.append(bytes);
+        return;
+      }
+      CloseSection();
+    }
+    if (inQuotes_) {
+      if (c == openQuote_) {
+        closingQuotePending_ = true;
+      } else {
+        current_.append(bytes);
+      }
+      return;
+    }
+    if (atFieldStart_ && quotes_.find(c) != std::u32string_view::npos) {
+      inQuotes_ = true;
+      openQuote_ = c;
+      return;
+    }
+    if (c == separator_) {
+      fields_.push_back(std::move(current_));
+      current_.clear();
+      atFieldStart_ = true;
+      return;
+    }
+    current_.append(bytes);
+    if (!(c == U' ' || c == U'\t' || c == U'\v' || c == U'\f' || c == U'\r')) atFieldStart_ = false;
+  }
+};
+
+std::size_t CountChar(std::string_view s, char c) { return static_cast<std::size_t>(std::count(s.begin(), s.end(), c)); }
+
+// Normalises line ends to LF.
+std::string ToLineFeeds(std::string_view in) {
+  std::string out;
+  out.reserve(in.size());
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    if (in[i] == '\r') {
+      out.push_back('\n');
+      if (i + 1 < in.size() && in[i + 1] == '\n') ++i;
+    } else {
+      out.push_back(in[i]);
+    }
+  }
+  return out;
+}
+
+bool IsBlank(std::string_view line) { return core::TrimSpace(line).empty(); }
+
+// Gathers input lines into complete records and writes them as strict CSV lines.
+class Repairer {
+ public:
+  Repairer(char separator, std::u32string quotes, std::size_t headerWidth)
+      : separator_(separator), quotes_(std::move(quotes)), width_(headerWidth) {}
+
+  std::vector<std::string> lines;
+
+  void AddLine(std::string_view line) {
+    if (!pending_ && IsBlank(line)) return;
+    if (!pending_) {
+      pending_.emplace(static_cast<unsigned char>(separator_), quotes_);
+    } else {
+      pending_->Feed("\n");
+    }
+    pending_->Feed(line);
+    Emit(false);
+  }
+
+  void Finish() { Emit(true); }
+
+ private:
+  char separator_;
+  std::u32string quotes_;
+  std::size_t width_;
+  std::optional<FlexibleSplitter> pending_;
+
+  void Emit(bool final) {
+    if (!pending_) return;
+    if (!pending_->Balanced()) {
+      if (!final) return;
+      pending_->Feed("\"");
+    }
+    if (pending_->FieldCount() < width_ && !final) return;
+    std::vector<std::string> fields = pending_->Finish().fields;
+    pending_.reset();
+    if (fields.size() < width_) fields.resize(width_);
+    if (fields.size() > width_) {
+      std::string last = std::move(fields[width_ - 1]);
+      for (std::size_t i = width_; i < fields.size(); ++i) {
+        last.push_back(separator_);
+        last += fields[i];
+      }
+      fields.resize(width_);
+      fields[width_ - 1] = std::move(last);
+    }
+    lines.push_back(sanitizeCSVFields(fields, separator_));
+  }
+};
+
+}  // namespace
+
+FlexibleSplit splitCSVLineFlexible(std::string_view line, char32_t separator, std::u32string_view quotes) {
+  FlexibleSplitter splitter(separator, quotes);
+  splitter.Feed(line);
+  return splitter.Finish();
+}
+
+std::string sanitizeCSVField(std::string_view field, char separator, char quote) {
+  if (field.empty()) return {};
+  const std::string text = ToLineFeeds(field);
+  const bool needsQuoting = text.find(separator) != std::string::npos || text.find('\n') != std::string::npos ||
+                            text.front() == ' ' || text.front() == '\t' || text.back() == ' ' ||
+                            text.back() == '\t';
+  const bool hasQuote = text.find(quote) != std::string::npos;
+  if (!hasQuote && !needsQuoting) return text;
+  std::string out(1, quote);
+  for (char c : text) {
+    if (c == quote) out.push_back(quote);
+    out.push_back(c);
+  }
+  out.push_back(quote);
+  return out;
+}
+
+std::string sanitizeCSVFields(const std::vector<std::string>& fields, char separator) {
+  std::string out;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (i > 0) out.push_back(separator);
+    out += sanitizeCSVField(fields[i], separator, '"');
+  }
+  return out;
+}
+
+std::string PreProcessCSV(std::string_view input) {
+  if (input.empty()) return std::string(input);
+  const std::string text = ToLineFeeds(input);
+
+  std::vector<std::string_view> inputLines;
+  for (std::size_t start = 0;;) {
+    const std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) {
+      inputLines.emplace_back(text.data() + start, text.size() - start);
+      break;
+    }
+    inputLines.emplace_back(text.data() + start, end - start);
+    start = end + 1;
+  }
+
+  const std::string_view header = inputLines.front();
+  const char separator = CountChar(header, ',') > CountChar(header, ';') ? ',' : ';';
+  std::u32string quotes;
+  if (text.find('"') != std::string::npos) quotes.push_back(U'"');
+  if (text.find('\'') != std::string::npos) quotes.push_back(U'\'');
+  const std::size_t width =
+      std::max<std::size_t>(1, splitCSVLineFlexible(header, static_cast<unsigned char>(separator), quotes).fields.size());
+
+  Repairer repairer(separator, quotes, width);
+  repairer.lines.emplace_back(header);
+  for (std::size_t i = 1; i < inputLines.size(); ++i) repairer.AddLine(inputLines[i]);
+  repairer.Finish();
+
+  std::string out;
+  for (std::size_t i = 0; i < repairer.lines.size(); ++i) {
+    if (i > 0) out += "\r\n";
+    for (char c : repairer.lines[i]) {
+      if (c == '\n') {
+        out += "\r\n";
+      } else {
+        out.push_back(c);
+      }
+    }
+  }
+  return out;
+}
+
+}  // namespace dz::recordio

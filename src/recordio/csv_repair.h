@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dz::recordio {
+
+// Rewrites loosely written CSV (mixed line ends, apostrophe quotes, broken or uneven rows,
+// unclosed quotes) into strict CSV: double quotes only, CR LF line ends, and every data row
+// with as many fields as the header. It never fails.
+std::string PreProcessCSV(std::string_view input);
+
+// Result of splitting one (possibly multi-line) record.
+struct FlexibleSplit {
+  std::vector<std::string> fields;
+  // False when a quoted section is still open at the end of the text.
+  bool balanced = true;
+};
+
+// Splits a record at `separator`, honouring sections quoted by any of `quotes` that open at a
+// field's start (leading blanks allowed); works on code points.
+FlexibleSplit splitCSVLineFlexible(std::string_view line, char32_t separator, std::u32string_view quotes);
+
+// Writes fields as one strict CSV line joined by `separator`, quoting with double quotes.
+std::string sanitizeCSVFields(const std::vector<std::string>& fields, char separator);
+
+// Writes one field: doubled and wrapped quote characters where it holds one, wrapped where it
+// holds the separator or a line feed or has blanks at an edge, bare otherwise.
+std::string sanitizeCSVField(std::string_view field, char separator, char quote);
+
+}  // namespace dz::recordio

@@ -1,0 +1,59 @@
+#include "recordio/csv_repair.h"
+
+#include <gtest/gtest.h>
+
+namespace dz::recordio {
+namespace {
+
+struct RepairCase {
+  const char* name;
+  std::string input;
+  std::string want;
+};
+
+TEST(PreProcessCSV, RepairsLooseInput) {
+  const std::vector<RepairCase> cases = {
+      {"empty", "", ""},
+      {"header alone keeps no line end", "a;b;c\n", "a;b;c"},
+      {"plain rows", "a;b;c\n1;2;3\n4;5;6\n", "a;b;c\r\n1;2;3\r\n4;5;6"},
+      {"blank lines vanish", "a;b;c\n\n1;2;3\n  \n4;5;6", "a;b;c\r\n1;2;3\r\n4;5;6"},
+      {"mixed line ends", "a;b;c\r\n1;2;3\r4;5;6", "a;b;c\r\n1;2;3\r\n4;5;6"},
+      {"short row joins next line", "a;b;c\n1;2\n3;4;5", "a;b;c\r\n1;\"2\r\n3\";\"4;5\""},
+      {"short last row padded", "a;b;c\n1;2", "a;b;c\r\n1;2;"},
+      {"short last row with final LF", "a;b;c\n1;2\n", "a;b;c\r\n1;\"2\r\n\";"},
+      {"surplus fields join last", "a;b;c\n1;2;3;4", "a;b;c\r\n1;2;\"3;4\""},
+      {"unclosed quote at end", "a;b;c\n1;2;\"x", "a;b;c\r\n1;2;x"},
+      {"line break inside quotes", "a;b;c\n1;\"x\ny\";3", "a;b;c\r\n1;\"x\r\ny\";3"},
+      {"apostrophe quotes", "a;b;c\n1;'x;y';3", "a;b;c\r\n1;\"x;y\";3"},
+      {"apostrophe inside a word", "a;b;c\nO'Neil;2;3", "a;b;c\r\nO'Neil;2;3"},
+      {"doubled quote inside quotes", "a;b;c\n1;\"say \"\"hi\"\"\";3", "a;b;c\r\n1;\"say \"\"hi\"\"\";3"},
+      {"bare quote in field", "a;b;c\n1;x\"y;3", "a;b;c\r\n1;\"x\"\"y\";3"},
+      {"edge blanks quoted", "a;b;c\n1; x;y\t", "a;b;c\r\n1;\" x\";\"y\t\""},
+      {"tie picks semicolon", "a,b;c;d,e\n1;2;3", "a,b;c;d,e\r\n1;2;3"},
+      {"comma separator", "a,b\n1,2", "a,b\r\n1,2"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PreProcessCSV(c.input), c.want) << c.name;
+}
+
+TEST(SplitCSVLineFlexible, ReportsOpenQuotes) {
+  const auto open = splitCSVLineFlexible("1;\"abc", U';', U"\"");
+  EXPECT_FALSE(open.balanced);
+  EXPECT_EQ(open.fields, (std::vector<std::string>{"1", "abc"}));
+
+  const auto closed = splitCSVLineFlexible("  \"a;b\"c;'d'", U';', U"\"");
+  EXPECT_TRUE(closed.balanced);
+  EXPECT_EQ(closed.fields, (std::vector<std::string>{"  a;bc", "'d'"}));  // blanks before a quote stay
+
+  EXPECT_EQ(splitCSVLineFlexible("", U';', U"\"").fields, (std::vector<std::string>{""}));
+}
+
+TEST(PreProcessCSV, LongOpenRecordStaysLinear) {
+  // A quote opened early and never closed gathers every later line into one record.
+  std::string input = "a;b\n1;\"";
+  for (int i = 0; i < 20000; ++i) input += "line\n";
+  const std::string out = PreProcessCSV(input);
+  EXPECT_EQ(out.rfind("a;b\r\n1;\"line\r\n", 0), 0U);
+}
+
+}  // namespace
+}  // namespace dz::recordio
