@@ -1,6 +1,7 @@
 #include "core/fmt.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -18,15 +19,21 @@ struct Spec {
   bool sharp = false;
   bool space = false;
   bool zero = false;
-  int width = -1;
-  int prec = -1;
+  bool sharpV = false;  // %#v: Go-syntax form
+  int width = -1;       // -1: no width
+  int prec = -1;        // -1: no precision
 };
 
 constexpr std::string_view kLowerHex = "0123456789abcdef";
 constexpr std::string_view kUpperHex = "0123456789ABCDEF";
+// Widths, precisions and argument indexes above this are treated as malformed.
+constexpr int kMaxNumber = 1000000;
 
-// Pads `body` to the spec's width (counted in runes); zero padding goes after a sign.
-void Pad(std::string& out, std::string_view body, const Spec& spec, bool zeroAllowed) {
+// Writes `n` padding characters (zeros or blanks).
+void WritePadding(std::string& out, std::size_t n, bool zero) { out.append(n, zero ? '0' : ' '); }
+
+// Pads `body` to the spec's width, counted in runes; zeros pad on the left when the zero flag is set.
+void Pad(std::string& out, std::string_view body, const Spec& spec, bool zeroAllowed = true) {
   const std::size_t runes = RuneCount(body);
   if (spec.width < 0 || runes >= static_cast<std::size_t>(spec.width)) {
     out.append(body);
@@ -35,128 +42,171 @@ void Pad(std::string& out, std::string_view body, const Spec& spec, bool zeroAll
   const std::size_t fill = static_cast<std::size_t>(spec.width) - runes;
   if (spec.minus) {
     out.append(body);
-    out.append(fill, ' ');
-  } else if (spec.zero && zeroAllowed) {
-    std::size_t signLen = 0;
-    if (!body.empty() && (body[0] == '-' || body[0] == '+' || body[0] == ' ')) signLen = 1;
-    out.append(body.substr(0, signLen));
-    out.append(fill, '0');
-    out.append(body.substr(signLen));
+    WritePadding(out, fill, false);
   } else {
-    out.append(fill, ' ');
+    WritePadding(out, fill, spec.zero && zeroAllowed);
     out.append(body);
   }
 }
 
-// Go's strconv.Quote: a double-quoted text with Go escapes.
+// Whether `s` can be written between backquotes unchanged (Go's strconv.CanBackquote).
+bool CanBackquote(std::string_view s) {
+  while (!s.empty()) {
+    std::size_t size = 0;
+    const char32_t r = DecodeRune(s, size);
+    s.remove_prefix(size);
+    if (r == kRuneError && size == 1) return false;
+    if (r == U'`' || r == 0xFEFF || r == 0x7F || (r < U' ' && r != U'\t')) return false;
+  }
+  return true;
+}
+
+// Appends the Go escape of rune `r` that cannot be written as itself.
+void AppendEscapedRune(std::string& out, char32_t r) {
+  if (r < 0x20 || r == 0x7F) {
+    out += "\\x";
+    out.push_back(kLowerHex[(r >> 4) & 15]);
+    out.push_back(kLowerHex[r & 15]);
+  } else if (r < 0x10000) {
+    out += "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4) out.push_back(kLowerHex[(r >> shift) & 15]);
+  } else {
+    out += "\\U";
+    for (int shift = 28; shift >= 0; shift -= 4) out.push_back(kLowerHex[(r >> shift) & 15]);
+  }
+}
+
+// Appends rune `r` as it appears inside a Go quoted literal delimited by `quote`.
+void AppendQuotedRune(std::string& out, char32_t r, char32_t quote, bool asciiOnly) {
+  if (r == quote || r == U'\\') {
+    out.push_back('\\');
+    AppendRune(out, r);
+    return;
+  }
+  switch (r) {
+    case U'\a': out += "\\a"; return;
+    case U'\b': out += "\\b"; return;
+    case U'\f': out += "\\f"; return;
+    case U'\n': out += "\\n"; return;
+    case U'\r': out += "\\r"; return;
+    case U'\t': out += "\\t"; return;
+    case U'\v': out += "\\v"; return;
+    default: break;
+  }
+  if (IsPrint(r) && (!asciiOnly || r < 0x80)) {
+    AppendRune(out, r);
+  } else {
+    AppendEscapedRune(out, r);
+  }
+}
+
+// Go's strconv.Quote (or QuoteToASCII): a double-quoted text with Go escapes.
 std::string Quote(std::string_view s, bool asciiOnly = false) {
   std::string out = "\"";
   while (!s.empty()) {
     std::size_t size = 0;
     const char32_t r = DecodeRune(s, size);
     if (r == kRuneError && size == 1) {
-      out += "\\x";
       const auto b = static_cast<unsigned char>(s[0]);
+      out += "\\x";
       out.push_back(kLowerHex[b >> 4]);
       out.push_back(kLowerHex[b & 15]);
-      s.remove_prefix(1);
-      continue;
+    } else {
+      AppendQuotedRune(out, r, U'"', asciiOnly);
     }
     s.remove_prefix(size);
-    switch (r) {
-      case U'"': out += "\\\""; continue;
-      case U'\\': out += "\\\\"; continue;
-      case U'\a': out += "\\a"; continue;
-      case U'\b': out += "\\b"; continue;
-      case U'\f': out += "\\f"; continue;
-      case U'\n': out += "\\n"; continue;
-      case U'\r': out += "\\r"; continue;
-      case U'\t': out += "\\t"; continue;
-      case U'\v': out += "\\v"; continue;
-      default: break;
-    }
-    if (IsPrint(r) && (!asciiOnly || r < 0x80)) {
-      AppendRune(out, r);
-    } else if (r < 0x20 || r == 0x7F) {
-      out += "\\x";
-      out.push_back(kLowerHex[(r >> 4) & 15]);
-      out.push_back(kLowerHex[r & 15]);
-    } else if (r < 0x10000) {
-      out += "\\u";
-      for (int shift = 12; shift >= 0; shift -= 4) out.push_back(kLowerHex[(r >> shift) & 15]);
-    } else {
-      out += "\\U";
-      for (int shift = 28; shift >= 0; shift -= 4) out.push_back(kLowerHex[(r >> shift) & 15]);
-    }
   }
   out += "\"";
   return out;
 }
 
+// The rune an integer operand stands for; out-of-range values become U+FFFD.
+char32_t RuneOf(std::uint64_t magnitude, bool negative) {
+  if (negative || magnitude > 0x10FFFF || (magnitude >= 0xD800 && magnitude < 0xE000)) return kRuneError;
+  return static_cast<char32_t>(magnitude);
+}
+
 // Go's single-quoted rune literal for %q of an integer.
-std::string QuoteRune(std::int64_t v) {
-  char32_t r = (v < 0 || v > 0x10FFFF || (v >= 0xD800 && v < 0xE000)) ? kRuneError : static_cast<char32_t>(v);
-  std::string inner;
-  AppendRune(inner, r);
-  if (r == U'\'') return "'\\''";
-  if (r == U'"') return "'\"'";
-  std::string q = Quote(inner);
-  return "'" + q.substr(1, q.size() - 2) + "'";
+std::string QuoteRune(char32_t r, const Spec& spec) {
+  std::string out = "'";
+  if (spec.sharp && IsPrint(r) && r != U'\'') {
+    AppendRune(out, r);
+  } else {
+    AppendQuotedRune(out, r, U'\'', spec.plus);
+  }
+  out += "'";
+  return out;
 }
 
-// Formats an unsigned magnitude in `base` with the spec's precision and sign handling.
-std::string FormatInteger(std::uint64_t magnitude, bool negative, int base, bool upper, const Spec& spec,
-                          char verb) {
+// Go's fmtInteger: digits, zero padding as precision, prefixes and sign, then blank padding.
+void FormatInteger(std::string& out, std::uint64_t magnitude, bool negative, int base, bool upper,
+                   const Spec& spec, char verb) {
+  if (spec.prec == 0 && magnitude == 0) {
+    if (spec.width > 0) WritePadding(out, static_cast<std::size_t>(spec.width), false);
+    return;
+  }
+  int prec = spec.prec;
+  if (prec < 0 && spec.zero && !spec.minus && spec.width >= 0) {
+    prec = spec.width;
+    if (negative || spec.plus || spec.space) --prec;
+  }
+  const std::string_view table = upper ? kUpperHex : kLowerHex;
   std::string digits;
-  if (!(spec.prec == 0 && magnitude == 0)) {
-    const std::string_view table = upper ? kUpperHex : kLowerHex;
-    do {
-      digits.push_back(table[magnitude % static_cast<std::uint64_t>(base)]);
-      magnitude /= static_cast<std::uint64_t>(base);
-    } while (magnitude != 0);
-    std::reverse(digits.begin(), digits.end());
+  do {
+    digits.push_back(table[magnitude % static_cast<std::uint64_t>(base)]);
+    magnitude /= static_cast<std::uint64_t>(base);
+  } while (magnitude != 0);
+  while (prec > 0 && digits.size() < static_cast<std::size_t>(prec)) digits.push_back('0');
+  if (spec.sharp) {
+    if (base == 2) digits += "b0";
+    if (base == 8 && digits.back() != '0') digits.push_back('0');
+    if (base == 16) digits += upper ? "X0" : "x0";
   }
-  if (spec.prec > 0 && digits.size() < static_cast<std::size_t>(spec.prec)) {
-    digits.insert(0, static_cast<std::size_t>(spec.prec) - digits.size(), '0');
-  }
-  std::string prefix;
-  if (spec.sharp || verb == 'O') {
-    if (base == 16) prefix = upper ? "0X" : "0x";
-    if (base == 8 && (digits.empty() || digits[0] != '0')) prefix = verb == 'O' ? "0o" : "0";
-    if (base == 2) prefix = "0b";
-  }
-  std::string sign;
+  if (verb == 'O') digits += "o0";
   if (negative) {
-    sign = "-";
+    digits.push_back('-');
   } else if (spec.plus) {
-    sign = "+";
+    digits.push_back('+');
   } else if (spec.space) {
-    sign = " ";
+    digits.push_back(' ');
   }
-  return sign + prefix + digits;
+  std::reverse(digits.begin(), digits.end());
+  Pad(out, digits, spec, false);
 }
 
-// Shortest decimal digits and decimal exponent of a finite, non-negative double or float.
-void ShortestDigits(double v, int bits, std::string& digits, int& exp10) {
-  char buf[64];
-  std::to_chars_result res = bits == 32
-                                 ? std::to_chars(buf, buf + sizeof buf, static_cast<float>(v), std::chars_format::scientific)
-                                 : std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
-  std::string_view sci(buf, static_cast<std::size_t>(res.ptr - buf));
+// Decimal digits (without point) and exponent of `v` in scientific form as to_chars writes it.
+void SplitScientific(std::string_view sci, std::string& digits, int& exp10) {
   const auto e = sci.find('e');
   digits.clear();
   for (char c : sci.substr(0, e)) {
     if (c != '.') digits.push_back(c);
   }
   exp10 = std::atoi(std::string(sci.substr(e + 1)).c_str());
-  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
 }
 
-// %e form from digits d1.d2d3... and the exponent.
+// Shortest digits that read back as the same float32/float64, with the decimal exponent.
+void ShortestDigits(double v, int bits, std::string& digits, int& exp10) {
+  char buf[64];
+  const auto res = bits == 32 ? std::to_chars(buf, buf + sizeof buf, static_cast<float>(v), std::chars_format::scientific)
+                              : std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+  SplitScientific(std::string_view(buf, static_cast<std::size_t>(res.ptr - buf)), digits, exp10);
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  if (v == 0) exp10 = 0;
+}
+
+// `v` correctly rounded to `n` significant digits, with the decimal exponent.
+void RoundedDigits(double v, int n, std::string& digits, int& exp10) {
+  std::string buf(static_cast<std::size_t>(n) + 32, '\0');
+  const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::scientific, n - 1);
+  SplitScientific(std::string_view(buf.data(), static_cast<std::size_t>(res.ptr - buf.data())), digits, exp10);
+  if (v == 0) exp10 = 0;
+}
+
+// %e form of digits d1d2d3... (value d1.d2d3... × 10^exp10) with `fracDigits` digits after the point.
 std::string ExpForm(const std::string& digits, int exp10, char e, int fracDigits) {
   std::string out(1, digits[0]);
   std::string frac = digits.substr(1);
-  if (fracDigits >= 0) frac.resize(static_cast<std::size_t>(fracDigits), '0');
+  frac.resize(static_cast<std::size_t>(std::max(fracDigits, 0)), '0');
   if (!frac.empty()) out += "." + frac;
   out.push_back(e);
   out.push_back(exp10 < 0 ? '-' : '+');
@@ -166,9 +216,9 @@ std::string ExpForm(const std::string& digits, int exp10, char e, int fracDigits
   return out;
 }
 
-// %f form from digits and exponent (value = 0.d1d2... * 10^(exp10+1)).
+// %f form of digits (value 0.d1d2... × 10^(exp10+1)) with `fracDigits` digits after the point.
 std::string FixedForm(const std::string& digits, int exp10, int fracDigits) {
-  const int dp = exp10 + 1;  // digits before the decimal point
+  const int dp = exp10 + 1;
   std::string intPart;
   std::string frac;
   if (dp <= 0) {
@@ -180,75 +230,178 @@ std::string FixedForm(const std::string& digits, int exp10, int fracDigits) {
     intPart = digits.substr(0, static_cast<std::size_t>(dp));
     frac = digits.substr(static_cast<std::size_t>(dp));
   }
-  if (fracDigits >= 0) frac.resize(static_cast<std::size_t>(fracDigits), '0');
+  frac.resize(static_cast<std::size_t>(std::max(fracDigits, 0)), '0');
   return frac.empty() ? intPart : intPart + "." + frac;
 }
 
-// Rounds the value to `n` significant digits and gives digits/exponent.
-void RoundedDigits(double v, int n, std::string& digits, int& exp10) {
-  char buf[512];
-  auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, n - 1);
-  std::string_view sci(buf, static_cast<std::size_t>(res.ptr - buf));
-  const auto e = sci.find('e');
-  digits.clear();
-  for (char c : sci.substr(0, e)) {
-    if (c != '.') digits.push_back(c);
+// Mantissa (implicit bit included) and unbiased binary exponent of a finite float, as Go's strconv splits it.
+void SplitBinary(double v, int bits, std::uint64_t& mant, int& exp, int& mantBits) {
+  if (bits == 32) {
+    const auto raw = std::bit_cast<std::uint32_t>(static_cast<float>(v));
+    mantBits = 23;
+    exp = static_cast<int>((raw >> 23) & 0xFF);
+    mant = raw & ((1u << 23) - 1);
+    if (exp == 0) ++exp; else mant |= 1u << 23;
+    exp -= 127;
+  } else {
+    const auto raw = std::bit_cast<std::uint64_t>(v);
+    mantBits = 52;
+    exp = static_cast<int>((raw >> 52) & 0x7FF);
+    mant = raw & ((1ULL << 52) - 1);
+    if (exp == 0) ++exp; else mant |= 1ULL << 52;
+    exp -= 1023;
   }
-  exp10 = std::atoi(std::string(sci.substr(e + 1)).c_str());
 }
 
-// Formats a float by Go's rules for the verbs v, e, E, f, F, g, G.
-std::string FormatFloat(double v, int bits, char verb, const Spec& spec) {
-  std::string sign;
-  if (std::signbit(v) && !std::isnan(v)) {
-    sign = "-";
-  } else if (spec.plus) {
-    sign = "+";
-  } else if (spec.space) {
-    sign = " ";
+// %b: decimal mantissa and binary exponent ("4503599627370496p-52").
+std::string BinaryExponentForm(double a, int bits) {
+  std::uint64_t mant = 0;
+  int exp = 0;
+  int mantBits = 0;
+  SplitBinary(a, bits, mant, exp, mantBits);
+  exp -= mantBits;
+  return std::to_string(mant) + "p" + (exp >= 0 ? "+" : "") + std::to_string(exp);
+}
+
+// %x/%X: hexadecimal mantissa and binary exponent ("0x1.8p+01"), rounded to `prec` hex digits when prec ≥ 0.
+std::string HexForm(double a, int bits, bool upper, int prec) {
+  std::uint64_t mant = 0;
+  int exp = 0;
+  int mantBits = 0;
+  SplitBinary(a, bits, mant, exp, mantBits);
+  if (mant == 0) exp = 0;
+  mant <<= 60 - mantBits;
+  while (mant != 0 && (mant & (1ULL << 60)) == 0) {
+    mant <<= 1;
+    --exp;
   }
-  if (std::isnan(v)) return (spec.plus ? "+" : spec.space ? " " : "") + std::string("NaN");
-  if (std::isinf(v)) return (std::signbit(v) ? "-" : spec.space && !spec.plus ? " " : "+") + std::string("Inf");
-  const double a = std::fabs(v);
+  if (prec >= 0 && prec < 15) {
+    const unsigned shift = static_cast<unsigned>(prec) * 4;
+    const std::uint64_t extra = (mant << shift) & ((1ULL << 60) - 1);
+    mant >>= 60 - shift;
+    if ((extra | (mant & 1)) > (1ULL << 59)) ++mant;
+    mant <<= 60 - shift;
+    if (mant & (1ULL << 61)) {
+      mant >>= 1;
+      ++exp;
+    }
+  }
+  const std::string_view table = upper ? kUpperHex : kLowerHex;
+  std::string out = upper ? "0X" : "0x";
+  out.push_back(static_cast<char>('0' + ((mant >> 60) & 1)));
+  mant <<= 4;
+  if ((prec < 0 && mant != 0) || prec > 0) {
+    out.push_back('.');
+    for (int i = 0; prec < 0 ? mant != 0 : i < prec; ++i) {
+      out.push_back(table[(mant >> 60) & 15]);
+      mant <<= 4;
+    }
+  }
+  out.push_back(upper ? 'P' : 'p');
+  out.push_back(exp < 0 ? '-' : '+');
+  const std::string e = std::to_string(std::abs(exp));
+  if (e.size() < 2) out.push_back('0');
+  return out + e;
+}
+
+// Go's strconv.FormatFloat of a finite, non-negative value; prec -1 asks for the shortest form.
+std::string FormatFloatText(double a, int bits, char verb, int prec) {
   std::string digits;
   int exp10 = 0;
   switch (verb) {
+    case 'b':
+      return BinaryExponentForm(a, bits);
+    case 'x':
+    case 'X':
+      return HexForm(a, bits, verb == 'X', prec);
     case 'e':
-    case 'E': {
-      const int prec = spec.prec < 0 ? 6 : spec.prec;
+    case 'E':
       RoundedDigits(a, prec + 1, digits, exp10);
-      if (a == 0) exp10 = 0;
-      return sign + ExpForm(digits, exp10, verb, prec);
-    }
+      return ExpForm(digits, exp10, verb, prec);
     case 'f':
     case 'F': {
-      const int prec = spec.prec < 0 ? 6 : spec.prec;
-      char buf[512];
-      auto res = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::fixed, prec);
-      return sign + std::string(buf, res.ptr);
+      std::string buf(static_cast<std::size_t>(prec) + 400, '\0');
+      const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), a, std::chars_format::fixed, prec);
+      buf.resize(static_cast<std::size_t>(res.ptr - buf.data()));
+      return buf;
     }
-    default: {  // v, g, G
+    default: {  // g, G
       const char e = verb == 'G' ? 'E' : 'e';
-      int eprec;
-      if (spec.prec < 0) {
+      int eprec = 6;
+      if (prec < 0) {
         ShortestDigits(a, bits, digits, exp10);
-        if (a == 0) exp10 = 0;
-        // Shortest form: %e when the exponent is below -4 or at least 6.
-        eprec = 6;
       } else {
-        const int prec = spec.prec == 0 ? 1 : spec.prec;
+        prec = prec == 0 ? 1 : prec;
         RoundedDigits(a, prec, digits, exp10);
-        if (a == 0) exp10 = 0;
         while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
-        eprec = prec;
-        if (eprec > static_cast<int>(digits.size()) && static_cast<int>(digits.size()) >= exp10 + 1) {
-          eprec = static_cast<int>(digits.size());
-        }
+        const int nd = static_cast<int>(digits.size());
+        eprec = (prec > nd && nd >= exp10 + 1) ? nd : prec;
       }
-      if (exp10 < -4 || exp10 >= eprec) return sign + ExpForm(digits, exp10, e, -1);
-      return sign + FixedForm(digits, exp10, -1);
+      const int nd = static_cast<int>(digits.size());
+      if (exp10 < -4 || exp10 >= eprec) return ExpForm(digits, exp10, e, nd - 1);
+      return FixedForm(digits, exp10, std::max(nd - (exp10 + 1), 0));
     }
   }
+}
+
+// The '#' flag on floats: always a decimal point, and %g keeps its trailing zeros.
+std::string ApplySharp(std::string num, char verb, int prec) {
+  int digits = 0;
+  if (verb == 'g' || verb == 'G' || verb == 'x') digits = prec < 0 ? 6 : prec;
+  std::string tail;
+  bool hasPoint = false;
+  bool sawNonzero = false;
+  for (std::size_t i = 1; i < num.size(); ++i) {
+    const char c = num[i];
+    if (c == '.') {
+      hasPoint = true;
+      continue;
+    }
+    if (c == 'p' || c == 'P' || ((c == 'e' || c == 'E') && verb != 'x' && verb != 'X')) {
+      tail = num.substr(i);
+      num.resize(i);
+      break;
+    }
+    if (c != '0') sawNonzero = true;
+    if (sawNonzero) --digits;
+  }
+  if (!hasPoint) {
+    if (num.size() == 2 && num[1] == '0') --digits;
+    num.push_back('.');
+  }
+  while (digits-- > 0) num.push_back('0');
+  return num + tail;
+}
+
+// Go's fmt float printing for the verbs b e E f F g G x X (v arrives as g).
+void FormatFloat(std::string& out, double v, int bits, char verb, const Spec& spec, int defaultPrec) {
+  const int prec = spec.prec >= 0 ? spec.prec : defaultPrec;
+  std::string num;
+  if (std::isnan(v)) {
+    num = "+NaN";
+  } else if (std::isinf(v)) {
+    num = v < 0 ? "-Inf" : "+Inf";
+  } else {
+    num = (std::signbit(v) ? "-" : "+") + FormatFloatText(std::fabs(v), bits, verb, prec);
+  }
+  if (spec.space && num[0] == '+' && !spec.plus) num[0] = ' ';
+  if (num[1] == 'I' || num[1] == 'N') {
+    if (num[1] == 'N' && !spec.space && !spec.plus) num.erase(0, 1);
+    Pad(out, num, spec, false);
+    return;
+  }
+  if (spec.sharp && verb != 'b') num = ApplySharp(std::move(num), verb, prec);
+  if (spec.plus || num[0] != '+') {
+    if (spec.zero && !spec.minus && spec.width > static_cast<int>(num.size())) {
+      out.push_back(num[0]);
+      WritePadding(out, static_cast<std::size_t>(spec.width) - num.size(), true);
+      out.append(num, 1);
+      return;
+    }
+    Pad(out, num, spec);
+    return;
+  }
+  Pad(out, std::string_view(num).substr(1), spec);
 }
 
 class Printer {
@@ -259,96 +412,84 @@ class Printer {
   std::optional<Error> wrapped;
 
   // Writes the value of `arg` for `verb`.
-  void PrintArg(const Arg& arg, char verb, const Spec& spec) {
-    if (verb == 'T') {
-      Pad(out, arg.typeName(), spec, true);
+  void PrintArg(const Arg& arg, char32_t verb, const Spec& spec) {
+    if (verb == U'T') {
+      Pad(out, arg.typeName(), spec);
       return;
     }
     switch (arg.kind()) {
       case Arg::Kind::Nil:
-        if (verb == 'v') {
-          Pad(out, "<nil>", spec, false);
+        if (verb == U'v') {
+          Pad(out, "<nil>", spec);
         } else {
-          BadVerb(arg, verb);
+          BadVerb(arg, verb, spec);
         }
         return;
       case Arg::Kind::Bool:
-        if (verb == 'v' || verb == 't') {
-          Pad(out, arg.intValue() ? "true" : "false", spec, false);
+        if (verb == U'v' || verb == U't') {
+          Pad(out, arg.intValue() ? "true" : "false", spec);
         } else {
-          BadVerb(arg, verb);
+          BadVerb(arg, verb, spec);
         }
         return;
-      case Arg::Kind::Int:
-        PrintInteger(arg, static_cast<std::uint64_t>(arg.intValue() < 0 ? -(arg.intValue() + 1) + 1ULL : arg.intValue()),
-                     arg.intValue() < 0, verb, spec);
+      case Arg::Kind::Int: {
+        const std::int64_t v = arg.intValue();
+        const std::uint64_t magnitude = v < 0 ? ~static_cast<std::uint64_t>(v) + 1 : static_cast<std::uint64_t>(v);
+        PrintInteger(arg, magnitude, v < 0, true, verb, spec);
         return;
+      }
       case Arg::Kind::Uint:
-        PrintInteger(arg, arg.uintValue(), false, verb, spec);
+        PrintInteger(arg, arg.uintValue(), false, false, verb, spec);
         return;
       case Arg::Kind::Float:
-        switch (verb) {
-          case 'v': case 'e': case 'E': case 'f': case 'F': case 'g': case 'G':
-            Pad(out, FormatFloat(arg.floatValue(), arg.floatBits(), verb, spec), spec,
-                std::isfinite(arg.floatValue()));
-            return;
-          default:
-            BadVerb(arg, verb);
-            return;
-        }
+        PrintFloat(arg, verb, spec);
+        return;
       case Arg::Kind::Error:
-        if (verb == 'w') {
+        if (verb == U'w') {
           if (!wrapAllowed_) {
-            BadVerb(arg, verb);
+            BadVerb(arg, verb, spec);
             return;
           }
           if (!wrapped) wrapped = arg.error();
-          verb = 'v';
+          verb = U'v';
         }
-        [[fallthrough]];
+        if (spec.sharpV) {
+          out += Sprintf(arg.error()->HasCause() ? "&fmt.wrapError{msg:%q}" : "&errors.errorString{s:%q}", arg.text());
+          return;
+        }
+        PrintText(arg, verb, spec);
+        return;
       case Arg::Kind::String:
       case Arg::Kind::Stringer:
-        PrintText(arg, arg.text(), verb, spec);
+        PrintText(arg, verb, spec);
         return;
       case Arg::Kind::Bytes:
-        if (verb == 'v' || verb == 'd') {
-          PrintList(arg, verb, spec);
-        } else {
-          PrintText(arg, arg.text(), verb, spec);
-        }
+        PrintBytes(arg, verb, spec);
         return;
       case Arg::Kind::List:
         PrintList(arg, verb, spec);
         return;
-      case Arg::Kind::Map: {
-        out += "map[";
-        const auto& items = arg.items();
-        for (std::size_t i = 0; i + 1 < items.size(); i += 2) {
-          if (i > 0) out.push_back(' ');
-          PrintArg(items[i], verb, spec);
-          out.push_back(':');
-          PrintArg(items[i + 1], verb, spec);
-        }
-        out += "]";
+      case Arg::Kind::Map:
+        PrintMap(arg, verb, spec);
         return;
-      }
     }
   }
 
-  // The %!verb(type=value) fallback.
-  void BadVerb(const Arg& arg, char verb) {
+  // The %!verb(type=value) fallback; the value keeps the verb's flags and width.
+  void BadVerb(const Arg& arg, char32_t verb, Spec spec) {
     out += "%!";
-    AppendRune(out, static_cast<unsigned char>(verb));
+    AppendRune(out, verb);
     out += "(";
     if (arg.kind() == Arg::Kind::Nil) {
       out += "<nil>";
     } else {
       out += arg.typeName();
       out += "=";
+      spec.sharpV = false;
       if (arg.kind() == Arg::Kind::Error) {
         out += "&{" + arg.text() + "}";
       } else {
-        PrintArg(arg, 'v', Spec{});
+        PrintArg(arg, U'v', spec);
       }
     }
     out += ")";
@@ -357,50 +498,98 @@ class Printer {
  private:
   bool wrapAllowed_;
 
-  void PrintInteger(const Arg& arg, std::uint64_t magnitude, bool negative, char verb, const Spec& spec) {
+  void PrintInteger(const Arg& arg, std::uint64_t magnitude, bool negative, bool isSigned, char32_t verb,
+                    const Spec& spec) {
     switch (verb) {
-      case 'v':
-      case 'd':
-        Pad(out, FormatInteger(magnitude, negative, 10, false, spec, verb), spec, spec.prec < 0);
+      case U'v':
+        if (spec.sharpV && !isSigned) {
+          Spec hex = spec;
+          hex.sharp = true;
+          FormatInteger(out, magnitude, negative, 16, false, hex, 'x');
+          return;
+        }
+        FormatInteger(out, magnitude, negative, 10, false, spec, 'd');
         return;
-      case 'b':
-        Pad(out, FormatInteger(magnitude, negative, 2, false, spec, verb), spec, spec.prec < 0);
+      case U'd':
+        FormatInteger(out, magnitude, negative, 10, false, spec, 'd');
         return;
-      case 'o':
-      case 'O':
-        Pad(out, FormatInteger(magnitude, negative, 8, false, spec, verb), spec, spec.prec < 0);
+      case U'b':
+        FormatInteger(out, magnitude, negative, 2, false, spec, 'b');
         return;
-      case 'x':
-      case 'X':
-        Pad(out, FormatInteger(magnitude, negative, 16, verb == 'X', spec, verb), spec, spec.prec < 0);
+      case U'o':
+      case U'O':
+        FormatInteger(out, magnitude, negative, 8, false, spec, static_cast<char>(verb));
         return;
-      case 'c': {
+      case U'x':
+      case U'X':
+        FormatInteger(out, magnitude, negative, 16, verb == U'X', spec, static_cast<char>(verb));
+        return;
+      case U'c': {
         std::string s;
-        AppendRune(s, negative || magnitude > 0x10FFFF ? kRuneError : static_cast<char32_t>(magnitude));
-        Pad(out, s, spec, false);
+        AppendRune(s, RuneOf(magnitude, negative));
+        Pad(out, s, spec);
         return;
       }
-      case 'q':
-        Pad(out, QuoteRune(negative ? -1 : static_cast<std::int64_t>(magnitude)), spec, false);
+      case U'q':
+        Pad(out, QuoteRune(RuneOf(magnitude, negative), spec), spec);
         return;
-      case 'U': {
-        std::string s = "U+";
-        std::string hex = FormatInteger(magnitude, false, 16, true, Spec{}, 'X');
-        if (hex.size() < 4) hex.insert(0, 4 - hex.size(), '0');
-        s += hex;
-        Pad(out, s, spec, false);
+      case U'U':
+        PrintUnicode(magnitude, negative, spec);
         return;
-      }
-      case 'e': case 'E': case 'f': case 'F': case 'g': case 'G':
       default:
-        BadVerb(arg, verb);
+        BadVerb(arg, verb, spec);
         return;
     }
   }
 
-  void PrintText(const Arg& arg, std::string_view text, char verb, const Spec& spec) {
-    std::string truncated;
-    if (spec.prec >= 0 && verb != 'x' && verb != 'X') {
+  // %U: "U+" and at least four upper-case hex digits; '#' adds the quoted character.
+  void PrintUnicode(std::uint64_t magnitude, bool negative, const Spec& spec) {
+    std::string hex;
+    std::uint64_t u = negative ? ~magnitude + 1 : magnitude;  // Go formats the two's-complement bits
+    do {
+      hex.push_back(kUpperHex[u & 15]);
+      u >>= 4;
+    } while (u != 0);
+    const std::size_t minDigits = spec.prec > 4 ? static_cast<std::size_t>(spec.prec) : 4;
+    while (hex.size() < minDigits) hex.push_back('0');
+    std::reverse(hex.begin(), hex.end());
+    std::string s = "U+" + hex;
+    if (spec.sharp && !negative && magnitude <= 0x10FFFF && IsPrint(static_cast<char32_t>(magnitude))) {
+      s += " '";
+      AppendRune(s, static_cast<char32_t>(magnitude));
+      s += "'";
+    }
+    Pad(out, s, spec, false);
+  }
+
+  void PrintFloat(const Arg& arg, char32_t verb, const Spec& spec) {
+    switch (verb) {
+      case U'v':
+        FormatFloat(out, arg.floatValue(), arg.floatBits(), 'g', spec, -1);
+        return;
+      case U'b': case U'g': case U'G': case U'x': case U'X':
+        FormatFloat(out, arg.floatValue(), arg.floatBits(), static_cast<char>(verb), spec, -1);
+        return;
+      case U'e': case U'E': case U'f': case U'F':
+        FormatFloat(out, arg.floatValue(), arg.floatBits(), static_cast<char>(verb), spec, 6);
+        return;
+      default:
+        BadVerb(arg, verb, spec);
+        return;
+    }
+  }
+
+  void PrintText(const Arg& arg, char32_t verb, const Spec& spec) {
+    std::string_view text = arg.text();
+    if (verb == U'x' || verb == U'X') {
+      PrintHex(text, verb == U'X', spec);
+      return;
+    }
+    if (verb != U'v' && verb != U's' && verb != U'q') {
+      BadVerb(arg, verb, spec);
+      return;
+    }
+    if (spec.prec >= 0) {
       std::size_t pos = 0;
       for (int n = 0; n < spec.prec && pos < text.size(); ++n) {
         std::size_t size = 0;
@@ -409,93 +598,174 @@ class Printer {
       }
       text = text.substr(0, pos);
     }
-    switch (verb) {
-      case 'v':
-        if (spec.sharp && arg.kind() == Arg::Kind::String) {
-          Pad(out, Quote(text), spec, true);
-          return;
-        }
-        [[fallthrough]];
-      case 's':
-        Pad(out, text, spec, true);
-        return;
-      case 'q':
-        Pad(out, Quote(text, spec.plus), spec, true);
-        return;
-      case 'x':
-      case 'X': {
-        const std::string_view table = verb == 'X' ? kUpperHex : kLowerHex;
-        std::string hex;
-        std::size_t limit = spec.prec >= 0 ? static_cast<std::size_t>(spec.prec) : text.size();
-        for (std::size_t i = 0; i < text.size() && i < limit; ++i) {
-          if (i > 0 && spec.space) hex.push_back(' ');
-          if (spec.sharp && (i == 0 || spec.space)) hex += verb == 'X' ? "0X" : "0x";
-          const auto b = static_cast<unsigned char>(text[i]);
-          hex.push_back(table[b >> 4]);
-          hex.push_back(table[b & 15]);
-        }
-        Pad(out, hex, spec, true);
-        return;
+    if (verb == U'q' || (spec.sharpV && arg.kind() == Arg::Kind::String)) {
+      if (spec.sharp && CanBackquote(text)) {
+        Pad(out, "`" + std::string(text) + "`", spec);
+      } else {
+        Pad(out, Quote(text, spec.plus), spec);
       }
-      default:
-        BadVerb(arg, verb);
-        return;
+      return;
     }
+    Pad(out, text, spec);
   }
 
-  void PrintList(const Arg& arg, char verb, const Spec& spec) {
-    if (arg.kind() == Arg::Kind::Bytes) {
-      out += "[";
-      const std::string& bytes = arg.text();
+  // %x/%X of texts and bytes: two hex digits per byte; the precision limits the bytes encoded.
+  void PrintHex(std::string_view bytes, bool upper, const Spec& spec) {
+    const std::string_view table = upper ? kUpperHex : kLowerHex;
+    const std::size_t limit = spec.prec >= 0 ? std::min(static_cast<std::size_t>(spec.prec), bytes.size()) : bytes.size();
+    std::string hex;
+    for (std::size_t i = 0; i < limit; ++i) {
+      if (i > 0 && spec.space) hex.push_back(' ');
+      if (spec.sharp && (i == 0 || spec.space)) hex += upper ? "0X" : "0x";
+      const auto b = static_cast<unsigned char>(bytes[i]);
+      hex.push_back(table[b >> 4]);
+      hex.push_back(table[b & 15]);
+    }
+    Pad(out, hex, spec);
+  }
+
+  void PrintBytes(const Arg& arg, char32_t verb, const Spec& spec) {
+    const std::string& bytes = arg.text();
+    switch (verb) {
+      case U's':
+      case U'q':
+        PrintText(arg, verb, spec);
+        return;
+      case U'x':
+      case U'X':
+        PrintHex(bytes, verb == U'X', spec);
+        return;
+      default:
+        break;
+    }
+    if (spec.sharpV && (verb == U'v' || verb == U'd')) {
+      out += "[]byte{";
       for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (i > 0) out.push_back(' ');
-        PrintArg(Arg(static_cast<unsigned char>(bytes[i])), verb, spec);
+        if (i > 0) out += ", ";
+        Spec hex;
+        hex.sharp = true;
+        FormatInteger(out, static_cast<unsigned char>(bytes[i]), false, 16, false, hex, 'x');
       }
-      out += "]";
+      out += "}";
       return;
     }
     out += "[";
-    const auto& items = arg.items();
-    for (std::size_t i = 0; i < items.size(); ++i) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
       if (i > 0) out.push_back(' ');
-      PrintArg(items[i], verb, spec);
+      PrintArg(Arg(static_cast<unsigned char>(bytes[i])), verb, spec);
     }
     out += "]";
   }
+
+  void PrintList(const Arg& arg, char32_t verb, const Spec& spec) {
+    const auto& items = arg.items();
+    out += spec.sharpV ? arg.typeName() + "{" : "[";
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (i > 0) out += spec.sharpV ? ", " : " ";
+      PrintArg(items[i], verb, spec);
+    }
+    out += spec.sharpV ? "}" : "]";
+  }
+
+  void PrintMap(const Arg& arg, char32_t verb, const Spec& spec) {
+    const auto& items = arg.items();
+    out += spec.sharpV ? arg.typeName() + "{" : "map[";
+    for (std::size_t i = 0; i + 1 < items.size(); i += 2) {
+      if (i > 0) out += spec.sharpV ? ", " : " ";
+      PrintArg(items[i], verb, spec);
+      out.push_back(':');
+      PrintArg(items[i + 1], verb, spec);
+    }
+    out += spec.sharpV ? "}" : "]";
+  }
 };
 
-// Reads a decimal number at `pos`; gives -1 when there is none.
-int ReadNumber(std::string_view format, std::size_t& pos) {
-  if (pos >= format.size() || format[pos] < '0' || format[pos] > '9') return -1;
-  int n = 0;
-  while (pos < format.size() && format[pos] >= '0' && format[pos] <= '9') {
-    if (n < 1000000) n = n * 10 + (format[pos] - '0');
+// Reads a decimal number in format[pos, end); gives false (and moves to `end`) when it is too large.
+bool ParseNumber(std::string_view format, std::size_t& pos, std::size_t end, int& value) {
+  value = 0;
+  bool found = false;
+  while (pos < end && format[pos] >= '0' && format[pos] <= '9') {
+    if (value > kMaxNumber) {
+      pos = end;
+      value = 0;
+      return false;
+    }
+    value = value * 10 + (format[pos] - '0');
+    found = true;
     ++pos;
   }
-  return n;
+  return found;
 }
 
-// Takes an integer operand for '*'; gives false when there is none or it is no integer.
-bool TakeStarArg(std::span<const Arg> args, std::size_t& next, int& value) {
-  if (next >= args.size()) return false;
-  const Arg& a = args[next++];
-  if (a.kind() == Arg::Kind::Int) {
-    value = static_cast<int>(a.intValue());
-    return a.intValue() >= -1000000 && a.intValue() <= 1000000;
+// The state of one Sprintf call's walk over its operands.
+struct ArgCursor {
+  std::span<const Arg> args;
+  std::size_t next = 0;
+  bool reordered = false;  // an explicit [n] index was used
+  bool goodIndex = true;   // every [n] of the current verb named an operand
+
+  // Reads an explicit "[n]" operand index at `pos`; gives whether one was found.
+  bool ReadIndex(std::string_view format, std::size_t& pos) {
+    if (pos >= format.size() || format[pos] != '[') return false;
+    reordered = true;
+    const std::size_t close = format.find(']', pos + 1);
+    if (format.size() - pos < 3 || close == std::string_view::npos) {
+      ++pos;
+      goodIndex = false;
+      return false;
+    }
+    std::size_t p = pos + 1;
+    int n = 0;
+    const bool ok = ParseNumber(format, p, close, n) && p == close;
+    pos = close + 1;
+    if (ok && n >= 1 && static_cast<std::size_t>(n) <= args.size()) {
+      next = static_cast<std::size_t>(n - 1);
+      return true;
+    }
+    goodIndex = false;
+    return ok;
   }
-  if (a.kind() == Arg::Kind::Uint) {
-    value = static_cast<int>(a.uintValue());
-    return a.uintValue() <= 1000000;
+
+  // Takes an integer operand for '*'; gives false when there is none or it is no integer in range.
+  bool TakeInt(int& value) {
+    value = 0;
+    if (next >= args.size()) return false;
+    const Arg& a = args[next++];
+    if (a.kind() == Arg::Kind::Int && a.intValue() >= -kMaxNumber && a.intValue() <= kMaxNumber) {
+      value = static_cast<int>(a.intValue());
+      return true;
+    }
+    if (a.kind() == Arg::Kind::Uint && a.uintValue() <= static_cast<std::uint64_t>(kMaxNumber)) {
+      value = static_cast<int>(a.uintValue());
+      return true;
+    }
+    return false;
   }
-  return false;
+};
+
+// Appends the %!(EXTRA type=value, ...) list of unused operands.
+void AppendExtra(Printer& p, std::span<const Arg> extra) {
+  p.out += "%!(EXTRA ";
+  for (std::size_t i = 0; i < extra.size(); ++i) {
+    if (i > 0) p.out += ", ";
+    if (extra[i].kind() == Arg::Kind::Nil) {
+      p.out += "<nil>";
+      continue;
+    }
+    p.out += extra[i].typeName();
+    p.out += "=";
+    p.PrintArg(extra[i], U'v', Spec{});
+  }
+  p.out += ")";
 }
 
 std::string Format(std::string_view format, std::span<const Arg> args, bool wrapAllowed, std::optional<Error>* cause) {
   Printer p(wrapAllowed);
   p.out.reserve(format.size() + args.size() * 8);
-  std::size_t next = 0;
+  ArgCursor cur{args};
+  const std::size_t end = format.size();
   std::size_t pos = 0;
-  while (pos < format.size()) {
+  while (pos < end) {
     const std::size_t pct = format.find('%', pos);
     if (pct == std::string_view::npos) {
       p.out.append(format.substr(pos));
@@ -503,82 +773,91 @@ std::string Format(std::string_view format, std::span<const Arg> args, bool wrap
     }
     p.out.append(format.substr(pos, pct - pos));
     pos = pct + 1;
+    cur.goodIndex = true;
     Spec spec;
-    // Flags.
-    for (; pos < format.size(); ++pos) {
+    for (; pos < end; ++pos) {
       const char c = format[pos];
-      if (c == '+') spec.plus = true;
-      else if (c == '-') spec.minus = true;
-      else if (c == '#') spec.sharp = true;
-      else if (c == ' ') spec.space = true;
-      else if (c == '0') spec.zero = true;
-      else break;
+      if (c == '+') {
+        spec.plus = true;
+      } else if (c == '-') {
+        spec.minus = true;
+        spec.zero = false;
+      } else if (c == '#') {
+        spec.sharp = true;
+      } else if (c == ' ') {
+        spec.space = true;
+      } else if (c == '0') {
+        spec.zero = !spec.minus;
+      } else {
+        break;
+      }
     }
-    // Width.
-    if (pos < format.size() && format[pos] == '*') {
+    bool afterIndex = cur.ReadIndex(format, pos);
+    if (pos < end && format[pos] == '*') {
       ++pos;
-      if (!TakeStarArg(args, next, spec.width)) {
+      if (!cur.TakeInt(spec.width)) {
         p.out += "%!(BADWIDTH)";
         spec.width = -1;
       } else if (spec.width < 0) {
-        spec.minus = true;
         spec.width = -spec.width;
+        spec.minus = true;
+        spec.zero = false;
       }
+      afterIndex = false;
     } else {
-      spec.width = ReadNumber(format, pos);
+      int width = 0;
+      spec.width = ParseNumber(format, pos, end, width) ? width : -1;
+      if (afterIndex && spec.width >= 0) cur.goodIndex = false;
     }
-    // Precision.
-    if (pos < format.size() && format[pos] == '.') {
+    if (pos + 1 < end && format[pos] == '.') {
       ++pos;
-      if (pos < format.size() && format[pos] == '*') {
+      if (afterIndex) cur.goodIndex = false;
+      afterIndex = cur.ReadIndex(format, pos);
+      if (pos < end && format[pos] == '*') {
         ++pos;
-        if (!TakeStarArg(args, next, spec.prec) || spec.prec < 0) {
+        if (!cur.TakeInt(spec.prec) || spec.prec < 0) {
           p.out += "%!(BADPREC)";
           spec.prec = -1;
         }
+        afterIndex = false;
       } else {
-        spec.prec = ReadNumber(format, pos);
-        if (spec.prec < 0) spec.prec = 0;
+        int prec = 0;
+        spec.prec = ParseNumber(format, pos, end, prec) ? prec : 0;
       }
     }
-    if (spec.minus) spec.zero = false;
-    if (pos >= format.size()) {
+    if (!afterIndex) afterIndex = cur.ReadIndex(format, pos);
+    if (pos >= end) {
       p.out += "%!(NOVERB)";
       break;
     }
     std::size_t verbSize = 0;
-    const char32_t verbRune = DecodeRune(format.substr(pos), verbSize);
+    const char32_t verb = DecodeRune(format.substr(pos), verbSize);
     pos += verbSize;
-    if (verbRune == U'%') {
+    if (verb == U'%') {
       p.out.push_back('%');
       continue;
     }
-    if (next >= args.size()) {
+    if (!cur.goodIndex) {
       p.out += "%!";
-      AppendRune(p.out, verbRune);
+      AppendRune(p.out, verb);
+      p.out += "(BADINDEX)";
+      continue;
+    }
+    if (cur.next >= args.size()) {
+      p.out += "%!";
+      AppendRune(p.out, verb);
       p.out += "(MISSING)";
       continue;
     }
-    if (verbRune > 0x7F) {
-      p.BadVerb(args[next++], '?');
-      continue;
+    if (verb == U'v') {
+      // %#v asks for the Go-syntax form; '+' on %v names struct fields and adds no sign.
+      spec.sharpV = spec.sharp;
+      spec.sharp = false;
+      spec.plus = false;
     }
-    p.PrintArg(args[next++], static_cast<char>(verbRune), spec);
+    p.PrintArg(args[cur.next++], verb, spec);
   }
-  if (next < args.size()) {
-    p.out += "%!(EXTRA ";
-    for (std::size_t i = next; i < args.size(); ++i) {
-      if (i > next) p.out += ", ";
-      if (args[i].kind() == Arg::Kind::Nil) {
-        p.out += "<nil>";
-        continue;
-      }
-      p.out += args[i].typeName();
-      p.out += "=";
-      p.PrintArg(args[i], 'v', Spec{});
-    }
-    p.out += ")";
-  }
+  if (!cur.reordered && cur.next < args.size()) AppendExtra(p, args.subspan(cur.next));
   if (cause) *cause = p.wrapped;
   return std::move(p.out);
 }
@@ -595,7 +874,7 @@ std::string SprintArgs(std::span<const Arg> args) {
   Printer p(false);
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (i > 0 && !IsText(args[i - 1]) && !IsText(args[i])) p.out.push_back(' ');
-    p.PrintArg(args[i], 'v', Spec{});
+    p.PrintArg(args[i], U'v', Spec{});
   }
   return std::move(p.out);
 }
@@ -604,7 +883,7 @@ std::string SprintlnArgs(std::span<const Arg> args) {
   Printer p(false);
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (i > 0) p.out.push_back(' ');
-    p.PrintArg(args[i], 'v', Spec{});
+    p.PrintArg(args[i], U'v', Spec{});
   }
   p.out.push_back('\n');
   return std::move(p.out);
