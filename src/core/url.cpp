@@ -1,0 +1,216 @@
+#include "core/url.h"
+
+#include <cctype>
+
+#include "core/fmt.h"
+
+namespace dz::core {
+namespace {
+
+bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsHex(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool IsUnreserved(char c) { return IsAlpha(c) || IsDigit(c) || c == '-' || c == '.' || c == '_' || c == '~'; }
+bool IsSubDelim(char c) { return std::string_view("!$&'()*+,;=").find(c) != std::string_view::npos; }
+bool IsPathChar(char c) { return IsUnreserved(c) || IsSubDelim(c) || c == ':' || c == '@' || c == '/'; }
+bool IsQueryChar(char c) { return IsPathChar(c) || c == '?'; }
+bool IsUserInfoChar(char c) { return IsUnreserved(c) || IsSubDelim(c) || c == ':'; }
+
+// Finds a "%" that is not followed by two hex digits.
+std::optional<std::string_view> BadEscape(std::string_view s) {
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != '%') continue;
+    if (i + 2 >= s.size() || !IsHex(s[i + 1]) || !IsHex(s[i + 2])) return s.substr(i, 3);
+    i += 2;
+  }
+  return std::nullopt;
+}
+
+// Appends `s`, percent-encoding every byte that `allowed` refuses (escapes already present stay).
+void AppendEscaped(std::string& out, std::string_view s, bool (*allowed)(char)) {
+  for (char c : s) {
+    if (c == '%' || allowed(c)) {
+      out.push_back(c);
+    } else {
+      out += Sprintf("%%%02X", static_cast<unsigned char>(c));
+    }
+  }
+}
+
+Result<UrlAuthority> ParseAuthority(std::string_view text, std::string_view whole) {
+  UrlAuthority a;
+  if (const auto at = text.rfind('@'); at != std::string_view::npos) {
+    a.UserInfo = std::string(text.substr(0, at));
+    text.remove_prefix(at + 1);
+  }
+  std::string_view host = text;
+  std::string_view port;
+  if (text.starts_with('[')) {
+    const auto close = text.find(']');
+    if (close == std::string_view::npos) return Fail(Errorf("parse %q: missing ']' in host", whole));
+    host = text.substr(0, close + 1);
+    const auto rest = text.substr(close + 1);
+    if (!rest.empty() && !rest.starts_with(':')) return Fail(Errorf("parse %q: invalid port %q after host", whole, rest));
+    if (!rest.empty()) port = rest.substr(1);
+  } else if (const auto colon = text.find(':'); colon != std::string_view::npos) {
+    host = text.substr(0, colon);
+    port = text.substr(colon + 1);
+  }
+  for (char c : port)
+    if (!IsDigit(c)) return Fail(Errorf("parse %q: invalid port %q after host", whole, ":" + std::string(port)));
+  if (!host.starts_with('[')) {
+    for (char c : host)
+      if (!IsUnreserved(c) && !IsSubDelim(c) && c != '%')
+        return Fail(Errorf("parse %q: invalid character %q in host name", whole, std::string(1, c)));
+  }
+  a.Host = std::string(host);
+  a.Port = std::string(port);
+  return a;
+}
+
+// RFC 3986 section 5.2.4.
+std::string RemoveDotSegments(std::string_view in) {
+  std::string out;
+  while (!in.empty()) {
+    if (in.starts_with("../")) {
+      in.remove_prefix(3);
+    } else if (in.starts_with("./")) {
+      in.remove_prefix(2);
+    } else if (in.starts_with("/./")) {
+      in.remove_prefix(2);
+    } else if (in == "/.") {
+      in = "/";
+    } else if (in.starts_with("/../") || in == "/..") {
+      in = in.size() == 3 ? std::string_view("/") : in.substr(3);
+      const auto slash = out.rfind('/');
+      out.erase(slash == std::string::npos ? 0 : slash);
+    } else if (in == "." || in == "..") {
+      in = {};
+    } else {
+      const auto next = in.find('/', in.starts_with('/') ? 1 : 0);
+      const auto segment = in.substr(0, next);
+      out += segment;
+      in.remove_prefix(segment.size());
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+Result<Url> ParseUrl(std::string_view text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+      return Fail(Errorf("parse %q: invalid control character in URL", text));
+  Url u;
+  std::string_view rest = text;
+  if (const auto hash = rest.find('#'); hash != std::string_view::npos) {
+    u.Fragment = std::string(rest.substr(hash + 1));
+    rest = rest.substr(0, hash);
+  }
+
+  if (rest.starts_with(':')) return Fail(Errorf("parse %q: missing protocol scheme", text));
+  std::size_t schemeEnd = 0;
+  if (!rest.empty() && IsAlpha(rest[0])) {
+    std::size_t i = 1;
+    while (i < rest.size() && (IsAlpha(rest[i]) || IsDigit(rest[i]) || rest[i] == '+' || rest[i] == '-' || rest[i] == '.')) ++i;
+    if (i < rest.size() && rest[i] == ':') schemeEnd = i;
+  }
+  if (schemeEnd > 0) {
+    for (char c : rest.substr(0, schemeEnd)) u.Scheme.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    rest.remove_prefix(schemeEnd + 1);
+  } else {
+    const auto firstSegment = rest.substr(0, rest.find_first_of("/?"));
+    if (firstSegment.find(':') != std::string_view::npos)
+      return Fail(Errorf("parse %q: first path segment in URL cannot contain colon", text));
+  }
+
+  if (const auto q = rest.find('?'); q != std::string_view::npos) {
+    u.Query = std::string(rest.substr(q + 1));
+    rest = rest.substr(0, q);
+  }
+  if (rest.starts_with("//")) {
+    rest.remove_prefix(2);
+    const auto slash = rest.find('/');
+    auto authority = ParseAuthority(rest.substr(0, slash), text);
+    if (!authority) return Fail(authority.error());
+    u.Authority = std::move(*authority);
+    rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash);
+  }
+  u.Path = std::string(rest);
+
+  for (std::string_view part : {std::string_view(u.Path), std::string_view(u.Query.value_or("")),
+                                std::string_view(u.Fragment.value_or("")),
+                                std::string_view(u.Authority ? u.Authority->Host : ""),
+                                std::string_view(u.Authority ? u.Authority->UserInfo.value_or("") : "")}) {
+    if (const auto bad = BadEscape(part)) return Fail(Errorf("parse %q: invalid URL escape %q", text, *bad));
+  }
+  return u;
+}
+
+std::string Url::String() const {
+  std::string out;
+  if (!Scheme.empty()) out += Scheme + ":";
+  if (Authority) {
+    out += "//";
+    if (Authority->UserInfo) {
+      AppendEscaped(out, *Authority->UserInfo, IsUserInfoChar);
+      out += "@";
+    }
+    out += Authority->Host;
+    if (!Authority->Port.empty()) out += ":" + Authority->Port;
+  }
+  AppendEscaped(out, Path, IsPathChar);
+  if (Query) {
+    out += "?";
+    AppendEscaped(out, *Query, IsQueryChar);
+  }
+  if (Fragment) {
+    out += "#";
+    AppendEscaped(out, *Fragment, IsQueryChar);
+  }
+  return out;
+}
+
+std::string Url::Hostname() const {
+  if (!Authority) return "";
+  std::string_view host = Authority->Host;
+  if (host.starts_with('[') && host.ends_with(']')) host = host.substr(1, host.size() - 2);
+  return std::string(host);
+}
+
+Url ResolveReference(const Url& base, const Url& ref) {
+  Url t;
+  if (!ref.Scheme.empty()) {
+    t = ref;
+    t.Path = RemoveDotSegments(ref.Path);
+    return t;
+  }
+  if (ref.Authority) {
+    t.Authority = ref.Authority;
+    t.Path = RemoveDotSegments(ref.Path);
+    t.Query = ref.Query;
+  } else {
+    if (ref.Path.empty()) {
+      t.Path = base.Path;
+      t.Query = ref.Query ? ref.Query : base.Query;
+    } else {
+      if (ref.Path.starts_with('/')) {
+        t.Path = RemoveDotSegments(ref.Path);
+      } else if (base.Authority && base.Path.empty()) {
+        t.Path = RemoveDotSegments("/" + ref.Path);
+      } else {
+        const auto slash = base.Path.rfind('/');
+        const std::string merged = (slash == std::string::npos ? std::string() : base.Path.substr(0, slash + 1)) + ref.Path;
+        t.Path = RemoveDotSegments(merged);
+      }
+      t.Query = ref.Query;
+    }
+    t.Authority = base.Authority;
+  }
+  t.Scheme = base.Scheme;
+  t.Fragment = ref.Fragment;
+  return t;
+}
+
+}  // namespace dz::core

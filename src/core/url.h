@@ -1,0 +1,49 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/error.h"
+
+namespace dz::core {
+
+// The authority part of a URL ("//user@host:port").
+struct UrlAuthority {
+  // The user information before "@", if any.
+  std::optional<std::string> UserInfo;
+  // The host as written, IPv6 addresses in brackets.
+  std::string Host;
+  // The port digits, without ":"; empty when none is given.
+  std::string Port;
+};
+
+// A URL or relative reference, split into its parts as written (percent escapes kept).
+struct Url {
+  // The scheme in lower case, without ":"; empty for a relative reference.
+  std::string Scheme;
+  // The authority, when the text has one.
+  std::optional<UrlAuthority> Authority;
+  // The path, percent escapes kept.
+  std::string Path;
+  // The query without "?", when the text has one.
+  std::optional<std::string> Query;
+  // The fragment without "#", when the text has one.
+  std::optional<std::string> Fragment;
+
+  // The URL as text; bytes that may not stand in their part (blanks, non-ASCII, ...) are
+  // percent-encoded.
+  std::string String() const;
+  // The host without brackets or port; empty when there is no authority.
+  std::string Hostname() const;
+};
+
+// Parses an absolute URL or a relative reference. Fails with `parse "<text>": <reason>` on
+// control characters, a missing scheme before ":", a malformed percent escape, an unbalanced
+// IPv6 bracket, a character that cannot stand in a host name, or a port that is not digits.
+Result<Url> ParseUrl(std::string_view text);
+
+// Resolves `ref` against `base` as RFC 3986 section 5.2 prescribes (dot segments removed).
+Url ResolveReference(const Url& base, const Url& ref);
+
+}  // namespace dz::core
