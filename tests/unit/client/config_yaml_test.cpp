@@ -1,0 +1,137 @@
+#include "client/config_yaml.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace dz::client {
+namespace {
+
+using nlohmann::json;
+
+TEST(EmitConfigYaml, NestsWithFourBlanksAndQuotesEveryText) {
+  const json tree = {
+      {"context", "ahpk"},
+      {"contexts",
+       {{"ahpk", {{"url", "http://localhost:8080"}, {"session", {{"id", ""}}}}},
+        {"bqzx", {{"url", "https://app.orvu.de"}}}}},
+      {"device", {{"id", "x1y2"}, {"name", "host"}, {"type", "ctl"}}},
+      {"language", "de"},
+  };
+  EXPECT_EQ(EmitConfigYaml(tree),
+            "context: \"ahpk\"\n"
+            "contexts:\n"
+            "    ahpk:\n"
+            "        session:\n"
+            "            id: \"\"\n"
+            "        url: \"http://localhost:8080\"\n"
+            "    bqzx:\n"
+            "        url: \"https://app.orvu.de\"\n"
+            "device:\n"
+            "    id: \"x1y2\"\n"
+            "    name: \"host\"\n"
+            "    type: \"ctl\"\n"
+            "language: \"de\"\n");
+}
+
+TEST(EmitConfigYaml, WritesOtherValuesPlainAndEscapesTexts) {
+  const json tree = {
+      {"count", 3},
+      {"ratio", 0.5},
+      {"flag", true},
+      {"nothing", nullptr},
+      {"empty", json::object()},
+      {"none", json::array()},
+      {"list", {"a", 1, {{"k", "v"}, {"l", "w"}}, {"x", "y"}}},
+      {"escaped", "quote \" backslash \\ tab\t line\n bell\x07 ümlaut"},
+      {"yes", "key that YAML would read as a boolean"},
+      {"with space", "quoted key"},
+      {"bad", std::string("\xff")},
+  };
+  EXPECT_EQ(EmitConfigYaml(tree),
+            "bad: \"\\xff\"\n"
+            "count: 3\n"
+            "empty: {}\n"
+            "escaped: \"quote \\\" backslash \\\\ tab\\t line\\n bell\\u0007 ümlaut\"\n"
+            "flag: true\n"
+            "list:\n"
+            "    - \"a\"\n"
+            "    - 1\n"
+            "    - k: \"v\"\n"
+            "      l: \"w\"\n"
+            "    - - \"x\"\n"
+            "      - \"y\"\n"
+            "none: []\n"
+            "nothing: null\n"
+            "ratio: 0.5\n"
+            "\"with space\": \"quoted key\"\n"
+            "\"yes\": \"key that YAML would read as a boolean\"\n");
+}
+
+TEST(ParseConfigYaml, ReadsBackWhatIsEmitted) {
+  const json tree = {
+      {"contexts", {{"ahpk", {{"auth", {{"privatekey", "MHcCAQEE+/="}}}, {"url", "http://localhost:8080"}}}}},
+      {"numbers", {1, -2, 2.5, "007", "true", "null", ""}},
+      {"nested", {{"list", {{{"a", "b"}}, {{"c", json::array()}}}}}},
+      {"text", "line one\nline two \"quoted\" \\ \x01"},
+      {"flag", false},
+      {"nothing", nullptr},
+  };
+  auto back = ParseConfigYaml(EmitConfigYaml(tree));
+  ASSERT_TRUE(back) << back.error().Text();
+  EXPECT_EQ(*back, tree);
+}
+
+TEST(ParseConfigYaml, LowerCasesKeysAndResolvesPlainScalars) {
+  auto tree = ParseConfigYaml(
+      "Context: ahpk\n"
+      "Contexts:\n"
+      "  AHPK:\n"
+      "    URL: http://localhost:8080\n"
+      "    Auth:\n"
+      "      RegistrationID: 'abc'\n"
+      "port: 8080\n"
+      "quoted: \"8080\"\n"
+      "ratio: 1.5e3\n"
+      "on: true\n"
+      "empty:\n"
+      "tilde: ~\n"
+      "words: [yes, no, 0x10]\n");
+  ASSERT_TRUE(tree) << tree.error().Text();
+  const json want = {
+      {"context", "ahpk"},
+      {"contexts", {{"ahpk", {{"url", "http://localhost:8080"}, {"auth", {{"registrationid", "abc"}}}}}}},
+      {"port", 8080},
+      {"quoted", "8080"},
+      {"ratio", 1500.0},
+      {"on", true},
+      {"empty", nullptr},
+      {"tilde", nullptr},
+      {"words", {"yes", "no", "0x10"}},
+  };
+  EXPECT_EQ(*tree, want);
+}
+
+TEST(ParseConfigYaml, SpecialFloatsAndEmptyDocuments) {
+  auto floats = ParseConfigYaml("a: .inf\nb: -.inf\nc: .nan\n");
+  ASSERT_TRUE(floats);
+  EXPECT_TRUE(std::isinf((*floats)["a"].get<double>()));
+  EXPECT_LT((*floats)["b"].get<double>(), 0);
+  EXPECT_TRUE(std::isnan((*floats)["c"].get<double>()));
+  EXPECT_EQ(EmitConfigYaml(*floats), "a: .inf\nb: -.inf\nc: .nan\n");
+
+  for (const char* empty : {"", "\n", "# only a comment\n", "~\n"}) {
+    auto tree = ParseConfigYaml(empty);
+    ASSERT_TRUE(tree) << empty;
+    EXPECT_EQ(*tree, json::object());
+  }
+}
+
+TEST(ParseConfigYaml, RefusesWhatIsNoMapping) {
+  for (const char* bad : {"just a text\n", "- a\n- b\n", "key: [unclosed\n", "a: b\n  c: d\n: :\n", "? [a]\n: b\n"}) {
+    EXPECT_FALSE(ParseConfigYaml(bad)) << bad;
+  }
+}
+
+}  // namespace
+}  // namespace dz::client
