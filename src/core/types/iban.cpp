@@ -1,0 +1,112 @@
+#include "core/types/iban.h"
+
+#include "core/fmt.h"
+#include "core/types/json_text.h"
+#include "core/unicode.h"
+
+namespace dz::core {
+
+namespace {
+
+bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsAsciiUpper(char c) { return c >= 'A' && c <= 'Z'; }
+bool IsAsciiLetter(char c) { return IsAsciiUpper(c) || (c >= 'a' && c <= 'z'); }
+
+}  // namespace
+
+std::string normalizeIban(std::string_view text) {
+  std::string compact;
+  text = TrimSpace(text);
+  while (!text.empty()) {
+    std::size_t size = 0;
+    const char32_t r = DecodeRune(text, size);
+    if (!IsSpace(r)) compact.append(text.substr(0, size));
+    text.remove_prefix(size);
+  }
+  return ToUpper(compact);
+}
+
+int ibanMod97(std::string_view text) {
+  if (text.size() < 4) return -1;
+  const std::string rearranged = std::string(text.substr(4)) + std::string(text.substr(0, 4));
+  int remainder = 0;
+  for (const char c : rearranged) {
+    if (IsAsciiDigit(c)) {
+      remainder = (remainder * 10 + (c - '0')) % 97;
+    } else if (IsAsciiLetter(c)) {
+      const int value = (c >= 'a' ? c - 'a' : c - 'A') + 10;
+      remainder = (remainder * 100 + value) % 97;
+    } else {
+      return -1;
+    }
+  }
+  return remainder;
+}
+
+Status validateIban(std::string_view text) {
+  if (text.empty()) return Fail(NewError("iban: empty"));
+  if (text.size() < 15 || text.size() > 34) return Fail(Errorf("iban: invalid length %d", text.size()));
+  if (!IsAsciiLetter(text[0]) || !IsAsciiLetter(text[1]))
+    return Fail(Errorf("iban: invalid country code %q", text.substr(0, 2)));
+  if (!IsAsciiDigit(text[2]) || !IsAsciiDigit(text[3]))
+    return Fail(Errorf("iban: invalid check digits %q", text.substr(2, 2)));
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (IsAsciiDigit(text[i]) || IsAsciiUpper(text[i])) continue;
+    // Quote the whole character that starts here, as a rune literal.
+    std::size_t size = 0;
+    const char32_t r = DecodeRune(text.substr(i), size);
+    return Fail(Errorf("iban: invalid character %q", static_cast<std::int32_t>(r)));
+  }
+  const int remainder = ibanMod97(text);
+  if (remainder != 1) return Fail(Errorf("iban: checksum failed (mod97=%d, %s)", remainder, text));
+  return {};
+}
+
+Status Iban::FromString(std::string_view text) {
+  std::string normalised = normalizeIban(text);
+  if (auto valid = validateIban(normalised); !valid) return valid;
+  text_ = std::move(normalised);
+  return {};
+}
+
+Status Iban::Validate() const { return validateIban(text_); }
+
+std::string Iban::Formatted() const {
+  std::string out;
+  for (std::size_t i = 0; i < text_.size(); i += 4) {
+    if (i > 0) out.push_back(' ');
+    out.append(text_, i, 4);
+  }
+  return out;
+}
+
+Result<Iban> NewIbanFromString(std::string_view text) {
+  Iban iban;
+  if (auto status = iban.FromString(text); !status) return Fail(status.error());
+  return iban;
+}
+
+std::optional<std::string> ToStringPtr(const std::optional<Iban>& iban) {
+  if (!iban) return std::nullopt;
+  return iban->String();
+}
+
+void ValueTraits<Iban>::AppendJSON(std::string& out, const Iban& v) { AppendJSONString(out, v.String()); }
+
+Status ValueTraits<Iban>::ReadJSON(Iban& v, const JsonToken& token) {
+  switch (token.kind) {
+    case JsonToken::Kind::Null: v = Iban(); return {};
+    case JsonToken::Kind::String: return v.FromString(token.text);
+    default: return Fail(JsonTypeError(token, "string"));
+  }
+}
+
+Status ValueTraits<Iban>::ReadYAML(Iban& v, const YamlToken& token) {
+  switch (token.kind) {
+    case YamlToken::Kind::Null: return v.FromString({});
+    case YamlToken::Kind::Scalar: return v.FromString(token.text);
+    default: return Fail(YamlTypeError(token, "string"));
+  }
+}
+
+}  // namespace dz::core

@@ -1,0 +1,11 @@
+#include "core/types/is_empty.h"
+
+#include "core/unicode.h"
+
+namespace dz::core {
+
+bool IsEmptyText(std::string_view text) {
+  return TrimSpace(text).empty() || text == "00000000-0000-0000-0000-000000000000";
+}
+
+}  // namespace dz::core

@@ -1,0 +1,170 @@
+#include "core/types/number_parse.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace dz::core {
+
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Whether `text` equals `word` without regard to ASCII case.
+bool EqualsIgnoreCase(std::string_view text, std::string_view word) {
+  if (text.size() != word.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (Lower(text[i]) != word[i]) return false;
+  return true;
+}
+
+// Underscores may stand only between two digits, or between a "0x" prefix and a digit.
+bool UnderscoresAllowed(std::string_view body, bool hex) {
+  std::size_t i = 0;
+  char last = '^';  // '^' start, '0' digit or prefix, '_' underscore, '!' anything else
+  if (hex) {
+    i = 2;
+    last = '0';
+  }
+  for (; i < body.size(); ++i) {
+    const char c = body[i];
+    if (hex ? IsHexDigit(c) : IsDigit(c)) {
+      last = '0';
+    } else if (c == '_') {
+      if (last != '0') return false;
+      last = '_';
+    } else {
+      if (last == '_') return false;
+      last = '!';
+    }
+  }
+  return last != '_';
+}
+
+// The mantissa/exponent shape of a literal, checked before any conversion.
+struct Shape {
+  bool valid = false;
+  bool hasUnderscore = false;
+  // Exponent of the first significant digit (decimal, or binary for hexadecimal literals),
+  // used to tell overflow from underflow when the conversion reports a range error.
+  long long magnitude = 0;
+  bool allZero = true;
+};
+
+Shape CheckShape(std::string_view body, bool hex) {
+  Shape shape;
+  std::size_t i = hex ? 2 : 0;
+  bool sawDigit = false;
+  bool sawPoint = false;
+  long long digitsBeforePoint = 0;
+  long long leadingZerosAfterPoint = 0;
+  for (; i < body.size(); ++i) {
+    const char c = body[i];
+    if (c == '_') {
+      shape.hasUnderscore = true;
+    } else if (c == '.') {
+      if (sawPoint) return shape;
+      sawPoint = true;
+    } else if (hex ? IsHexDigit(c) : IsDigit(c)) {
+      sawDigit = true;
+      if (c != '0') {
+        shape.allZero = false;
+      } else if (shape.allZero && sawPoint) {
+        ++leadingZerosAfterPoint;
+      }
+      if (!sawPoint && !shape.allZero) ++digitsBeforePoint;
+    } else {
+      break;
+    }
+  }
+  if (!sawDigit) return shape;
+  long long exponent = 0;
+  if (i < body.size()) {
+    if (Lower(body[i]) != (hex ? 'p' : 'e')) return shape;
+    ++i;
+    bool negative = false;
+    if (i < body.size() && (body[i] == '+' || body[i] == '-')) negative = body[i++] == '-';
+    bool expDigits = false;
+    for (; i < body.size(); ++i) {
+      if (body[i] == '_') {
+        shape.hasUnderscore = true;
+        continue;
+      }
+      if (!IsDigit(body[i])) return shape;
+      expDigits = true;
+      if (exponent < 100000000) exponent = exponent * 10 + (body[i] - '0');
+    }
+    if (!expDigits) return shape;
+    if (negative) exponent = -exponent;
+  } else if (hex) {
+    return shape;  // a hexadecimal mantissa needs a "p" exponent
+  }
+  shape.valid = true;
+  const long long digitScale = hex ? 4 : 1;
+  shape.magnitude = (digitsBeforePoint > 0 ? digitsBeforePoint : -leadingZerosAfterPoint) * digitScale + exponent;
+  return shape;
+}
+
+}  // namespace
+
+std::optional<std::int64_t> ParseInt64(std::string_view text) {
+  bool negative = false;
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  if (text.empty()) return std::nullopt;
+  for (const char c : text)
+    if (!IsDigit(c)) return std::nullopt;
+  std::uint64_t magnitude = 0;
+  const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), magnitude, 10);
+  if (ec != std::errc()) return std::nullopt;
+  constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+  if (negative) {
+    if (magnitude > kMax + 1) return std::nullopt;
+    return magnitude == kMax + 1 ? std::numeric_limits<std::int64_t>::min() : -static_cast<std::int64_t>(magnitude);
+  }
+  if (magnitude > kMax) return std::nullopt;
+  return static_cast<std::int64_t>(magnitude);
+}
+
+std::optional<double> ParseFloat64(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  bool negative = false;
+  std::string_view body = text;
+  if (body.front() == '+' || body.front() == '-') {
+    negative = body.front() == '-';
+    body.remove_prefix(1);
+  }
+  if (EqualsIgnoreCase(body, "inf") || EqualsIgnoreCase(body, "infinity"))
+    return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+  if (body.size() == text.size() && EqualsIgnoreCase(body, "nan")) return std::numeric_limits<double>::quiet_NaN();
+
+  const bool hex = body.size() >= 2 && body[0] == '0' && Lower(body[1]) == 'x';
+  const Shape shape = CheckShape(body, hex);
+  if (!shape.valid) return std::nullopt;
+  if (shape.hasUnderscore && !UnderscoresAllowed(body, hex)) return std::nullopt;
+
+  std::string clean;
+  clean.reserve(body.size());
+  for (std::size_t i = hex ? 2 : 0; i < body.size(); ++i)
+    if (body[i] != '_') clean.push_back(body[i]);
+  double value = 0;
+  const char* end = clean.data() + clean.size();
+  const auto [ptr, ec] =
+      std::from_chars(clean.data(), end, value, hex ? std::chars_format::hex : std::chars_format::general);
+  if (ptr != end) return std::nullopt;
+  if (ec == std::errc::result_out_of_range) {
+    // Decide between overflow (no value) and underflow (zero).
+    if (shape.magnitude > 0) return std::nullopt;
+    value = 0;
+  } else if (ec != std::errc()) {
+    return std::nullopt;
+  }
+  return negative ? -value : value;
+}
+
+}  // namespace dz::core

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace dz::core {
+
+// Reads a whole text as a signed 64-bit decimal integer: an optional "+" or "-", then one or
+// more ASCII digits, nothing around them. Absent when the text has another form or is out of range.
+std::optional<std::int64_t> ParseInt64(std::string_view text);
+
+// Reads a whole text as a 64-bit float by the floating-point literal grammar of Go's ParseFloat:
+// an optional sign; decimal digits with an optional point and an optional exponent, or "0x"
+// hexadecimal digits with an optional point and a mandatory "p" exponent; underscores only between
+// digits; the words "inf", "infinity" and "nan" in any case. Absent for any other text and for
+// finite texts whose value overflows the float range (underflow gives zero). Never locale-dependent.
+std::optional<double> ParseFloat64(std::string_view text);
+
+}  // namespace dz::core

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <concepts>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "core/error.h"
+
+namespace dz::core {
+
+// A JSON value as a reader hands it to a value type: scalars as text, and
+// objects/arrays as a built tree (only built when the target asks for one).
+struct JsonToken {
+  // The JSON kinds.
+  enum class Kind { Null, Bool, Number, String, Object, Array };
+  Kind kind = Kind::Null;
+  // The value of a Bool token.
+  bool boolean = false;
+  // The literal of a Number token, or the decoded text of a String token.
+  std::string_view text;
+  // The whole value of an Object or Array token.
+  const nlohmann::json* tree = nullptr;
+};
+
+// A YAML node as a reader hands it to a value type.
+struct YamlToken {
+  // Null is an absent/`~`/`null` plain scalar; Scalar is any other scalar; Mapping and Sequence carry a tree.
+  enum class Kind { Null, Scalar, Mapping, Sequence };
+  Kind kind = Kind::Null;
+  // The scalar's text as written (unquoted).
+  std::string_view text;
+  // Whether the scalar was written quoted (so "true" in quotes is a text, not a boolean).
+  bool quoted = false;
+  // The whole value of a Mapping or Sequence, converted to JSON values.
+  const nlohmann::json* tree = nullptr;
+};
+
+// ValueTraits<T> plugs a value type (Time, Currency, UUID, ...) into every record format.
+// Each value type specialises it next to its own declaration. A specialisation has:
+//
+//   static constexpr std::string_view Name;                 // Go-style name, e.g. "types.Time"
+//   static std::string Text(const T&);                      // plain text form (TOML, query values)
+//   static void AppendJSON(std::string& out, const T&);     // the JSON value, appended as bytes
+//   static nlohmann::json YAML(const T&);                   // the YAML value (scalar or mapping) to emit
+//   static std::string XML(const T&);                       // the character data of its XML element
+//   static Status ReadJSON(T&, const JsonToken&);           // JSON reading, null rules included
+//   static Status ReadYAML(T&, const YamlToken&);           // YAML reading
+//   static Status ReadXML(T&, std::string_view);            // XML character data reading
+//   static Status ReadText(T&, std::string_view);           // text reading (cells, CSV, query values)
+//   static bool IsEmpty(const T&);                          // the emptiness test
+//
+// Console forms and CSV/XLSX cells show a value type by its own String() (which differs from
+// Text only for CurrencyDE: decimal comma on the console, point in the text form).
+// The record writers and readers find value types through this trait only.
+template <class T>
+struct ValueTraits;
+
+// Whether T is a value type with a ValueTraits specialisation.
+template <class T>
+concept ValueType = requires(const T& v, T& m, std::string& out) {
+  { ValueTraits<T>::Name } -> std::convertible_to<std::string_view>;
+  { ValueTraits<T>::Text(v) } -> std::convertible_to<std::string>;
+  ValueTraits<T>::AppendJSON(out, v);
+  { ValueTraits<T>::YAML(v) } -> std::convertible_to<nlohmann::json>;
+  { ValueTraits<T>::XML(v) } -> std::convertible_to<std::string>;
+  { ValueTraits<T>::ReadJSON(m, JsonToken{}) } -> std::same_as<Status>;
+  { ValueTraits<T>::ReadYAML(m, YamlToken{}) } -> std::same_as<Status>;
+  { ValueTraits<T>::ReadXML(m, std::string_view{}) } -> std::same_as<Status>;
+  { ValueTraits<T>::ReadText(m, std::string_view{}) } -> std::same_as<Status>;
+  { ValueTraits<T>::IsEmpty(v) } -> std::same_as<bool>;
+};
+
+// The reader error for a JSON value of a kind the target cannot take, as the platform's JSON
+// reader words it: "json: cannot unmarshal <kind> into Go value of type <goType>".
+Error JsonTypeError(const JsonToken& token, std::string_view goType);
+
+// The reader error for a YAML node of a kind the target cannot take:
+// "yaml: cannot unmarshal !!<tag> into <goType>" (scalars also show their text).
+Error YamlTypeError(const YamlToken& token, std::string_view goType);
+
+}  // namespace dz::core
