@@ -1,0 +1,334 @@
+#include "webdav/http_server.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+
+#include "platform/self_signed.h"
+
+namespace dz::webdav {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A raw TCP connection to the server under test, so tests see the exact bytes on the wire.
+class RawConnection {
+ public:
+  explicit RawConnection(std::uint16_t port) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    timeval tv{10, 0};  // safety bound only: a broken server must not hang the test run
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  }
+  ~RawConnection() { ::close(fd_); }
+
+  bool Connected() const { return connected_; }
+  void Send(std::string_view bytes) { ASSERT_EQ(::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size())); }
+  // Reads until the peer closes (or the safety bound runs out).
+  std::string ReadAll() {
+    std::string out;
+    char buf[4096];
+    for (ssize_t n; (n = ::recv(fd_, buf, sizeof buf, 0)) > 0;) out.append(buf, n);
+    return out;
+  }
+  // Reads until `marker` has arrived, returning everything read so far.
+  std::string ReadUntil(std::string_view marker) {
+    std::string out;
+    char c;
+    while (out.find(marker) == std::string::npos && ::recv(fd_, &c, 1, 0) == 1) out.push_back(c);
+    return out;
+  }
+
+ private:
+  int fd_ = -1;
+  bool connected_ = false;
+};
+
+std::unique_ptr<HttpServer> StartServer(HttpHandler handler, HttpServerOptions options = {}) {
+  auto server = HttpServer::Start(std::move(options), std::move(handler));
+  EXPECT_TRUE(server.has_value()) << (server ? "" : server.error().Text());
+  return server ? std::move(*server) : nullptr;
+}
+
+HttpResponse Text(int status, std::string body) {
+  return HttpResponse{status, {{"Content-Type", "text/plain"}}, std::move(body), false};
+}
+
+TEST(HttpServer, BindsLoopbackOnAFreePortAndReportsIt) {
+  auto server = StartServer([](const HttpRequest&) { return Text(200, "ok"); });
+  ASSERT_TRUE(server);
+  EXPECT_NE(server->Port(), 0);
+  EXPECT_EQ(server->Address(), "127.0.0.1:" + std::to_string(server->Port()));
+}
+
+TEST(HttpServer, HandsTheWholeRequestToTheHandler) {
+  HttpRequest seen;
+  auto server = StartServer([&](const HttpRequest& r) {
+    seen = r;
+    return Text(201, "made");
+  });
+  RawConnection c(server->Port());
+  c.Send("PROPFIND /a%20b?x=1 HTTP/1.1\r\nHost: h\r\nX-Thing: one\r\nContent-Length: 5\r\nConnection: close\r\n\r\nhello");
+  const std::string reply = c.ReadAll();
+  EXPECT_TRUE(reply.starts_with("HTTP/1.1 201 Created\r\n")) << reply;
+  EXPECT_TRUE(reply.ends_with("\r\n\r\nmade")) << reply;
+  EXPECT_EQ(seen.Method, "PROPFIND");
+  EXPECT_EQ(seen.Target, "/a%20b?x=1");
+  EXPECT_EQ(seen.Body, "hello");
+  EXPECT_EQ(seen.Header("x-thing"), "one");
+  EXPECT_FALSE(seen.Header("X-Missing").has_value());
+  EXPECT_TRUE(seen.RemoteAddress.starts_with("127.0.0.1:")) << seen.RemoteAddress;
+}
+
+TEST(HttpServer, ServesSeveralRequestsOnOneConnection) {
+  int count = 0;
+  auto server = StartServer([&](const HttpRequest&) { return Text(200, std::to_string(++count)); });
+  RawConnection c(server->Port());
+  c.Send("GET / HTTP/1.1\r\nHost: h\r\n\r\n");
+  EXPECT_TRUE(c.ReadUntil("\r\n\r\n1").ends_with("1"));
+  c.Send("GET / HTTP/1.1\r\nHost: h\r\nConnection: close\r\n\r\n");
+  EXPECT_TRUE(c.ReadAll().ends_with("\r\n\r\n2"));
+}
+
+TEST(HttpServer, RunsHandlersConcurrently) {
+  std::mutex mu;
+  std::condition_variable cv;
+  int inside = 0;
+  bool bothInside = false;
+  auto server = StartServer([&](const HttpRequest&) {
+    std::unique_lock lock(mu);
+    ++inside;
+    cv.notify_all();
+    // Each request waits for the other: this only completes when both run at the same time.
+    bool ok = cv.wait_for(lock, 10s, [&] { return inside == 2; });
+    bothInside = bothInside || ok;
+    return Text(200, ok ? "together" : "alone");
+  });
+  auto ask = [&] {
+    RawConnection c(server->Port());
+    c.Send("GET / HTTP/1.1\r\nHost: h\r\nConnection: close\r\n\r\n");
+    return c.ReadAll();
+  };
+  auto first = std::async(std::launch::async, ask);
+  auto second = std::async(std::launch::async, ask);
+  EXPECT_TRUE(first.get().ends_with("together"));
+  EXPECT_TRUE(second.get().ends_with("together"));
+}
+
+TEST(HttpServer, ClosesAConnectionWhoseHeaderDoesNotArriveInTime) {
+  bool called = false;
+  HttpServerOptions options;
+  options.HeaderReadTimeout = 200ms;
+  auto server = StartServer([&](const HttpRequest&) {
+    called = true;
+    return Text(200, "");
+  }, options);
+  RawConnection c(server->Port());
+  c.Send("GET / HTTP/1.1\r\nHost: h\r\n");  // the header never ends
+  EXPECT_EQ(c.ReadAll(), "");
+  EXPECT_FALSE(called);
+}
+
+TEST(HttpServer, RefusesBodiesOverTheLimit) {
+  HttpServerOptions options;
+  options.MaxBodyBytes = 10;
+  bool called = false;
+  auto server = StartServer([&](const HttpRequest&) {
+    called = true;
+    return Text(200, "");
+  }, options);
+  {
+    RawConnection c(server->Port());
+    c.Send("PUT /f HTTP/1.1\r\nHost: h\r\nContent-Length: 11\r\n\r\n01234567890");
+    const std::string reply = c.ReadAll();
+    EXPECT_TRUE(reply.starts_with("HTTP/1.1 413 ")) << reply;
+  }
+  {
+    RawConnection c(server->Port());
+    c.Send("PUT /f HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\n6\r\n012345\r\n6\r\n012345\r\n0\r\n\r\n");
+    const std::string reply = c.ReadAll();
+    EXPECT_TRUE(reply.starts_with("HTTP/1.1 413 ")) << reply;
+  }
+  EXPECT_FALSE(called);
+}
+
+TEST(HttpServer, AnswersExpectContinueBeforeReadingTheBody) {
+  std::string body;
+  auto server = StartServer([&](const HttpRequest& r) {
+    body = r.Body;
+    return Text(200, "got");
+  });
+  RawConnection c(server->Port());
+  c.Send("PUT /f HTTP/1.1\r\nHost: h\r\nExpect: 100-continue\r\nContent-Length: 3\r\nConnection: close\r\n\r\n");
+  EXPECT_TRUE(c.ReadUntil("\r\n\r\n").starts_with("HTTP/1.1 100 Continue"));
+  c.Send("abc");
+  EXPECT_TRUE(c.ReadAll().ends_with("got"));
+  EXPECT_EQ(body, "abc");
+}
+
+TEST(HttpServer, HeadGetsTheLengthButNoBody) {
+  auto server = StartServer([](const HttpRequest&) { return Text(200, "twelve bytes"); });
+  RawConnection c(server->Port());
+  c.Send("HEAD / HTTP/1.1\r\nHost: h\r\nConnection: close\r\n\r\n");
+  const std::string reply = c.ReadAll();
+  EXPECT_NE(reply.find("Content-Length: 12\r\n"), std::string::npos) << reply;
+  EXPECT_TRUE(reply.ends_with("\r\n\r\n")) << reply;
+}
+
+TEST(HttpServer, NoContentCarriesNoLength) {
+  auto server = StartServer([](const HttpRequest&) { return Text(204, "ignored"); });
+  RawConnection c(server->Port());
+  c.Send("DELETE /x HTTP/1.1\r\nHost: h\r\nConnection: close\r\n\r\n");
+  const std::string reply = c.ReadAll();
+  EXPECT_TRUE(reply.starts_with("HTTP/1.1 204 No Content\r\n")) << reply;
+  EXPECT_EQ(reply.find("Content-Length"), std::string::npos) << reply;
+  EXPECT_TRUE(reply.ends_with("\r\n\r\n")) << reply;
+}
+
+TEST(HttpServer, KeepsLineBreaksOutOfHeaderValues) {
+  auto server = StartServer([](const HttpRequest&) {
+    return HttpResponse{200, {{"X-Note", "a\r\nSet-Cookie: evil"}, {"Bad Name", "x"}}, "", false};
+  });
+  RawConnection c(server->Port());
+  c.Send("GET / HTTP/1.1\r\nHost: h\r\nConnection: close\r\n\r\n");
+  const std::string reply = c.ReadAll();
+  EXPECT_NE(reply.find("X-Note: aSet-Cookie: evil\r\n"), std::string::npos) << reply;
+  EXPECT_EQ(reply.find("\r\nSet-Cookie"), std::string::npos) << reply;
+  EXPECT_EQ(reply.find("Bad Name"), std::string::npos) << reply;
+}
+
+TEST(HttpServer, StatusesWithoutAStandardReasonStillGoOut) {
+  struct Case {
+    int status;
+    std::string_view line;
+  };
+  const Case cases[] = {{477, "HTTP/1.1 477 Unknown\r\n"}, {42, "HTTP/1.1 500 Internal Server Error\r\n"}};
+  for (const auto& tc : cases) {
+    auto server = StartServer([&](const HttpRequest&) { return Text(tc.status, ""); });
+    RawConnection c(server->Port());
+    c.Send("GET / HTTP/1.1\r\nHost: h\r\nConnection: close\r\n\r\n");
+    const std::string reply = c.ReadAll();
+    EXPECT_TRUE(reply.starts_with(tc.line)) << reply;
+  }
+}
+
+TEST(HttpServer, AHandlerThatThrowsYields500) {
+  auto server = StartServer([](const HttpRequest&) -> HttpResponse { throw std::runtime_error("boom"); });
+  RawConnection c(server->Port());
+  c.Send("GET / HTTP/1.1\r\nHost: h\r\nConnection: close\r\n\r\n");
+  EXPECT_TRUE(c.ReadAll().starts_with("HTTP/1.1 500 "));
+}
+
+TEST(HttpServer, DropConnectionSendsNothing) {
+  auto server = StartServer([](const HttpRequest&) {
+    HttpResponse r;
+    r.DropConnection = true;
+    return r;
+  });
+  RawConnection c(server->Port());
+  c.Send("GET / HTTP/1.1\r\nHost: h\r\n\r\n");
+  EXPECT_EQ(c.ReadAll(), "");
+}
+
+TEST(HttpServer, ASecondServerOnTheSamePortFails) {
+  auto first = StartServer([](const HttpRequest&) { return Text(200, ""); });
+  HttpServerOptions options;
+  options.Port = first->Port();
+  auto second = HttpServer::Start(options, [](const HttpRequest&) { return Text(200, ""); });
+  ASSERT_FALSE(second.has_value());
+  EXPECT_TRUE(second.error().Text().starts_with("listen tcp 127.0.0.1:")) << second.error().Text();
+}
+
+TEST(HttpServer, RefusesAnAddressThatIsNotOne) {
+  HttpServerOptions options;
+  options.Address = "not-an-address";
+  auto server = HttpServer::Start(options, [](const HttpRequest&) { return Text(200, ""); });
+  ASSERT_FALSE(server.has_value());
+  EXPECT_TRUE(server.error().Text().starts_with("listen: invalid address \"not-an-address\"")) << server.error().Text();
+}
+
+TEST(HttpServer, StopLetsARunningRequestFinishAndClosesIdleConnections) {
+  std::promise<void> entered;
+  std::promise<void> release;
+  auto releaseFuture = release.get_future().share();
+  auto server = StartServer([&](const HttpRequest& r) {
+    if (r.Target == "/slow") {
+      entered.set_value();
+      releaseFuture.wait();
+    }
+    return Text(200, "done");
+  });
+  const auto port = server->Port();
+
+  RawConnection idle(port);
+  idle.Send("GET /fast HTTP/1.1\r\nHost: h\r\n\r\n");
+  EXPECT_TRUE(idle.ReadUntil("done").ends_with("done"));  // now waits for its next request
+
+  RawConnection busy(port);
+  busy.Send("GET /slow HTTP/1.1\r\nHost: h\r\n\r\n");
+  entered.get_future().wait();
+
+  std::thread stopper([&] { server->Stop(10s); });
+  EXPECT_EQ(idle.ReadAll(), "");  // the idle connection is closed at once
+  release.set_value();
+  const std::string answer = busy.ReadAll();
+  stopper.join();
+  EXPECT_TRUE(answer.ends_with("done")) << answer;
+  EXPECT_NE(answer.find("Connection: close"), std::string::npos) << answer;
+  EXPECT_FALSE(RawConnection(port).Connected());
+}
+
+TEST(HttpServer, ServesHttpsWithTheGivenIdentity) {
+  const auto identity = platform::MakeSelfSignedIdentity("localhost");
+  HttpServerOptions options;
+  options.Tls = TlsIdentity{identity.CertificatePem, identity.PrivateKeyPem};
+  auto server = StartServer([](const HttpRequest&) { return Text(200, "secret"); }, options);
+  ASSERT_TRUE(server);
+
+  CURL* h = curl_easy_init();
+  std::string body;
+  const std::string url = "https://localhost:" + std::to_string(server->Port()) + "/";
+  curl_blob ca{const_cast<char*>(identity.CertificatePem.data()), identity.CertificatePem.size(), CURL_BLOB_COPY};
+  curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &ca);
+  curl_easy_setopt(h, CURLOPT_PROXY, "");
+  const std::string pin = "localhost:" + std::to_string(server->Port()) + ":127.0.0.1";
+  curl_slist* resolve = curl_slist_append(nullptr, pin.c_str());
+  curl_easy_setopt(h, CURLOPT_RESOLVE, resolve);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &body);
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, +[](char* p, size_t s, size_t n, void* u) {
+    static_cast<std::string*>(u)->append(p, s * n);
+    return s * n;
+  });
+  const CURLcode rc = curl_easy_perform(h);
+  curl_easy_cleanup(h);
+  curl_slist_free_all(resolve);
+  EXPECT_EQ(rc, CURLE_OK) << curl_easy_strerror(rc);
+  EXPECT_EQ(body, "secret");
+}
+
+TEST(HttpServer, RefusesAnUnusableIdentity) {
+  HttpServerOptions options;
+  options.Tls = TlsIdentity{"not a certificate", "not a key"};
+  auto server = HttpServer::Start(options, [](const HttpRequest&) { return Text(200, ""); });
+  ASSERT_FALSE(server.has_value());
+  EXPECT_TRUE(server.error().Text().starts_with("tls: certificate: ")) << server.error().Text();
+}
+
+}  // namespace
+}  // namespace dz::webdav
