@@ -73,11 +73,17 @@ char32_t ToLowerRune(char32_t r) {
   return static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(r)));
 }
 
+// U+00DF (ß) has no one-to-one upper or title case in the Unicode data; the library maps it to
+// U+1E9E, which the simple mapping does not.
+constexpr char32_t kSharpS = 0xDF;
+
 char32_t ToUpperRune(char32_t r) {
+  if (r == kSharpS) return r;
   return static_cast<char32_t>(utf8proc_toupper(static_cast<utf8proc_int32_t>(r)));
 }
 
 char32_t ToTitleRune(char32_t r) {
+  if (r == kSharpS) return r;
   return static_cast<char32_t>(utf8proc_totitle(static_cast<utf8proc_int32_t>(r)));
 }
 
@@ -123,6 +129,64 @@ std::string_view TrimSpace(std::string_view s) {
     s.remove_suffix(size);
   }
   return s;
+}
+
+namespace {
+
+// Whether `r` belongs inside a word: a letter, mark, decimal digit or connector punctuation.
+bool IsWordRune(char32_t r) {
+  switch (utf8proc_category(static_cast<utf8proc_int32_t>(r))) {
+    case UTF8PROC_CATEGORY_LU: case UTF8PROC_CATEGORY_LL: case UTF8PROC_CATEGORY_LT:
+    case UTF8PROC_CATEGORY_LM: case UTF8PROC_CATEGORY_LO:
+    case UTF8PROC_CATEGORY_MN: case UTF8PROC_CATEGORY_MC: case UTF8PROC_CATEGORY_ME:
+    case UTF8PROC_CATEGORY_ND: case UTF8PROC_CATEGORY_PC:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Whether `r` joins two word runes into one word (apostrophes, point, colon, middle dot).
+bool IsWordJoiner(char32_t r) { return r == U'\'' || r == U'.' || r == U':' || r == 0x2019 || r == 0xB7; }
+
+}  // namespace
+
+std::string TitleWords(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  bool inWord = false;
+  while (!s.empty()) {
+    std::size_t size = 0;
+    const char32_t r = DecodeRune(s, size);
+    s.remove_prefix(size);
+    if (IsWordRune(r)) {
+      AppendRune(out, inWord ? ToLowerRune(r) : ToTitleRune(r));
+      inWord = true;
+      continue;
+    }
+    if (inWord && IsWordJoiner(r) && !s.empty()) {
+      std::size_t nextSize = 0;
+      inWord = IsWordRune(DecodeRune(s, nextSize));
+    } else {
+      inWord = false;
+    }
+    AppendRune(out, r);
+  }
+  return out;
+}
+
+bool EqualFold(std::string_view a, std::string_view b) {
+  while (!a.empty() && !b.empty()) {
+    std::size_t sa = 0;
+    std::size_t sb = 0;
+    const char32_t ra = DecodeRune(a, sa);
+    const char32_t rb = DecodeRune(b, sb);
+    a.remove_prefix(sa);
+    b.remove_prefix(sb);
+    if (ra == rb || ToLowerRune(ra) == ToLowerRune(rb) || ToUpperRune(ra) == ToUpperRune(rb)) continue;
+    return false;
+  }
+  return a.empty() && b.empty();
 }
 
 }  // namespace dz::core

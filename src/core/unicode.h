@@ -33,5 +33,12 @@ std::string ToLower(std::string_view s);
 std::string ToUpper(std::string_view s);
 // Removes leading and trailing white space (Go's strings.TrimSpace).
 std::string_view TrimSpace(std::string_view s);
+// Title-cases every word of `s` without language-specific rules: the first rune of a word gets
+// its title-case form and the other runes their lower-case form ("created AT" → "Created At").
+// Words are runs of letters, marks, digits and connectors ("_"); an apostrophe, point or colon
+// between two such runes stays inside the word, any other rune separates words.
+std::string TitleWords(std::string_view s);
+// Whether `a` and `b` are equal under simple Unicode case folding (Go's strings.EqualFold).
+bool EqualFold(std::string_view a, std::string_view b);
 
 }  // namespace dz::core
