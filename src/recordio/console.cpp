@@ -1,0 +1,243 @@
+#include "recordio/console.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <string_view>
+
+#include <utf8proc.h>
+
+#include "core/fmt.h"
+#include "core/unicode.h"
+#include "recordio/csv_writer.h"
+#include "recordio/json_writer.h"
+#include "recordio/output.h"
+#include "recordio/toml_writer.h"
+#include "recordio/xlsx_writer.h"
+#include "recordio/xml_writer.h"
+#include "recordio/yaml_writer.h"
+
+namespace dz::recordio {
+namespace {
+
+// The catalogue text of a column-label key in the current language; the key itself
+// when the catalogue has no text for it.
+std::string CatalogueLabel(const std::string& key) { return key; }
+
+bool IsCased(utf8proc_category_t c) {
+  return c == UTF8PROC_CATEGORY_LU || c == UTF8PROC_CATEGORY_LL || c == UTF8PROC_CATEGORY_LT;
+}
+
+bool IsCaseIgnorable(char32_t r, utf8proc_category_t c) {
+  return r == '\'' || r == '.' || r == ':' || r == 0xB7 || r == 0x2019 || c == UTF8PROC_CATEGORY_MN ||
+         c == UTF8PROC_CATEGORY_ME || c == UTF8PROC_CATEGORY_CF || c == UTF8PROC_CATEGORY_LM ||
+         c == UTF8PROC_CATEGORY_SK;
+}
+
+// Title-cases each word: its first cased letter in title case, the others in lower case.
+std::string TitleCase(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  bool inWord = false;
+  for (std::size_t i = 0; i < s.size();) {
+    std::size_t size = 0;
+    const char32_t r = core::DecodeRune(s.substr(i), size);
+    i += size;
+    const auto category = utf8proc_category(static_cast<utf8proc_int32_t>(r));
+    if (IsCased(category)) {
+      core::AppendRune(out, inWord ? core::ToLowerRune(r) : core::ToTitleRune(r));
+      inWord = true;
+    } else {
+      core::AppendRune(out, r);
+      if (!IsCaseIgnorable(r, category)) inWord = false;
+    }
+  }
+  return out;
+}
+
+// The label of a column: the catalogue text of its lower-cased, underscored name,
+// or the name in title case when the catalogue has none.
+std::string ColumnLabel(std::string_view tag) {
+  std::string key(tag);
+  std::replace(key.begin(), key.end(), ' ', '_');
+  key = core::ToLower(key);
+  std::string label = CatalogueLabel(key);
+  return label == key ? TitleCase(tag) : label;
+}
+
+// Appends `text` left-aligned in a column of `width` (filled by characters), then two blanks.
+void AppendCell(std::string& out, std::string_view text, std::size_t width) {
+  out += text;
+  const std::size_t runes = core::RuneCount(text);
+  if (runes < width) out.append(width - runes, ' ');
+  out += "  ";
+}
+
+core::Status WriteList(ConstView list, std::string& out, const TagKeys& keys, bool header) {
+  const TypeInfo& t = *list.type;
+  const bool generic = t.kind == Kind::Any;
+  const std::size_t n = generic ? static_cast<const nlohmann::json*>(list.data)->size() : t.size(list.data);
+  if (n == 0) return core::Fail(core::NewError("empty slice"));
+  std::vector<FieldPath> columns;
+  if (!generic) {
+    const TypeInfo* record = &t.element();
+    if (record->kind == Kind::Optional || record->kind == Kind::Ref) record = &record->element();
+    columns = getTaggedFieldPaths(*record, keys);
+  }
+  if (columns.empty()) return core::Fail(core::NewError("no matching tags found"));
+
+  std::vector<std::string> labels;
+  labels.reserve(columns.size());
+  for (const FieldPath& c : columns) labels.push_back(ColumnLabel(c.Tag));
+  std::vector<std::vector<std::string>> cells(columns.size(), std::vector<std::string>(n));
+  for (std::size_t r = 0; r < n; ++r) {
+    const ConstView record = Deref(ConstView{&t.element(), t.listAt(list.data, r)});
+    for (std::size_t c = 0; c < columns.size(); ++c) appendRowValue(cells[c][r], record, columns[c]);
+  }
+  std::vector<std::size_t> widths(columns.size());
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    if (columns[c].Shorten) {
+      const std::size_t keep = minUniquePrefixLength(cells[c]);
+      for (std::string& text : cells[c]) {
+        if (text.size() > keep) text.resize(keep);
+      }
+    }
+    widths[c] = labels[c].size();
+    for (const std::string& text : cells[c]) widths[c] = std::max(widths[c], text.size());
+  }
+  if (header) {
+    for (std::size_t c = 0; c < columns.size(); ++c) AppendCell(out, labels[c], widths[c]);
+    out += '\n';
+  }
+  for (std::size_t r = 0; r < n; ++r) {
+    for (std::size_t c = 0; c < columns.size(); ++c) AppendCell(out, cells[c][r], widths[c]);
+    out += '\n';
+  }
+  return {};
+}
+
+core::Status WriteRecord(ConstView record, std::string& out, const TagKeys& keys, bool header) {
+  const std::vector<FieldPath> columns = getTaggedFieldPaths(*record.type, keys);
+  if (columns.empty()) return core::Fail(core::NewError("no matching tags found"));
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    const std::string value = printableValue(getFieldByPath(record, columns[c].Path));
+    if (header) {
+      out += ColumnLabel(columns[c].Tag);
+      out += ": ";
+      out += value;
+      out += '\n';
+    } else {
+      if (c > 0) out += ' ';
+      out += value;
+    }
+  }
+  if (!header) out += '\n';
+  return {};
+}
+
+// The Go-style kind name of a generic JSON value.
+std::string_view AnyKindName(const nlohmann::json& j) {
+  switch (j.type()) {
+    case nlohmann::json::value_t::null:
+    case nlohmann::json::value_t::discarded:
+      return "invalid";
+    case nlohmann::json::value_t::boolean:
+      return "bool";
+    case nlohmann::json::value_t::string:
+      return "string";
+    case nlohmann::json::value_t::object:
+      return "map";
+    case nlohmann::json::value_t::array:
+    case nlohmann::json::value_t::binary:
+      return "slice";
+    default:
+      return "float64";
+  }
+}
+
+core::Result<std::string> RenderForConsole(ConstView value, const std::string& format) {
+  if (format == "human") return ToTagged(value, {"human"}, true);
+  if (format == "wide") return ToTagged(value, {"wide", "human"}, true);
+  if (format == "list") return ToTagged(value, {"list"}, true);
+  if (format == "quiet") return ToTagged(value, {"quiet"}, false);
+  if (format == "json") return ToJSON(value);
+  if (format == "jsonp" || format == "pjson" || format == "jsonpretty" || format == "prettyjson") {
+    return ToIndentedJSON(value);
+  }
+  if (format == "yaml" || format == "yml") return ToYAML(value);
+  if (format == "toml") return ToTOML(value);
+  if (format == "xml") return ToXML(value);
+  if (format == "csv") return ToCSV(value);
+  if (format == "xlsx") return ToXLSX(value);
+  return core::Fail(core::Errorf("unknown output format: %s", format));
+}
+
+}  // namespace
+
+std::size_t minUniquePrefixLength(const std::vector<std::string>& texts) {
+  if (texts.empty()) return 0;
+  std::vector<std::string_view> sorted(texts.begin(), texts.end());
+  std::sort(sorted.begin(), sorted.end());
+  std::size_t longest = 0;
+  for (std::string_view s : sorted) longest = std::max(longest, s.size());
+  if (longest < 2) return longest;
+  // Two texts need a prefix one longer than their common prefix; in sorted order the
+  // longest common prefix of any pair is found between neighbours.
+  std::size_t needed = 2;
+  for (std::size_t i = 1; i < sorted.size(); ++i) {
+    const std::string_view a = sorted[i - 1];
+    const std::string_view b = sorted[i];
+    if (a == b) return longest;
+    const std::size_t common =
+        static_cast<std::size_t>(std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first - a.begin());
+    needed = std::max(needed, common + 1);
+  }
+  return std::min(needed, longest);
+}
+
+core::Status writeTagged(ConstView value, std::string& out, const TagKeys& keys, bool header) {
+  if (!value) return core::Fail(core::NewError("unsupported type invalid for tagged output"));
+  const TypeInfo& t = *value.type;
+  switch (t.kind) {
+    case Kind::Optional:
+    case Kind::Ref: {
+      const ConstView held = Deref(value);
+      if (!held || held.type->kind != Kind::Record) {
+        return core::Fail(core::NewError("unsupported type for tagged output"));
+      }
+      return WriteRecord(held, out, keys, header);
+    }
+    case Kind::List:
+      return WriteList(value, out, keys, header);
+    case Kind::Record:
+    case Kind::Value:
+      return WriteRecord(value, out, keys, header);
+    case Kind::Any: {
+      const auto& j = *static_cast<const nlohmann::json*>(value.data);
+      if (j.is_array()) return WriteList(value, out, keys, header);
+      return core::Fail(core::Errorf("unsupported type %s for tagged output", AnyKindName(j)));
+    }
+    default:
+      return core::Fail(core::Errorf("unsupported type %s for tagged output", KindName(t)));
+  }
+}
+
+core::Result<std::string> ToTagged(ConstView value, const TagKeys& keys, bool header) {
+  std::string out;
+  if (auto st = writeTagged(value, out, keys, header); !st) return core::Fail(st.error());
+  return out;
+}
+
+core::Status Print(ConstView value, std::string_view format) {
+  auto bytes = RenderForConsole(value, core::ToLower(format));
+  if (!bytes) return core::Fail(bytes.error());
+  return WriteAllBytes(STDOUT_FILENO, *bytes);
+}
+
+void PrettyPrint(const nlohmann::json& object) {
+  std::string text = JSONToYAML(object);
+  text += '\n';
+  (void)WriteAllBytes(STDOUT_FILENO, text);
+}
+
+}  // namespace dz::recordio

@@ -1,0 +1,70 @@
+#include "recordio/csv_writer.h"
+
+#include "core/unicode.h"
+#include "recordio/table_columns.h"
+
+namespace dz::recordio {
+namespace {
+
+bool NeedsQuotes(std::string_view field, char separator) {
+  if (field.empty()) return false;
+  if (field == "\\.") return true;
+  for (char c : field) {
+    if (c == '\n' || c == '\r' || c == '"' || c == separator) return true;
+  }
+  std::size_t size = 0;
+  return core::IsSpace(core::DecodeRune(field, size));
+}
+
+// Quotes the field that starts at `start` in `out` when it needs quotes.
+void QuoteTail(std::string& out, std::size_t start, char separator) {
+  if (!NeedsQuotes(std::string_view(out).substr(start), separator)) return;
+  const std::string field = out.substr(start);
+  out.resize(start);
+  out += '"';
+  for (char c : field) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+}
+
+constexpr char kSeparator = ';';
+
+}  // namespace
+
+void AppendCSVField(std::string& out, std::string_view field, char separator) {
+  const std::size_t start = out.size();
+  out += field;
+  QuoteTail(out, start, separator);
+}
+
+core::Status ToCSVWriter(ConstView data, std::string& out, const TagKeys& keys) {
+  auto layout = LayoutTable(data, keys);
+  if (!layout) return core::Fail(layout.error());
+  for (std::size_t c = 0; c < layout->columns.size(); ++c) {
+    if (c > 0) out += kSeparator;
+    AppendCSVField(out, layout->columns[c].Tag, kSeparator);
+  }
+  out += '\n';
+  const std::size_t rows = layout->Rows();
+  for (std::size_t r = 0; r < rows; ++r) {
+    const ConstView record = layout->Record(r);
+    for (std::size_t c = 0; c < layout->columns.size(); ++c) {
+      if (c > 0) out += kSeparator;
+      const std::size_t start = out.size();
+      appendRowValue(out, record, layout->columns[c]);
+      QuoteTail(out, start, kSeparator);
+    }
+    out += '\n';
+  }
+  return {};
+}
+
+core::Result<std::string> ToCSV(ConstView data, const TagKeys& keys) {
+  std::string out;
+  if (auto st = ToCSVWriter(data, out, keys); !st) return core::Fail(st.error());
+  return out;
+}
+
+}  // namespace dz::recordio

@@ -1,0 +1,442 @@
+#pragma once
+
+#include <array>
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/fmt.h"
+#include "core/types/value_traits.h"
+#include "recordio/list.h"
+#include "recordio/ref.h"
+#include "recordio/struct_tag.h"
+
+namespace dz::recordio {
+
+// The context through which a record reports validation findings.
+class IValidationContext;
+
+// What a described type is, as every record format sees it.
+enum class Kind {
+  Bool,      // bool
+  Int,       // signed integers and enumerations
+  Uint,      // unsigned integers
+  Float,     // float and double
+  String,    // std::string
+  Value,     // a value type with a ValueTraits specialisation
+  Record,    // an aggregate described by describe(RecordBuilder<T>&)
+  Optional,  // std::optional<T>
+  Ref,       // Ref<T>: an optional record, possibly recursive
+  List,      // List<T> (null or set) and std::vector<T> (always set)
+  Map,       // std::map<std::string, T>
+  Any,       // nlohmann::json: any JSON value
+};
+
+struct TypeInfo;
+// Gives the description of one type; resolved lazily so that records may refer to themselves.
+using TypeInfoFn = const TypeInfo& (*)();
+
+// One member of a record, in declaration order.
+struct Member {
+  // The member's own name (the key fallback for JSON, XML and TOML).
+  std::string name;
+  // The member's tag, verbatim and parsed.
+  StructTag tag;
+  // Whether the member is an embedded part whose members count as the record's own.
+  bool embedded = false;
+  // The member's type.
+  TypeInfoFn type = nullptr;
+  // The member inside a record object.
+  void* (*access)(void* record) = nullptr;
+
+  // The member inside `record` (read-only).
+  const void* Of(const void* record) const { return access(const_cast<void*>(record)); }
+  // The member inside `record` (writable).
+  void* Of(void* record) const { return access(record); }
+};
+
+// The record formats that have per-type key plans.
+enum class Format { JSON, YAML, XML, TOML };
+
+// One member as a keyed format writes it: its key, the way to it through embedded parts, and its options.
+struct KeyedField {
+  // The key (JSON, YAML, TOML) or element name (XML).
+  std::string key;
+  // Embedded parts on the way, then the member itself.
+  std::vector<const Member*> chain;
+  // Whether the tag asks to leave the member out when it is empty.
+  bool omitEmpty = false;
+  // XML only: the enclosing elements of an "a>b" name ("Services" for "Services>Service").
+  std::vector<std::string> parents;
+
+  // The member's type.
+  const TypeInfo& Type() const { return chain.back()->type(); }
+  // The member inside `record`.
+  const void* Of(const void* record) const {
+    for (const Member* m : chain) record = m->Of(record);
+    return record;
+  }
+};
+
+// The type-erased description of one C++ type: every record format walks it.
+struct TypeInfo {
+  // Fills the description with `fill`.
+  explicit TypeInfo(void (*fill)(TypeInfo&)) { fill(*this); }
+  TypeInfo(const TypeInfo&) = delete;
+  TypeInfo& operator=(const TypeInfo&) = delete;
+
+  // What the type is.
+  Kind kind = Kind::Record;
+  // The type's name: the record name, the value type's name, or the Go-style scalar name ("int64").
+  std::string name;
+  // Resets a value of this type to its default.
+  void (*clear)(void*) = nullptr;
+
+  // Int, Uint, Float: the width in bits.
+  int bits = 0;
+  // Int: reads the value.
+  std::int64_t (*loadInt)(const void*) = nullptr;
+  // Int: stores `v`; false when it does not fit.
+  bool (*storeInt)(void*, std::int64_t v) = nullptr;
+  // Uint: reads the value.
+  std::uint64_t (*loadUint)(const void*) = nullptr;
+  // Uint: stores `v`; false when it does not fit.
+  bool (*storeUint)(void*, std::uint64_t v) = nullptr;
+  // Float: reads the value.
+  double (*loadFloat)(const void*) = nullptr;
+  // Float: stores `v`.
+  void (*storeFloat)(void*, double v) = nullptr;
+
+  // Value: the text form (console, CSV, XLSX, TOML).
+  std::string (*text)(const void*) = nullptr;
+  // Value: appends the JSON bytes.
+  void (*appendJSON)(std::string&, const void*) = nullptr;
+  // Value: the YAML value.
+  nlohmann::json (*yaml)(const void*) = nullptr;
+  // Value: the character data of its XML element.
+  std::string (*xml)(const void*) = nullptr;
+  // Value, optional: the child elements of its XML element (object keys become elements, arrays repeat them).
+  nlohmann::json (*xmlTree)(const void*) = nullptr;
+  // Value: reads JSON.
+  core::Status (*readJSON)(void*, const core::JsonToken&) = nullptr;
+  // Value: reads YAML.
+  core::Status (*readYAML)(void*, const core::YamlToken&) = nullptr;
+  // Value: reads XML character data.
+  core::Status (*readXML)(void*, std::string_view) = nullptr;
+  // Value: reads the text form.
+  core::Status (*readText)(void*, std::string_view) = nullptr;
+  // Value: the emptiness test.
+  bool (*isEmpty)(const void*) = nullptr;
+
+  // Record: the members in declaration order.
+  std::vector<Member> members;
+  // Record, optional: the record's identifier (GetID).
+  std::string (*getID)(const void*) = nullptr;
+  // Record, optional: lets the record add its own validation findings (Validate).
+  void (*validate)(const void*, IValidationContext&) = nullptr;
+
+  // Optional, Ref, List, Map: the element type.
+  TypeInfoFn element = nullptr;
+  // Optional, Ref: the held value, or nullptr when absent.
+  const void* (*boxGet)(const void*) = nullptr;
+  // Optional, Ref: makes the box present with a default value and returns it.
+  void* (*boxEmplace)(void*) = nullptr;
+  // List: whether the list is null (never set).
+  bool (*listIsNull)(const void*) = nullptr;
+  // List, Map: the number of elements.
+  std::size_t (*size)(const void*) = nullptr;
+  // List: the element at an index.
+  const void* (*listAt)(const void*, std::size_t) = nullptr;
+  // List: appends a default element (the list becomes set) and returns it.
+  void* (*listAppend)(void*) = nullptr;
+  // List: makes the list set and empty.
+  void (*listSetEmpty)(void*) = nullptr;
+  // Map: calls `fn(ctx, key, value)` for each entry in ascending key order.
+  void (*mapForEach)(const void*, void* ctx, void (*fn)(void* ctx, const std::string& key, const void* value)) = nullptr;
+  // Map: the value under `key`, inserted with a default value when missing.
+  void* (*mapEmplace)(void*, const std::string& key) = nullptr;
+
+  // Per-format key plans of a record, computed once on first use.
+  mutable std::array<std::once_flag, 4> planOnce;
+  // The plans themselves (read-only after their once-flag fired).
+  mutable std::array<std::vector<KeyedField>, 4> plans;
+};
+
+// A read-only value together with its type. An empty view stands for "no value".
+struct ConstView {
+  // The value's type, or nullptr for no value.
+  const TypeInfo* type = nullptr;
+  // The value.
+  const void* data = nullptr;
+  // Whether the view holds a value.
+  explicit operator bool() const { return type != nullptr; }
+};
+
+// A writable value together with its type.
+struct MutView {
+  // The value's type, or nullptr for no value.
+  const TypeInfo* type = nullptr;
+  // The value.
+  void* data = nullptr;
+  // Whether the view holds a value.
+  explicit operator bool() const { return type != nullptr; }
+};
+
+template <class T>
+const TypeInfo& TypeInfoOf();
+
+// Describes the members of a record type, in declaration order. A record type
+// T is described by a function `void describe(RecordBuilder<T>&)` declared in
+// T's namespace (found by argument-dependent lookup):
+//
+//   void describe(RecordBuilder<Region>& b) {
+//     b.name("Region")
+//      .part<&Region::base>(R"(json:",inline" yaml:",inline")")
+//      .field<&Region::PID>("PID", R"(human:"partner_id" list:"PID")");
+//   }
+template <class T>
+class RecordBuilder {
+ public:
+  // Starts the description of T into `info`.
+  explicit RecordBuilder(TypeInfo& info) : info_(info) {}
+
+  // Sets the record's type name (XML element name; lower-cased, the YAML key of a nested part).
+  RecordBuilder& name(std::string_view typeName) {
+    info_.name = typeName;
+    return *this;
+  }
+  // Adds an ordinary member with its own name and its tag text.
+  template <auto M>
+  RecordBuilder& field(std::string_view memberName, std::string_view tag) {
+    return add<M>(std::string(memberName), tag, false);
+  }
+  // Adds an embedded part (a record included by value) with its tag text.
+  template <auto M>
+  RecordBuilder& part(std::string_view tag = {}) {
+    using P = typename MemberOf<decltype(M)>::type;
+    return add<M>(TypeInfoOf<P>().name, tag, true);
+  }
+
+ private:
+  template <class P>
+  struct MemberOf;
+  template <class C, class F>
+  struct MemberOf<F C::*> {
+    using type = F;
+  };
+
+  template <auto M>
+  RecordBuilder& add(std::string memberName, std::string_view tag, bool embedded) {
+    using F = typename MemberOf<decltype(M)>::type;
+    Member m;
+    m.name = std::move(memberName);
+    m.tag = StructTag(tag);
+    m.embedded = embedded;
+    m.type = &TypeInfoOf<F>;
+    m.access = [](void* record) -> void* { return &(static_cast<T*>(record)->*M); };
+    info_.members.push_back(std::move(m));
+    return *this;
+  }
+
+  TypeInfo& info_;
+};
+
+namespace detail {
+
+template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+template <class T>
+struct IsRef : std::false_type {};
+template <class T>
+struct IsRef<Ref<T>> : std::true_type {};
+template <class T>
+struct IsList : std::false_type {};
+template <class T>
+struct IsList<List<T>> : std::true_type {};
+template <class T>
+struct IsVector : std::false_type {};
+template <class T, class A>
+struct IsVector<std::vector<T, A>> : std::true_type {};
+template <class T>
+struct IsTextMap : std::false_type {};
+template <class T>
+struct IsTextMap<std::map<std::string, T>> : std::true_type {};
+
+template <class T>
+void FillValue(TypeInfo& t) {
+  using Tr = core::ValueTraits<T>;
+  t.kind = Kind::Value;
+  t.name = std::string(Tr::Name);
+  t.text = [](const void* p) { return std::string(Tr::Text(*static_cast<const T*>(p))); };
+  t.appendJSON = [](std::string& out, const void* p) { Tr::AppendJSON(out, *static_cast<const T*>(p)); };
+  t.yaml = [](const void* p) { return nlohmann::json(Tr::YAML(*static_cast<const T*>(p))); };
+  t.xml = [](const void* p) { return std::string(Tr::XML(*static_cast<const T*>(p))); };
+  if constexpr (requires(const T& v) {
+                  { Tr::XMLTree(v) } -> std::convertible_to<nlohmann::json>;
+                }) {
+    t.xmlTree = [](const void* p) { return nlohmann::json(Tr::XMLTree(*static_cast<const T*>(p))); };
+  }
+  t.readJSON = [](void* p, const core::JsonToken& tok) { return Tr::ReadJSON(*static_cast<T*>(p), tok); };
+  t.readYAML = [](void* p, const core::YamlToken& tok) { return Tr::ReadYAML(*static_cast<T*>(p), tok); };
+  t.readXML = [](void* p, std::string_view s) { return Tr::ReadXML(*static_cast<T*>(p), s); };
+  t.readText = [](void* p, std::string_view s) { return Tr::ReadText(*static_cast<T*>(p), s); };
+  t.isEmpty = [](const void* p) { return Tr::IsEmpty(*static_cast<const T*>(p)); };
+}
+
+template <class T>
+void FillNumber(TypeInfo& t) {
+  using N = std::conditional_t<std::is_enum_v<T>, std::underlying_type<T>, std::type_identity<T>>::type;
+  t.bits = static_cast<int>(sizeof(T) * 8);
+  if constexpr (std::is_floating_point_v<N>) {
+    t.kind = Kind::Float;
+    t.name = core::GoTypeName<N>();
+    t.loadFloat = [](const void* p) { return static_cast<double>(*static_cast<const T*>(p)); };
+    t.storeFloat = [](void* p, double v) { *static_cast<T*>(p) = static_cast<T>(v); };
+  } else if constexpr (std::is_signed_v<N>) {
+    t.kind = Kind::Int;
+    t.name = core::GoTypeName<N>();
+    t.loadInt = [](const void* p) { return static_cast<std::int64_t>(*static_cast<const T*>(p)); };
+    t.storeInt = [](void* p, std::int64_t v) {
+      if (v < std::numeric_limits<N>::min() || v > std::numeric_limits<N>::max()) return false;
+      *static_cast<T*>(p) = static_cast<T>(v);
+      return true;
+    };
+  } else {
+    t.kind = Kind::Uint;
+    t.name = core::GoTypeName<N>();
+    t.loadUint = [](const void* p) { return static_cast<std::uint64_t>(*static_cast<const T*>(p)); };
+    t.storeUint = [](void* p, std::uint64_t v) {
+      if (v > std::numeric_limits<N>::max()) return false;
+      *static_cast<T*>(p) = static_cast<T>(v);
+      return true;
+    };
+  }
+}
+
+template <class T>
+void FillList(TypeInfo& t) {
+  using E = typename T::value_type;
+  t.kind = Kind::List;
+  t.name = "[]" + TypeInfoOf<E>().name;
+  t.element = &TypeInfoOf<E>;
+  t.size = [](const void* p) { return static_cast<const T*>(p)->size(); };
+  t.listAt = [](const void* p, std::size_t i) -> const void* { return &(*static_cast<const T*>(p))[i]; };
+  t.listAppend = [](void* p) -> void* { return &static_cast<T*>(p)->emplace_back(); };
+  if constexpr (IsList<T>::value) {
+    t.listIsNull = [](const void* p) { return static_cast<const T*>(p)->IsNull(); };
+    t.listSetEmpty = [](void* p) { static_cast<T*>(p)->SetEmpty(); };
+  } else {
+    t.listIsNull = [](const void*) { return false; };
+    t.listSetEmpty = [](void* p) { static_cast<T*>(p)->clear(); };
+  }
+}
+
+template <class T>
+void FillRecord(TypeInfo& t) {
+  t.kind = Kind::Record;
+  RecordBuilder<T> builder(t);
+  describe(builder);
+  if constexpr (requires(const T& r) {
+                  { r.GetID() } -> std::convertible_to<std::string>;
+                }) {
+    t.getID = [](const void* p) { return std::string(static_cast<const T*>(p)->GetID()); };
+  }
+  if constexpr (requires(const T& r, IValidationContext& ctx) { r.Validate(ctx); }) {
+    t.validate = [](const void* p, IValidationContext& ctx) { static_cast<const T*>(p)->Validate(ctx); };
+  }
+}
+
+template <class T>
+void Fill(TypeInfo& t) {
+  t.clear = [](void* p) { *static_cast<T*>(p) = T{}; };
+  if constexpr (std::same_as<T, bool>) {
+    t.kind = Kind::Bool;
+    t.name = "bool";
+  } else if constexpr (core::ValueType<T>) {
+    FillValue<T>(t);
+  } else if constexpr (std::is_arithmetic_v<T> || std::is_enum_v<T>) {
+    FillNumber<T>(t);
+  } else if constexpr (std::same_as<T, std::string>) {
+    t.kind = Kind::String;
+    t.name = "string";
+  } else if constexpr (std::same_as<T, nlohmann::json>) {
+    t.kind = Kind::Any;
+    t.name = "interface {}";
+  } else if constexpr (IsOptional<T>::value || IsRef<T>::value) {
+    using E = std::remove_cvref_t<decltype(*std::declval<T&>())>;
+    t.kind = IsOptional<T>::value ? Kind::Optional : Kind::Ref;
+    t.element = &TypeInfoOf<E>;
+    t.name = "*" + TypeInfoOf<E>().name;
+    t.boxGet = [](const void* p) -> const void* {
+      const T& box = *static_cast<const T*>(p);
+      return box.has_value() ? &*box : nullptr;
+    };
+    t.boxEmplace = [](void* p) -> void* { return &static_cast<T*>(p)->emplace(); };
+  } else if constexpr (IsList<T>::value || IsVector<T>::value) {
+    FillList<T>(t);
+  } else if constexpr (IsTextMap<T>::value) {
+    using E = typename T::mapped_type;
+    t.kind = Kind::Map;
+    t.element = &TypeInfoOf<E>;
+    t.name = "map[string]" + TypeInfoOf<E>().name;
+    t.size = [](const void* p) { return static_cast<const T*>(p)->size(); };
+    t.mapForEach = [](const void* p, void* ctx, void (*fn)(void*, const std::string&, const void*)) {
+      for (const auto& [k, v] : *static_cast<const T*>(p)) fn(ctx, k, &v);
+    };
+    t.mapEmplace = [](void* p, const std::string& key) -> void* { return &(*static_cast<T*>(p))[key]; };
+  } else {
+    FillRecord<T>(t);
+  }
+}
+
+}  // namespace detail
+
+// The description of T (built once, on first use, and shared afterwards).
+template <class T>
+const TypeInfo& TypeInfoOf() {
+  static const TypeInfo info(&detail::Fill<T>);
+  return info;
+}
+
+// A read-only view of `value`.
+template <class T>
+ConstView View(const T& value) {
+  return ConstView{&TypeInfoOf<T>(), &value};
+}
+
+// A writable view of `value`.
+template <class T>
+MutView MutableView(T& value) {
+  return MutView{&TypeInfoOf<T>(), &value};
+}
+
+// Calls `fn(key, value)` for each entry of a map value, in ascending key order.
+template <class F>
+void ForEachEntry(ConstView map, F&& fn) {
+  map.type->mapForEach(map.data, &fn, [](void* ctx, const std::string& key, const void* value) {
+    (*static_cast<std::remove_reference_t<F>*>(ctx))(key, value);
+  });
+}
+
+// Follows optional values and references to what they hold; no value when one is absent.
+ConstView Deref(ConstView v);
+
+// The Go-style kind name of a type ("string", "int", "map", "slice", "struct", "ptr", "interface").
+std::string KindName(const TypeInfo& type);
+
+// The name of a type without a package prefix ("types.Time" gives "Time").
+std::string_view ShortTypeName(const TypeInfo& type);
+
+}  // namespace dz::recordio

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+
+#include "core/error.h"
+#include "recordio/field_paths.h"
+
+namespace dz::recordio {
+
+// The bytes of an XLSX workbook of a non-empty list of records: the one sheet
+// "Sheet1" (active) holds the column names in row 1 and one record per row from
+// row 2, every cell a text cell. Rows are streamed, so memory does not grow with
+// the number of rows.
+core::Result<std::string> ToXLSX(ConstView data, const TagKeys& keys = {"xlsx", "csv"});
+
+// The XLSX workbook of any described list of records.
+template <class T>
+core::Result<std::string> ToXLSX(const T& data, const TagKeys& keys = {"xlsx", "csv"}) {
+  return ToXLSX(View(data), keys);
+}
+
+}  // namespace dz::recordio
