@@ -79,7 +79,7 @@ bool IsEmpty(const T& value) {
     return false;
   } else if constexpr (std::is_arithmetic_v<T>) {
     return value == 0;
-  } else if constexpr (std::same_as<std::decay_t<T>, const char*> || std::same_as<std::decay_t<T>, char*>) {
+  } else if constexpr (std::same_as<T, const char*> || std::same_as<T, char*>) {
     return value == nullptr || IsEmptyText(value);
   } else if constexpr (TextLike<T>) {
     return IsEmptyText(value);

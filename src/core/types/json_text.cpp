@@ -62,24 +62,48 @@ void AppendJSONFloat(std::string& out, double value) {
     out += "null";
     return;
   }
-  const double magnitude = std::fabs(value);
-  const bool exponentForm = magnitude != 0 && (magnitude < 1e-6 || magnitude >= 1e21);
+  // The shortest digits that read back as the same value, from the exponent form.
   char buffer[64];
-  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                       exponentForm ? std::chars_format::scientific : std::chars_format::fixed);
-  std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
-  if (!exponentForm) {
-    out.append(text);
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+  const std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
+  const std::size_t e = text.find('e');
+  const bool negative = text.front() == '-';
+  std::string digits;
+  for (const char c : text.substr(negative ? 1 : 0, e - (negative ? 1 : 0)))
+    if (c != '.') digits.push_back(c);
+  int exponent = 0;
+  std::from_chars(text.data() + e + 1 + (text[e + 1] == '+' ? 1 : 0), text.data() + text.size(), exponent);
+
+  const double magnitude = std::fabs(value);
+  if (negative) out.push_back('-');
+  if (magnitude != 0 && (magnitude < 1e-6 || magnitude >= 1e21)) {
+    // Exponent form with at least two exponent digits, except below 1e-6 where one suffices.
+    out.push_back(digits.front());
+    if (digits.size() > 1) {
+      out.push_back('.');
+      out.append(digits, 1);
+    }
+    out.push_back('e');
+    out.push_back(exponent < 0 ? '-' : '+');
+    const int absExponent = exponent < 0 ? -exponent : exponent;
+    if (exponent >= 0 && absExponent < 10) out.push_back('0');
+    out += std::to_string(absExponent);
     return;
   }
-  // Drop the leading zero of a two-digit negative exponent: 1e-07 becomes 1e-7.
-  const std::size_t n = text.size();
-  if (n >= 4 && text[n - 4] == 'e' && text[n - 3] == '-' && text[n - 2] == '0') {
-    out.append(text.substr(0, n - 2));
-    out.push_back(text[n - 1]);
-    return;
+  // Plain form: the digits placed around the decimal point, padded with zeros.
+  const int pointAt = exponent + 1;  // digits before the point
+  if (pointAt <= 0) {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-pointAt), '0');
+    out += digits;
+  } else if (static_cast<std::size_t>(pointAt) >= digits.size()) {
+    out += digits;
+    out.append(static_cast<std::size_t>(pointAt) - digits.size(), '0');
+  } else {
+    out.append(digits, 0, static_cast<std::size_t>(pointAt));
+    out.push_back('.');
+    out.append(digits, static_cast<std::size_t>(pointAt));
   }
-  out.append(text);
 }
 
 void AppendJSONValue(std::string& out, const nlohmann::json& value) {
