@@ -5,9 +5,8 @@
 #include <algorithm>
 #include <string_view>
 
-#include <utf8proc.h>
-
 #include "core/fmt.h"
+#include "core/i18n.h"
 #include "core/unicode.h"
 #include "recordio/csv_writer.h"
 #include "recordio/json_writer.h"
@@ -20,49 +19,14 @@
 namespace dz::recordio {
 namespace {
 
-// The catalogue text of a column-label key in the current language; the key itself
-// when the catalogue has no text for it.
-std::string CatalogueLabel(const std::string& key) { return key; }
-
-bool IsCased(utf8proc_category_t c) {
-  return c == UTF8PROC_CATEGORY_LU || c == UTF8PROC_CATEGORY_LL || c == UTF8PROC_CATEGORY_LT;
-}
-
-bool IsCaseIgnorable(char32_t r, utf8proc_category_t c) {
-  return r == '\'' || r == '.' || r == ':' || r == 0xB7 || r == 0x2019 || c == UTF8PROC_CATEGORY_MN ||
-         c == UTF8PROC_CATEGORY_ME || c == UTF8PROC_CATEGORY_CF || c == UTF8PROC_CATEGORY_LM ||
-         c == UTF8PROC_CATEGORY_SK;
-}
-
-// Title-cases each word: its first cased letter in title case, the others in lower case.
-std::string TitleCase(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  bool inWord = false;
-  for (std::size_t i = 0; i < s.size();) {
-    std::size_t size = 0;
-    const char32_t r = core::DecodeRune(s.substr(i), size);
-    i += size;
-    const auto category = utf8proc_category(static_cast<utf8proc_int32_t>(r));
-    if (IsCased(category)) {
-      core::AppendRune(out, inWord ? core::ToLowerRune(r) : core::ToTitleRune(r));
-      inWord = true;
-    } else {
-      core::AppendRune(out, r);
-      if (!IsCaseIgnorable(r, category)) inWord = false;
-    }
-  }
-  return out;
-}
-
 // The label of a column: the catalogue text of its lower-cased, underscored name,
 // or the name in title case when the catalogue has none.
 std::string ColumnLabel(std::string_view tag) {
   std::string key(tag);
   std::replace(key.begin(), key.end(), ' ', '_');
   key = core::ToLower(key);
-  std::string label = CatalogueLabel(key);
-  return label == key ? TitleCase(tag) : label;
+  std::string label = core::i18n::Tl(core::i18n::DefaultLanguage(), key);
+  return label == key ? core::TitleWords(tag) : label;
 }
 
 // Appends `text` left-aligned in a column of `width` (filled by characters), then two blanks.

@@ -1,0 +1,161 @@
+#include "recordio/console.h"
+
+#include <gtest/gtest.h>
+
+#include "capture_stdout.h"
+#include "core/i18n.h"
+#include "fixture_records.h"
+
+namespace dz::recordio {
+namespace {
+
+using fixture::Key;
+using fixture::Person;
+
+// A record for column layout: a shortened identifier and a labelled name.
+struct Item {
+  std::string ID;
+  std::string Name;
+  List<std::string> Tags;
+};
+void describe(RecordBuilder<Item>& b) {
+  b.name("Item")
+      .field<&Item::ID>("ID", R"(human:"ID,shorten" list:"id" quiet:"true")")
+      .field<&Item::Name>("Name", R"(human:"Tax ID" list:"name")")
+      .field<&Item::Tags>("Tags", R"(human:"Tags")");
+}
+
+// A record whose label has a catalogue text.
+struct Labelled {
+  std::string V;
+};
+void describe(RecordBuilder<Labelled>& b) { b.name("Labelled").field<&Labelled::V>("V", R"(human:"Display Label")"); }
+
+std::string Tagged(ConstView v, const TagKeys& keys, bool header = true) {
+  auto r = ToTagged(v, keys, header);
+  return r ? *r : "error: " + r.error().Text();
+}
+
+TEST(ConsoleTest, MinUniquePrefixLength) {
+  struct Case {
+    std::vector<std::string> texts;
+    std::size_t want;
+  };
+  const Case cases[] = {
+      {{}, 0},
+      {{"abcdef"}, 2},
+      {{"a"}, 1},
+      {{"abcd1xyz", "abcd2xyz"}, 5},
+      {{"same-id", "same-id"}, 7},
+      {{"ab", "abc"}, 3},
+      {{"x1", "y22", "x2"}, 2},
+      {{"a", "b"}, 1},
+      {{"3f2a", "3f2b", "9000", "3e00"}, 4},
+  };
+  for (const auto& c : cases) EXPECT_EQ(minUniquePrefixLength(c.texts), c.want) << ::testing::PrintToString(c.texts);
+}
+
+TEST(ConsoleTest, ListOfOneShortensToTwoCharacters) {
+  const std::vector<Item> items{{"abcdef-123", "n", {}}};
+  EXPECT_EQ(Tagged(View(items), {"human"}), "Id  Tax Id  Tags  \n"
+                                           "ab  n       " "      \n");
+}
+
+TEST(ConsoleTest, ShortenedColumnsAndWidths) {
+  // "Düsseldorf" has 11 bytes but 10 characters: the column is 11 wide and the cell gets one blank more.
+  const std::vector<Item> items{{"abcd1xyz", "Düsseldorf", List<std::string>{"a", "b"}}, {"abcd2xyz", "", {}}};
+  EXPECT_EQ(Tagged(View(items), {"human"}),
+            "Id     Tax Id       Tags  \n"
+            "abcd1  Düsseldorf   a;b   \n"
+            "abcd2                     \n");
+  const std::vector<Item> same{{"same", "a", {}}, {"same", "b", {}}};
+  EXPECT_EQ(Tagged(View(same), {"human"}), "Id    Tax Id  Tags  \nsame  a             \nsame  b             \n");
+}
+
+TEST(ConsoleTest, ListFormDoesNotShorten) {
+  const std::vector<Ref<Item>> items{Ref<Item>(Item{"abcdef-123", "n", {}})};
+  EXPECT_EQ(Tagged(View(items), {"list"}), "Id          Name  \nabcdef-123  n     \n");
+}
+
+TEST(ConsoleTest, QuietForms) {
+  const std::vector<Item> items{{"id-1", "a", {}}, {"id-2", "b", {}}};
+  EXPECT_EQ(Tagged(View(items), {"quiet"}, false), "id-1  \nid-2  \n");
+  EXPECT_EQ(Tagged(View(items[0]), {"quiet"}, false), "id-1\n");
+}
+
+TEST(ConsoleTest, RecordForm) {
+  const Item item{"abcdef-123", "n", List<std::string>{"a", "b"}};
+  EXPECT_EQ(Tagged(View(item), {"human"}), "Id: abcdef-123\nTax Id: n\nTags: [a b]\n");
+  EXPECT_EQ(Tagged(View(item), {"list"}, false), "abcdef-123 n\n");
+  EXPECT_EQ(Tagged(View(Ref<Item>(item)), {"human"}), "Id: abcdef-123\nTax Id: n\nTags: [a b]\n");
+}
+
+TEST(ConsoleTest, LabelsComeFromTheCatalogue) {
+  core::i18n::AddTranslations({{"display_label", {{"en", "Shown As"}}}});
+  const Labelled value{"v"};
+  EXPECT_EQ(Tagged(View(value), {"human"}), "Shown As: v\n");
+}
+
+TEST(ConsoleTest, Errors) {
+  struct Case {
+    ConstView value;
+    std::string_view error;
+  };
+  const std::vector<Item> none;
+  const std::vector<std::string> texts{"a"};
+  const Ref<Item> absent;
+  const Ref<std::string> text(std::string("x"));
+  const std::map<std::string, int> map{{"a", 1}};
+  const std::string s = "x";
+  const int i = 1;
+  const nlohmann::json object = nlohmann::json::object();
+  const Case cases[] = {
+      {ConstView{}, "unsupported type invalid for tagged output"},
+      {View(none), "empty slice"},
+      {View(texts), "no matching tags found"},
+      {View(fixture::Dto{}), "no matching tags found"},
+      {View(absent), "unsupported type for tagged output"},
+      {View(text), "unsupported type for tagged output"},
+      {View(map), "unsupported type map for tagged output"},
+      {View(s), "unsupported type string for tagged output"},
+      {View(i), "unsupported type int for tagged output"},
+      {View(object), "unsupported type map for tagged output"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Tagged(c.value, {"human"}), "error: " + std::string(c.error));
+}
+
+TEST(ConsoleTest, PrintDispatchesByFormat) {
+  const std::vector<Key> keys{{"a<b"}};
+  const auto print = [&](std::string_view format) {
+    return testing::CaptureStdout([&] { ASSERT_TRUE(Print(keys, format)); });
+  };
+  EXPECT_EQ(print("JSON"), R"([{"id":"a\u003cb"}])");
+  EXPECT_EQ(print("prettyjson"), "[\n  {\n    \"id\": \"a\\u003cb\"\n  }\n]");
+  EXPECT_EQ(print("jsonp"), print("pjson"));
+  EXPECT_EQ(print("yml"), "-   id: a<b\n");
+  EXPECT_EQ(print("xml"), "<Key>\n  <ID>a&lt;b</ID>\n</Key>");
+  EXPECT_EQ(print("toml"), "[[Key]]\nID = \"a<b\"\n");
+  EXPECT_EQ(print("csv"), "id\na<b\n");
+  // The column is as wide as its label ("True") even when no header is printed.
+  EXPECT_EQ(print("quiet"), "a<b   \n");
+  EXPECT_EQ(print("Wide"), "Id   \na<b  \n");
+  EXPECT_EQ(print("xlsx").substr(0, 2), "PK");
+}
+
+TEST(ConsoleTest, PrintFailuresWriteNothing) {
+  const std::vector<Key> keys{{"a"}};
+  const std::vector<Key> none;
+  std::optional<core::Error> error;
+  EXPECT_EQ(testing::CaptureStdout([&] { error = Print(keys, "table").error(); }), "");
+  EXPECT_EQ(error->Text(), "unknown output format: table");
+  EXPECT_EQ(testing::CaptureStdout([&] { error = Print(none, "human").error(); }), "");
+  EXPECT_EQ(error->Text(), "empty slice");
+}
+
+TEST(ConsoleTest, PrettyPrintAddsAnEmptyLine) {
+  const auto object = nlohmann::json::parse(R"({"b":{"c":"on"},"a":1})");
+  EXPECT_EQ(testing::CaptureStdout([&] { PrettyPrint(object); }), "a: 1\nb:\n    c: \"on\"\n\n");
+}
+
+}  // namespace
+}  // namespace dz::recordio

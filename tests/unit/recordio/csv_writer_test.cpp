@@ -1,0 +1,79 @@
+#include "recordio/csv_writer.h"
+
+#include <gtest/gtest.h>
+
+#include "fixture_records.h"
+
+namespace dz::recordio {
+namespace {
+
+// A record with the two columns id and name.
+struct Row {
+  std::string ID;
+  std::string Name;
+};
+void describe(RecordBuilder<Row>& b) {
+  b.name("Row").field<&Row::ID>("ID", R"(csv:"id")").field<&Row::Name>("Name", R"(csv:"name")");
+}
+
+TEST(CsvWriterTest, FieldQuoting) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"plain", "plain"},
+      {"", ""},
+      {"a;b", "\"a;b\""},
+      {"say \"hi\"", "\"say \"\"hi\"\"\""},
+      {" lead", "\" lead\""},
+      {"\tlead", "\"\tlead\""},
+      {"trail ", "trail "},
+      {"l1\nl2", "\"l1\nl2\""},
+      {"cr\r", "\"cr\r\""},
+      {"\\.", "\"\\.\""},
+      {"\\.x", "\\.x"},
+      {"a,b", "a,b"},
+  };
+  for (const auto& [in, want] : cases) {
+    std::string out;
+    AppendCSVField(out, in, ';');
+    EXPECT_EQ(out, want) << in;
+  }
+}
+
+TEST(CsvWriterTest, HeaderThenOneLinePerRecord) {
+  const std::vector<Row> rows{{"1", "Ada; Lovelace"}, {"2", ""}};
+  EXPECT_EQ(*ToCSV(rows), "id;name\n1;\"Ada; Lovelace\"\n2;\n");
+  const std::vector<Ref<Row>> refs{Ref<Row>(rows[0]), Ref<Row>(rows[1])};
+  EXPECT_EQ(*ToCSV(refs), *ToCSV(rows));
+}
+
+TEST(CsvWriterTest, FixtureRecordsWithPartsAndLists) {
+  const std::vector<fixture::Person> people{fixture::SamplePerson(), fixture::Person{}};
+  EXPECT_EQ(*ToCSV(people),
+            "id;notes;street;city;name;age;balance;active;tags\n"
+            "a1b2c3d4-0000;\"likes <tea> & \"\"cake\"\"\";;Köln;Ada;36;12.50;true;\"x;y\"\n"
+            ";;;;;;;false;\n");
+}
+
+TEST(CsvWriterTest, Failures) {
+  struct Case {
+    ConstView data;
+    std::string_view error;
+  };
+  const std::vector<Row> none;
+  const Row one{"1", "a"};
+  const std::vector<std::string> texts{"a"};
+  const nlohmann::json object = nlohmann::json::object();
+  const nlohmann::json array = nlohmann::json::array({1});
+  const Case cases[] = {
+      {ConstView{}, "data must be a slice"},      {View(one), "data must be a slice"},
+      {View(object), "data must be a slice"},     {View(none), "data is empty"},
+      {View(texts), "no fields with tag found"},  {View(array), "no fields with tag found"},
+  };
+  for (const auto& c : cases) {
+    auto r = ToCSV(c.data);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().Text(), c.error);
+  }
+}
+
+}  // namespace
+}  // namespace dz::recordio
