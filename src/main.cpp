@@ -1,14 +1,45 @@
-#include <cstdio>
 #include <string>
 #include <vector>
 
-#include "core/buildinfo.h"
+#include "cli/root.h"
+#include "client/config.h"
+#include "core/console.h"
+#include "core/log.h"
+#include "core/process_exit.h"
+#include "core/startup.h"
+
+namespace {
+
+// Start-up steps 1 to 8, in their fixed order; steps 1 and 2 take their options out of `args`.
+void StartUp(std::vector<std::string>& args) {
+  using namespace dz;
+  core::StartLogging(args);
+  core::StartCatalogue(args);
+  core::StartBuildInfo();
+  // Step 4, the record I/O tables (column-header aliases, template functions), goes here.
+  core::LoadConnectorCatalogue();
+  // Step 6, the model's package tables, goes here.
+  core::LoadClientCatalogue();
+  // Step 8: without a user configuration folder nothing can run.
+  if (auto st = client::InitConfig(); !st) {
+    core::console::Errorf("%s", st.error().Text());
+    core::Exit(1);
+  }
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+  using namespace dz;
   std::vector<std::string> args(argv, argv + argc);
-  dz::core::InitBuildInfo();
-  if (args.size() > 1 && args[1] == "version") {
-    std::printf("Client: %s\n", dz::core::Build().FullVersion.c_str());
+  StartUp(args);
+  // Step 9: the command tree, translated in the language start-up settled on.
+  cli::BuildCommandTree();
+  const std::vector<std::string> words(args.begin() + 1, args.end());
+  if (auto st = cli::Execute(words); !st) {
+    core::log::Debugf("Fehler beim Starten der App: %v\n", st.error());
+    // A usage error or a failed serve is a failure, and the exit status says so.
+    core::Exit(1);
   }
-  return 0;
+  core::Exit(0);
 }

@@ -1,20 +1,14 @@
 #include "cli/command.h"
 
-#include <cstdio>
 #include <utility>
 
 #include "cli/help.h"
 #include "core/fmt.h"
+#include "core/output.h"
 
 namespace dz::cli {
 
 namespace {
-
-// Writes `text` to `stream` at once, so that it keeps its place among other output.
-void WriteUnbuffered(std::FILE* stream, std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stream);
-  std::fflush(stream);
-}
 
 // Prints the parser's error line and the command's usage, then gives the error back.
 core::Status ReportError(const Command& cmd, const Output& output, const core::Error& err) {
@@ -47,8 +41,7 @@ ArgsRule MaximumNArgs(int n) {
 }
 
 Output StdOutput() {
-  return Output{[](std::string_view text) { WriteUnbuffered(stdout, text); },
-                [](std::string_view text) { WriteUnbuffered(stderr, text); }};
+  return Output{core::WriteStdout, core::WriteStderr};
 }
 
 std::string Command::Name() const {

@@ -56,7 +56,8 @@ std::string CommandLines(const std::vector<const Command*>& commands, std::size_
   return out;
 }
 
-// The listed subcommands, under their group titles when the command has groups.
+// The listed subcommands, under their group titles when the command has groups (every
+// group's title is shown, also while no visible command names it).
 std::string CommandSections(const Command& cmd, const std::vector<const Command*>& visible) {
   std::size_t width = kMinNamePadding;
   for (const Command* c : visible) width = std::max(width, core::RuneCount(c->Name()));
@@ -66,7 +67,7 @@ std::string CommandSections(const Command& cmd, const std::vector<const Command*
   for (const Group& group : cmd.Groups()) {
     std::vector<const Command*> members;
     std::ranges::copy_if(visible, std::back_inserter(members), [&](const Command* c) { return c->GroupID == group.ID; });
-    if (!members.empty()) out += "\n" + group.Title + "\n" + CommandLines(members, width);
+    out += "\n" + group.Title + "\n" + CommandLines(members, width);
   }
   std::vector<const Command*> ungrouped;
   std::ranges::copy_if(visible, std::back_inserter(ungrouped), [](const Command* c) { return c->GroupID.empty(); });

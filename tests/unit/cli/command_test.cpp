@@ -23,6 +23,7 @@ class Tree {
     Add(root, "config", {}, "");
     root.AddGroup("legacy", "Legacy Formats");
     root.AddGroup("session", "Server Access:");
+    root.AddGroup("admin", "Server Administration:");
     Add(root, "login", {}, "session");
     Command& vqr = Add(root, "vqr-auftrag", {"a", "aufträge"}, "legacy", false);
     Add(vqr, "export [file]", {}, "").ArgCheck = MaximumNArgs(1);
@@ -164,7 +165,7 @@ TEST(Execute, HelpCommandRunsPreRunAndPrintsTheNamedCommandsHelp) {
   EXPECT_TRUE(unknown.out.starts_with("Unknown help topic \"nothing\"\nUsage:\n")) << unknown.out;
 }
 
-TEST(UsageText, ListsGroupsInOrderAndLeavesHiddenCommandsOut) {
+TEST(UsageText, ListsEveryGroupInOrderAndLeavesHiddenCommandsOut) {
   Tree t;
   ASSERT_TRUE(t.Run({}));
   EXPECT_EQ(t.out,
@@ -180,6 +181,8 @@ TEST(UsageText, ListsGroupsInOrderAndLeavesHiddenCommandsOut) {
             "  login         short help of login\n"
             "  register      short help of register\n"
             "  serve         short help of serve\n"
+            "\n"
+            "Server Administration:\n"
             "\n"
             "Additional Commands:\n"
             "  config        short help of config\n"

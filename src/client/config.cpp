@@ -1,0 +1,379 @@
+#include "client/config.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <openssl/evp.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <system_error>
+
+#include "client/config_yaml.h"
+#include "core/console.h"
+#include "core/fmt.h"
+#include "core/log.h"
+#include "core/unicode.h"
+#include "core/url.h"
+
+namespace dz::client {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+// The path parts of a dotted key, lower-cased.
+std::vector<std::string> KeyPath(std::string_view key) {
+  std::vector<std::string> parts;
+  const std::string lowered = core::ToLower(key);
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t dot = lowered.find('.', start);
+    parts.push_back(lowered.substr(start, dot - start));
+    if (dot == std::string::npos) break;
+    start = dot + 1;
+  }
+  return parts;
+}
+
+// The value at a key path, or nullptr when the tree has none there.
+const json* Find(const json& tree, const std::vector<std::string>& path) {
+  const json* node = &tree;
+  for (const auto& part : path) {
+    if (!node->is_object()) return nullptr;
+    const auto it = node->find(part);
+    if (it == node->end()) return nullptr;
+    node = &*it;
+  }
+  return node;
+}
+
+// Stores a value at a key path, turning whatever stands in the way into mappings.
+void Store(json& tree, const std::vector<std::string>& path, std::string value) {
+  json* node = &tree;
+  for (const auto& part : path) {
+    if (!node->is_object()) *node = json::object();
+    node = &(*node)[part];
+  }
+  *node = std::move(value);
+}
+
+// Lays `top` over `base`: mappings merge key by key, anything else in `top` replaces.
+void Overlay(json& base, const json& top) {
+  if (!base.is_object() || !top.is_object()) {
+    base = top;
+    return;
+  }
+  for (const auto& [key, value] : top.items()) {
+    if (base.contains(key)) {
+      Overlay(base[key], value);
+    } else {
+      base[key] = value;
+    }
+  }
+}
+
+// The text of a stored value as Get reports it.
+std::string Text(const json& v) {
+  switch (v.type()) {
+    case json::value_t::string: return v.get<std::string>();
+    case json::value_t::boolean: return v.get<bool>() ? "true" : "false";
+    case json::value_t::number_integer:
+    case json::value_t::number_unsigned:
+    case json::value_t::number_float: return v.dump();
+    default: return "";
+  }
+}
+
+// The current time in UTC as a compact text for file names (20250131T235959Z).
+std::string FileTimestamp() {
+  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  std::array<char, 32> buf{};
+  std::strftime(buf.data(), buf.size(), "%Y%m%dT%H%M%SZ", &utc);
+  return buf.data();
+}
+
+// Creates `dir` and its missing parents, each accessible to the owner only, and narrows
+// the configuration folder itself to its owner.
+core::Status MakePrivateDir(const fs::path& dir) {
+  fs::path partial;
+  for (const auto& part : dir) {
+    partial /= part;
+    if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) {
+      return core::Fail(core::Errorf("mkdir %s: %s", partial.string(), std::generic_category().message(errno)));
+    }
+  }
+  if (::chmod(dir.c_str(), 0700) != 0) {
+    return core::Fail(core::Errorf("chmod %s: %s", dir.string(), std::generic_category().message(errno)));
+  }
+  return {};
+}
+
+// Writes `content` to a new temporary file (0600) beside `target`, then renames it over `target`.
+core::Status ReplaceFile(const fs::path& target, std::string_view content) {
+  std::string pattern = target.string() + ".tmp-XXXXXX";
+  const int fd = ::mkstemp(pattern.data());
+  if (fd < 0) {
+    return core::Fail(core::Errorf("open %s: %s", pattern, std::generic_category().message(errno)));
+  }
+  auto fail = [&](std::string_view what) {
+    const int err = errno;
+    ::close(fd);
+    ::unlink(pattern.c_str());
+    return core::Fail(core::Errorf("%s %s: %s", what, pattern, std::generic_category().message(err)));
+  };
+  if (::fchmod(fd, 0600) != 0) return fail("chmod");
+  std::size_t done = 0;
+  while (done < content.size()) {
+    const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail("write");
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::fsync(fd) != 0) return fail("sync");
+  if (::close(fd) != 0) {
+    const int err = errno;
+    ::unlink(pattern.c_str());
+    return core::Fail(core::Errorf("close %s: %s", pattern, std::generic_category().message(err)));
+  }
+  if (::rename(pattern.c_str(), target.c_str()) != 0) {
+    const int err = errno;
+    ::unlink(pattern.c_str());
+    return core::Fail(core::Errorf("rename %s: %s", target.string(), std::generic_category().message(err)));
+  }
+  return {};
+}
+
+std::unique_ptr<ConfigStore>& StoreSlot() {
+  static std::unique_ptr<ConfigStore> store;
+  return store;
+}
+
+// Sets a per-context key of the current context and writes the file, ignoring write errors.
+void SetContextKey(std::string_view key, std::string_view value) {
+  Config().Set(GetKeyName(key), std::string(value));
+  (void)Config().WriteConfigFile();
+}
+
+}  // namespace
+
+ConfigStore::ConfigStore(fs::path dir) : dir_(std::move(dir)) {}
+
+void ConfigStore::SetDefault(std::string_view key, std::string value) { Store(defaults_, KeyPath(key), std::move(value)); }
+
+void ConfigStore::Set(std::string_view key, std::string value) { Store(set_, KeyPath(key), std::move(value)); }
+
+std::string ConfigStore::Get(std::string_view key) const {
+  const auto path = KeyPath(key);
+  for (const json* layer : {&set_, &file_, &defaults_}) {
+    if (const json* v = Find(*layer, path)) return Text(*v);
+  }
+  return "";
+}
+
+void ConfigStore::ReadConfigFile() {
+  file_ = json::object();
+  std::ifstream in(ConfigFileUsed(), std::ios::binary);
+  if (!in) {
+    std::error_code ec;
+    fileUnusable_ = fs::exists(ConfigFileUsed(), ec);
+    return;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  auto tree = ParseConfigYaml(text.str());
+  if (!tree) {
+    fileUnusable_ = true;
+    return;
+  }
+  file_ = std::move(*tree);
+}
+
+core::Status ConfigStore::KeepUnusableFile() {
+  const fs::path file = ConfigFileUsed();
+  std::error_code ec;
+  if (!fs::exists(file, ec)) {
+    fileUnusable_ = false;
+    return {};
+  }
+  fs::path kept = file.string() + ".corrupt-" + FileTimestamp();
+  for (int n = 1; fs::exists(kept, ec); ++n) kept = file.string() + ".corrupt-" + FileTimestamp() + "-" + std::to_string(n);
+  if (::rename(file.c_str(), kept.c_str()) != 0) {
+    return core::Fail(core::Errorf("keeping unreadable configuration file %s: %s", file.string(),
+                                   std::generic_category().message(errno)));
+  }
+  ::chmod(kept.c_str(), 0600);
+  core::log::Warnf("configuration file %s could not be read; kept as %s", file.string(), kept.string());
+  fileUnusable_ = false;
+  return {};
+}
+
+core::Status ConfigStore::WriteConfigFile() {
+  if (auto st = MakePrivateDir(dir_); !st) return st;
+  if (fileUnusable_) {
+    if (auto st = KeepUnusableFile(); !st) return st;
+  }
+  return ReplaceFile(ConfigFileUsed(), EmitConfigYaml(AllSettings()));
+}
+
+json ConfigStore::AllSettings() const {
+  json all = defaults_;
+  Overlay(all, file_);
+  Overlay(all, set_);
+  return all;
+}
+
+void ClientContext::WriteOut(std::string_view text) { core::console::Printf("%s", text); }
+
+core::Result<fs::path> UserConfigDir() {
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  if (xdg != nullptr && *xdg != '\0') {
+    if (xdg[0] != '/') return core::Fail(core::NewError("path in $XDG_CONFIG_HOME is relative"));
+    return fs::path(xdg);
+  }
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || *home == '\0') {
+    return core::Fail(core::NewError("neither $XDG_CONFIG_HOME nor $HOME are defined"));
+  }
+  return fs::path(home) / ".config";
+}
+
+core::Status InitConfig() {
+  auto base = UserConfigDir();
+  if (!base) return core::Fail(base.error());
+  InitConfigIn(*base / "orvu");
+  return {};
+}
+
+void InitConfigIn(const fs::path& configDir) {
+  StoreSlot() = std::make_unique<ConfigStore>(configDir);
+  ConfigStore& store = *StoreSlot();
+  store.SetDefault("language", core::i18n::DefaultLanguage());
+  store.ReadConfigFile();
+  if (const std::string language = store.Get("language"); !language.empty()) {
+    core::i18n::SetDefaultLanguage(language);
+  }
+  std::array<char, 256> host{};
+  std::string hostname = "ctl";
+  if (::gethostname(host.data(), host.size() - 1) == 0 && host[0] != '\0') hostname = host.data();
+  store.SetDefault("device.id", generateID());
+  store.SetDefault("device.name", hostname);
+  store.SetDefault("device.type", "ctl");
+  const std::string context = hash4(kDefaultServerUrl);
+  store.SetDefault("context", context);
+  store.SetDefault("contexts." + context + ".url", std::string(kDefaultServerUrl));
+}
+
+ConfigStore& Config() {
+  auto& store = StoreSlot();
+  if (!store) store = std::make_unique<ConfigStore>(fs::path());
+  return *store;
+}
+
+std::string GetContext() { return Config().Get("context"); }
+std::string GetKeyName(std::string_view key) { return "contexts." + GetContext() + "." + std::string(key); }
+
+void SetServerUrl(std::string_view url) {
+  const std::string name = hash4(url);
+  Config().Set("context", name);
+  Config().Set("contexts." + name + ".url", std::string(url));
+  (void)Config().WriteConfigFile();
+}
+
+std::string GetServerUrl() { return Config().Get(GetKeyName("url")); }
+
+std::string GetServerDomain() {
+  const std::string url(core::TrimSpace(GetServerUrl()));
+  if (url.empty()) return "";
+  auto parsed = core::ParseUrl(url);
+  if (!parsed || parsed->Hostname().empty()) {
+    parsed = core::ParseUrl("https://" + url);
+    if (!parsed) return "";
+  }
+  return parsed->Hostname();
+}
+
+std::string GetRegistrationId() { return Config().Get(GetKeyName("auth.registrationID")); }
+void SetRegistrationId(std::string_view value) { SetContextKey("auth.registrationID", value); }
+std::string GetAccountName() { return Config().Get(GetKeyName("auth.accountName")); }
+void SetAccountName(std::string_view value) { SetContextKey("auth.accountName", value); }
+std::string GetAccountFullName() { return Config().Get(GetKeyName("auth.accountFullName")); }
+void SetAccountFullName(std::string_view value) { SetContextKey("auth.accountFullName", value); }
+std::string GetToken() { return Config().Get(GetKeyName("auth.token")); }
+std::string GetPublicKey() { return Config().Get(GetKeyName("auth.publicKey")); }
+void SetPublicKey(std::string_view value) { SetContextKey("auth.publicKey", value); }
+std::string GetPrivateKey() { return Config().Get(GetKeyName("auth.privateKey")); }
+void SetPrivateKey(std::string_view value) { SetContextKey("auth.privateKey", value); }
+std::string GetSessionId() { return Config().Get(GetKeyName("session.id")); }
+void SetSessionId(std::string_view value) { SetContextKey("session.id", value); }
+void DeleteSessionId() { SetContextKey("session.id", ""); }
+
+std::string GetDeviceID() { return Config().Get("device.id"); }
+std::string GetDeviceName() { return Config().Get("device.name"); }
+
+std::string GetLanguage() {
+  std::string language = Config().Get("language");
+  return language.empty() ? core::i18n::DefaultLanguage() : language;
+}
+
+void SetLanguage(std::string_view code) {
+  if (!core::i18n::SetLanguageIfSupported(code)) return;
+  Config().Set("language", std::string(code));
+  (void)Config().WriteConfigFile();
+}
+
+json AllSettings() { return Config().AllSettings(); }
+fs::path ConfigFileUsed() { return Config().ConfigFileUsed(); }
+core::Status WriteConfigFile() { return Config().WriteConfigFile(); }
+
+void Reset() {
+  std::error_code ec;
+  fs::remove_all(Config().Dir(), ec);
+  core::console::Infof("Configuration reset, '%s' deleted", Config().Dir().string());
+  core::Exit(0);
+}
+
+ClientContext GetClientContext() {
+  ClientContext ctx;
+  ctx.Language = GetLanguage();
+  ctx.DeviceID = GetDeviceID();
+  ctx.DeviceName = GetDeviceName();
+  ctx.SessionID = GetSessionId();
+  return ctx;
+}
+
+std::string generateID() {
+  static constexpr std::string_view kAlphabet = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::mt19937 gen(std::random_device{}());
+  std::uniform_int_distribution<std::size_t> pick(0, kAlphabet.size() - 1);
+  std::string id;
+  for (int i = 0; i < 4; ++i) id.push_back(kAlphabet[pick(gen)]);
+  return id;
+}
+
+std::string hash4(std::string_view text) {
+  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+  unsigned int size = 0;
+  EVP_Digest(text.data(), text.size(), digest.data(), &size, EVP_sha256(), nullptr);
+  unsigned d = digest[0] * 65536u + digest[1] * 256u + digest[2];
+  std::string name(4, 'a');
+  for (int i = 3; i >= 0; --i) {
+    name[static_cast<std::size_t>(i)] = static_cast<char>('a' + d % 26);
+    d /= 26;
+  }
+  return name;
+}
+
+}  // namespace dz::client

@@ -1,0 +1,158 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "core/error.h"
+#include "core/i18n.h"
+
+namespace dz::client {
+
+// The server of a fresh installation: the platform's production server.
+inline constexpr std::string_view kDefaultServerUrl = "https://app.orvu.de";
+
+// A key store over one YAML file. Keys are dotted paths (a dot is one level of nesting),
+// matched without regard to case and written in lower case. Reading a key gives its set
+// value, else its value from the file, else its default, else the empty text.
+class ConfigStore {
+ public:
+  // A store whose file is "config.yaml" in `dir`; nothing is read yet.
+  explicit ConfigStore(std::filesystem::path dir);
+
+  // Sets the value a key has when neither a set value nor the file gives one.
+  void SetDefault(std::string_view key, std::string value);
+  // Sets a key's value for this run (WriteConfigFile makes it last).
+  void Set(std::string_view key, std::string value);
+  // The key's value as text (empty when it has none or holds a mapping or list).
+  std::string Get(std::string_view key) const;
+
+  // Reads the file; a missing file leaves the store without file values. A file that cannot
+  // be read or parsed also contributes nothing and is kept aside before the first write.
+  void ReadConfigFile();
+  // Writes every key with a value, defaults included, to the file: folder 0700, file 0600,
+  // through a temporary file that replaces the old one in one step.
+  core::Status WriteConfigFile();
+  // Every key with a value (defaults, file values and unknown file keys included), nested.
+  nlohmann::json AllSettings() const;
+
+  // The configuration folder.
+  const std::filesystem::path& Dir() const { return dir_; }
+  // The configuration file's path.
+  std::filesystem::path ConfigFileUsed() const { return dir_ / "config.yaml"; }
+
+ private:
+  core::Status KeepUnusableFile();
+
+  std::filesystem::path dir_;
+  nlohmann::json defaults_ = nlohmann::json::object();
+  nlohmann::json file_ = nlohmann::json::object();
+  nlohmann::json set_ = nlohmann::json::object();
+  bool fileUnusable_ = false;
+};
+
+// The bundle of client data that requests and validation carry.
+struct ClientContext : core::i18n::LanguageContext {
+  std::string DeviceID;
+  std::string DeviceName;
+  std::string SessionID;
+
+  // The embedded language context.
+  const core::i18n::LanguageContext& GetLanguageContext() const { return *this; }
+  // Translates `key` in this context's language, formats it with `args` and writes it on
+  // standard output without a line end.
+  template <class... A>
+  void Printf(std::string_view key, const A&... args) const {
+    WriteOut(T(key, args...));
+  }
+
+ private:
+  static void WriteOut(std::string_view text);
+};
+
+// The user's configuration folder as the operating system reports it ($XDG_CONFIG_HOME, else
+// $HOME/.config), or the reason there is none.
+core::Result<std::filesystem::path> UserConfigDir();
+
+// Start-up: finds the configuration folder ("orvu" in the user's configuration folder), reads
+// the file, lets its language replace the current one and sets the device and server
+// defaults. Fails only when there is no user configuration folder.
+core::Status InitConfig();
+// The same start-up over an explicit configuration folder.
+void InitConfigIn(const std::filesystem::path& configDir);
+// The process-wide store (valid after InitConfig or InitConfigIn).
+ConfigStore& Config();
+
+// The current context's name (the key "context").
+std::string GetContext();
+// The full key of a per-context key: "contexts.<current context>.<key>".
+std::string GetKeyName(std::string_view key);
+
+// Makes the context of `url` (named hash4(url)) current, stores the URL in it and writes the file.
+void SetServerUrl(std::string_view url);
+// The current context's server URL.
+std::string GetServerUrl();
+// The host of the current server URL without port or brackets; empty when it has none.
+std::string GetServerDomain();
+
+// The registration identifier of the current context.
+std::string GetRegistrationId();
+// Stores the registration identifier of the current context and writes the file.
+void SetRegistrationId(std::string_view value);
+// The account name of the current context.
+std::string GetAccountName();
+// Stores the account name of the current context and writes the file.
+void SetAccountName(std::string_view value);
+// The account's full name of the current context.
+std::string GetAccountFullName();
+// Stores the account's full name of the current context and writes the file.
+void SetAccountFullName(std::string_view value);
+// The token of the current context (never set by this program).
+std::string GetToken();
+// The device's public key (standard Base64) of the current context.
+std::string GetPublicKey();
+// Stores the device's public key of the current context and writes the file.
+void SetPublicKey(std::string_view value);
+// The device's private key (standard Base64) of the current context.
+std::string GetPrivateKey();
+// Stores the device's private key of the current context and writes the file.
+void SetPrivateKey(std::string_view value);
+// The session identifier (bearer token) of the current context.
+std::string GetSessionId();
+// Stores the session identifier of the current context and writes the file.
+void SetSessionId(std::string_view value);
+// Empties the session identifier of the current context (the key stays) and writes the file.
+void DeleteSessionId();
+
+// The device identifier.
+std::string GetDeviceID();
+// The device name (the host name by default).
+std::string GetDeviceName();
+
+// The configured language, else the current language.
+std::string GetLanguage();
+// Makes a supported language current and stores it; an unsupported one changes nothing.
+void SetLanguage(std::string_view code);
+
+// Every setting with a value, nested (defaults included).
+nlohmann::json AllSettings();
+// The configuration file's path.
+std::filesystem::path ConfigFileUsed();
+// Writes all settings to the configuration file.
+core::Status WriteConfigFile();
+
+// Removes the configuration folder, reports it on standard error and ends the process with status 0.
+[[noreturn]] void Reset();
+
+// A new client context from the configured device data, session and language.
+ClientContext GetClientContext();
+
+// A random four-character device identifier (lower-case letters and digits).
+std::string generateID();
+// The four-letter context name of a server URL: base-26 letters of the first three SHA-256 bytes.
+std::string hash4(std::string_view text);
+
+}  // namespace dz::client
