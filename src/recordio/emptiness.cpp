@@ -1,13 +1,8 @@
 #include "recordio/emptiness.h"
 
-#include "core/unicode.h"
 
 namespace dz::recordio {
 namespace {
-
-constexpr std::string_view kNilUUIDText = "00000000-0000-0000-0000-000000000000";
-
-bool IsBlankText(std::string_view s) { return core::TrimSpace(s).empty() || s == kNilUUIDText; }
 
 bool IsEmptyAny(const nlohmann::json& j) {
   switch (j.type()) {
@@ -23,7 +18,7 @@ bool IsEmptyAny(const nlohmann::json& j) {
     case nlohmann::json::value_t::number_float:
       return j.get<double>() == 0;
     case nlohmann::json::value_t::string:
-      return IsBlankText(j.get_ref<const std::string&>());
+      return core::IsEmptyText(j.get_ref<const std::string&>());
     case nlohmann::json::value_t::binary:
     case nlohmann::json::value_t::array:
     case nlohmann::json::value_t::object:
@@ -62,7 +57,7 @@ bool IsEmpty(ConstView value) {
     case Kind::Bool:
       return false;
     case Kind::String:
-      return IsBlankText(*static_cast<const std::string*>(value.data));
+      return core::IsEmptyText(*static_cast<const std::string*>(value.data));
     case Kind::Optional:
     case Kind::Ref: {
       const ConstView held = Deref(value);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/types/is_empty.h"
 #include "recordio/type_info.h"
 
 namespace dz::recordio {
@@ -10,11 +11,9 @@ namespace dz::recordio {
 // Booleans are never empty.
 bool IsEmpty(ConstView value);
 
-// The emptiness test over any described value.
+// Whether T is a record described for the field model.
 template <class T>
-bool IsEmpty(const T& value) {
-  return IsEmpty(View(value));
-}
+concept DescribedRecord = requires(RecordBuilder<T>& builder) { describe(builder); };
 
 // Whether a member tagged "omitempty" is left out: false, zero, the empty
 // text, an absent reference, an empty list or map, an empty value type. A
@@ -23,3 +22,15 @@ bool IsEmpty(const T& value) {
 bool IsOmittable(ConstView value, bool recordsMayBeEmpty);
 
 }  // namespace dz::recordio
+
+namespace dz::core {
+
+// core::IsEmpty of a described record: empty when all its members are.
+template <class T>
+  requires recordio::DescribedRecord<T>
+struct EmptyTest<T> {
+  // The record rule of the field model.
+  static bool Check(const T& value) { return recordio::IsEmpty(recordio::View(value)); }
+};
+
+}  // namespace dz::core

@@ -157,5 +157,15 @@ TEST(ConsoleTest, PrettyPrintAddsAnEmptyLine) {
   EXPECT_EQ(testing::CaptureStdout([&] { PrettyPrint(object); }), "a: 1\nb:\n    c: \"on\"\n\n");
 }
 
+TEST(ConsoleTest, PlatformValueTypes) {
+  const std::vector<fixture::Account> accounts{fixture::SampleAccount(), fixture::Account{}};
+  EXPECT_EQ(Tagged(View(accounts), {"human"}),
+            "Id  Last Login            Limit    Enabled  \n"
+            "5f  2023-11-14T22:13:20Z  1234.50  1        \n"
+            "00                                 0        \n");
+  EXPECT_EQ(Tagged(View(accounts[0]), {"human"}),
+            "Id: 5f0c2a9e-1b7d-4c3a-9e2f-0a1b2c3d4e5f\nLast Login: 2023-11-14T22:13:20Z\nLimit: 1234.50\nEnabled: 1\n");
+}
+
 }  // namespace
 }  // namespace dz::recordio

@@ -75,5 +75,12 @@ TEST(CsvWriterTest, Failures) {
   }
 }
 
+TEST(CsvWriterTest, PlatformValueTypes) {
+  EXPECT_EQ(*ToCSV(std::vector<fixture::Account>{fixture::SampleAccount(), fixture::Account{}}),
+            "id;lastLogin;limit;enabled;clientId\n"
+            "5f0c2a9e-1b7d-4c3a-9e2f-0a1b2c3d4e5f;2023-11-14T22:13:20Z;1234.50;1;00000000-0000-0000-0000-000000000000\n"
+            "00000000-0000-0000-0000-000000000000;;;0;\n");
+}
+
 }  // namespace
 }  // namespace dz::recordio

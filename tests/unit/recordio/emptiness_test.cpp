@@ -29,26 +29,27 @@ TEST(EmptinessTest, IsEmptyByKind) {
   active.Active = true;
 
   EXPECT_TRUE(IsEmpty(ConstView{}));
-  EXPECT_TRUE(IsEmpty(blanks));
-  EXPECT_TRUE(IsEmpty(nilUUID));
-  EXPECT_FALSE(IsEmpty(text));
-  EXPECT_FALSE(IsEmpty(no));
-  EXPECT_TRUE(IsEmpty(zero));
-  EXPECT_FALSE(IsEmpty(one));
-  EXPECT_TRUE(IsEmpty(nullList));
-  EXPECT_TRUE(IsEmpty(emptyList));
-  EXPECT_TRUE(IsEmpty(absent));
-  EXPECT_TRUE(IsEmpty(blankRef));
-  EXPECT_TRUE(IsEmpty(noMoney));
-  EXPECT_FALSE(IsEmpty(money));
-  EXPECT_TRUE(IsEmpty(nothing));
-  EXPECT_TRUE(IsEmpty(emptyObject));
-  EXPECT_FALSE(IsEmpty(named));
+  // The value-typed forms go through core::IsEmpty, which reaches the field model for records.
+  EXPECT_TRUE(core::IsEmpty(blanks));
+  EXPECT_TRUE(core::IsEmpty(nilUUID));
+  EXPECT_FALSE(core::IsEmpty(text));
+  EXPECT_FALSE(core::IsEmpty(no));
+  EXPECT_TRUE(core::IsEmpty(zero));
+  EXPECT_FALSE(core::IsEmpty(one));
+  EXPECT_TRUE(core::IsEmpty(nullList));
+  EXPECT_TRUE(core::IsEmpty(emptyList));
+  EXPECT_TRUE(core::IsEmpty(absent));
+  EXPECT_TRUE(core::IsEmpty(blankRef));
+  EXPECT_TRUE(core::IsEmpty(noMoney));
+  EXPECT_FALSE(core::IsEmpty(money));
+  EXPECT_TRUE(core::IsEmpty(nothing));
+  EXPECT_TRUE(core::IsEmpty(emptyObject));
+  EXPECT_FALSE(core::IsEmpty(named));
   // Booleans are never empty, so a record holding one is not empty either.
-  EXPECT_FALSE(IsEmpty(person));
-  EXPECT_FALSE(IsEmpty(active));
-  EXPECT_TRUE(IsEmpty(fixture::Address{}));
-  EXPECT_FALSE(IsEmpty(fixture::Address{std::nullopt, "Bonn"}));
+  EXPECT_FALSE(core::IsEmpty(person));
+  EXPECT_FALSE(core::IsEmpty(active));
+  EXPECT_TRUE(core::IsEmpty(fixture::Address{}));
+  EXPECT_FALSE(core::IsEmpty(fixture::Address{std::nullopt, "Bonn"}));
 }
 
 TEST(EmptinessTest, OmittableFollowsTheTagRule) {

@@ -178,3 +178,44 @@ inline Person SamplePerson() {
 }
 
 }  // namespace dz::recordio::fixture
+
+#include "core/types/boolean.h"
+#include "core/types/currency.h"
+#include "core/types/json_object.h"
+#include "core/types/time.h"
+#include "core/types/uuid.h"
+
+namespace dz::recordio::fixture {
+
+// A record made of the platform's own value types.
+struct Account {
+  core::UUID ID;
+  std::optional<core::Time> LastLogin;
+  std::optional<core::Currency> Limit;
+  core::Bool10 Enabled;
+  std::optional<core::UUID> ClientID;
+  core::JsonObject Settings;
+};
+inline void describe(RecordBuilder<Account>& b) {
+  b.name("Account")
+      .field<&Account::ID>("ID", R"(json:"id" yaml:"id" csv:"id" human:"ID,shorten" list:"id" quiet:"true")")
+      .field<&Account::LastLogin>("LastLogin", R"(json:"lastLogin" yaml:"lastLogin" csv:"lastLogin" human:"Last Login")")
+      .field<&Account::Limit>("Limit", R"(json:"limit" yaml:"limit" csv:"limit" human:"Limit")")
+      .field<&Account::Enabled>("Enabled", R"(json:"enabled" yaml:"enabled" csv:"enabled" human:"Enabled")")
+      .field<&Account::ClientID>("ClientID", R"(json:"clientId,omitempty" yaml:"clientId,omitempty" csv:"clientId")")
+      .field<&Account::Settings>("Settings", R"(json:"settings,omitempty" yaml:"settings,omitempty" xml:"-")");
+}
+
+// An account with every member set.
+inline Account SampleAccount() {
+  Account a;
+  a.ID = core::MustParseUUID("5f0c2a9e-1b7d-4c3a-9e2f-0a1b2c3d4e5f");
+  a.LastLogin = core::NewTime(1700000000123);
+  a.Limit = core::Currency(1234.5);
+  a.Enabled = core::Bool10(true);
+  a.ClientID = core::NilUUID();
+  a.Settings = core::JsonObject(nlohmann::json{{"theme", "dark"}, {"size", 2}});
+  return a;
+}
+
+}  // namespace dz::recordio::fixture

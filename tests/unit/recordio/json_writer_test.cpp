@@ -95,5 +95,13 @@ TEST(JsonWriterTest, IndentedForm) {
             "{\n  \"a\": [],\n  \"b\": {},\n  \"c\": \"x,:{[\\\"y\"\n}");
 }
 
+TEST(JsonWriterTest, PlatformValueTypes) {
+  const std::vector<fixture::Account> accounts{fixture::SampleAccount(), fixture::Account{}};
+  EXPECT_EQ(*ToJSON(accounts),
+            R"([{"id":"5f0c2a9e-1b7d-4c3a-9e2f-0a1b2c3d4e5f","lastLogin":1700000000123,"limit":1234.5,"enabled":true,)"
+            R"("clientId":"00000000-0000-0000-0000-000000000000","settings":{"size":2,"theme":"dark"}},)"
+            R"({"id":"00000000-0000-0000-0000-000000000000","lastLogin":null,"limit":null,"enabled":false}])");
+}
+
 }  // namespace
 }  // namespace dz::recordio

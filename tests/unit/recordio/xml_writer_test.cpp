@@ -113,5 +113,20 @@ TEST(XmlWriterTest, MapsAreUnsupported) {
   EXPECT_EQ(g.error().Text(), "xml: unsupported type: map[string]interface {}");
 }
 
+TEST(XmlWriterTest, PlatformValueTypes) {
+  EXPECT_EQ(*ToXML(std::vector<fixture::Account>{fixture::SampleAccount(), fixture::Account{}}),
+            "<Account>\n"
+            "  <ID>5f0c2a9e-1b7d-4c3a-9e2f-0a1b2c3d4e5f</ID>\n"
+            "  <LastLogin>2023-11-14T22:13:20Z</LastLogin>\n"
+            "  <Limit>1234.5</Limit>\n"
+            "  <Enabled>1</Enabled>\n"
+            "  <ClientID>00000000-0000-0000-0000-000000000000</ClientID>\n"
+            "</Account>\n"
+            "<Account>\n"
+            "  <ID>00000000-0000-0000-0000-000000000000</ID>\n"
+            "  <Enabled>0</Enabled>\n"
+            "</Account>");
+}
+
 }  // namespace
 }  // namespace dz::recordio

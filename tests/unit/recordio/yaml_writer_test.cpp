@@ -131,5 +131,17 @@ TEST(YamlWriterTest, JsonValues) {
   EXPECT_EQ(JSONToYAML(nlohmann::json::object()), "{}\n");
 }
 
+TEST(YamlWriterTest, PlatformValueTypes) {
+  EXPECT_EQ(*ToYAML(fixture::SampleAccount()),
+            "id: 5f0c2a9e-1b7d-4c3a-9e2f-0a1b2c3d4e5f\n"
+            "lastLogin: \"2023-11-14T22:13:20Z\"\n"
+            "limit: 1234.5\n"
+            "enabled: true\n"
+            "clientId: 00000000-0000-0000-0000-000000000000\n"
+            "settings:\n"
+            "    size: 2\n"
+            "    theme: dark\n");
+}
+
 }  // namespace
 }  // namespace dz::recordio
