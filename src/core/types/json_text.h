@@ -8,7 +8,7 @@
 namespace dz::core {
 
 // Appends `text` as a JSON string the way the platform writes it: <, > and & as \u003c, \u003e
-// and \u0026, U+2028 and U+2029 escaped, control characters as \n, \r, \t or \u00xx, and bytes
+// and \u0026, U+2028 and U+2029 escaped, control characters as \b, \f, \n, \r, \t or \u00xx, and bytes
 // that are no valid UTF-8 as \ufffd.
 void AppendJSONString(std::string& out, std::string_view text);
 

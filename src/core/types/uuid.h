@@ -15,7 +15,7 @@ namespace dz::core {
 class UUID {
  public:
   // Go-style type name printed by %T.
-  static constexpr std::string_view TypeName = "uuid.UUID";
+  static constexpr std::string_view TypeName = "types.UUID";
 
   // The nil UUID.
   constexpr UUID() = default;

@@ -12,7 +12,7 @@ TEST(AppendJSONString, EscapesLikeThePlatform) {
       {"plain", R"("plain")"},
       {"a<b>&c", R"("a\u003cb\u003e\u0026c")"},
       {"q\"b\\s/", R"("q\"b\\s/")"},
-      {"\n\r\t\b\f\x01\x1f", R"("\n\r\t\u0008\u000c\u0001\u001f")"},
+      {"\n\r\t\b\f\x01\x1f", R"("\n\r\t\b\f\u0001\u001f")"},
       {"\x7f", "\"\x7f\""},
       {"grüße €", "\"grüße €\""},
       {"\xe2\x80\xa8|\xe2\x80\xa9", R"("\u2028|\u2029")"},
