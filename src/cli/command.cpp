@@ -72,12 +72,6 @@ Command* Command::FindChild(std::string_view word) const {
   return nullptr;
 }
 
-const Command& Command::Root() const {
-  const Command* c = this;
-  while (c->parent_ != nullptr) c = c->parent_;
-  return *c;
-}
-
 std::string Command::CommandPath() const {
   if (parent_ == nullptr) return Name();
   return parent_->CommandPath() + " " + Name();

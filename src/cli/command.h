@@ -32,13 +32,17 @@ ArgsRule MaximumNArgs(int n);
 
 // A titled group of subcommands in help output.
 struct Group {
+  // The ID that subcommands name in their GroupID.
   std::string ID;
+  // The heading shown above the group's commands.
   std::string Title;
 };
 
 // Where the parser writes help text (Out) and errors with usage (Err).
 struct Output {
+  // Receives help text.
   std::function<void(std::string_view)> Out;
+  // Receives error lines and the usage that follows them.
   std::function<void(std::string_view)> Err;
 };
 
@@ -88,8 +92,6 @@ class Command {
   Command* FindChild(std::string_view word) const;
   // The parent command, or nullptr for the root.
   Command* Parent() const { return parent_; }
-  // The root of this command's tree.
-  const Command& Root() const;
   // The command words from the root down to this command, separated by blanks.
   std::string CommandPath() const;
 

@@ -15,12 +15,19 @@ enum class FlagKind { Bool, String, Int };
 
 // One command-line option: its names, help text, default and current value (kept as text).
 struct Flag {
+  // The long name, used as "--name".
   std::string Name;
+  // The one-letter form, used as "-n"; 0 when the option has none.
   char Shorthand = 0;
+  // The help text.
   std::string Usage;
+  // The kind of value.
   FlagKind Kind = FlagKind::String;
+  // The default value as text.
   std::string DefValue;
+  // The current value as text (the default until the command line sets it).
   std::string Value;
+  // Whether the command line set the value.
   bool Changed = false;
 };
 
@@ -40,8 +47,6 @@ class FlagSet {
   Flag* LookupShorthand(char shorthand) const;
   // Every option in declaration order.
   std::vector<Flag*> All() const;
-  // Whether no option is declared.
-  bool Empty() const { return flags_.empty(); }
 
  private:
   Flag& Add(Flag flag);
@@ -59,7 +64,9 @@ core::Result<std::int64_t> ParseIntText(std::string_view text);
 
 // The options a command accepts: its own first, then the persistent ones it inherits.
 struct FlagView {
+  // The command's own options, persistent ones first.
   std::vector<Flag*> Local;
+  // The persistent options of its ancestors, nearest first.
   std::vector<Flag*> Inherited;
 
   // The option with this long name among all of them, or nullptr.

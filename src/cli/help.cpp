@@ -1,6 +1,7 @@
 #include "cli/help.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "cli/command.h"
 #include "core/fmt.h"
@@ -98,6 +99,17 @@ std::size_t Distance(std::string_view a, std::string_view b) {
   return row[b.size()];
 }
 
+// Visible subcommands of `cmd` whose word is close to `typed` (for "Did you mean this?").
+std::vector<std::string> SuggestCommands(const Command& cmd, std::string_view typed) {
+  const std::string lowered = core::ToLower(typed);
+  std::vector<std::string> out;
+  for (const Command* c : VisibleCommands(cmd)) {
+    const std::string name = core::ToLower(c->Name());
+    if (Distance(lowered, name) <= 2 || (!lowered.empty() && name.starts_with(lowered))) out.push_back(c->Name());
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string UsageText(const Command& cmd) {
@@ -127,16 +139,6 @@ std::string HelpText(const Command& cmd) {
   std::string out;
   if (!text.empty()) out = std::string(text) + "\n\n";
   return out + UsageText(cmd);
-}
-
-std::vector<std::string> SuggestCommands(const Command& cmd, std::string_view typed) {
-  const std::string lowered = core::ToLower(typed);
-  std::vector<std::string> out;
-  for (const Command* c : VisibleCommands(cmd)) {
-    const std::string name = core::ToLower(c->Name());
-    if (Distance(lowered, name) <= 2 || (!lowered.empty() && name.starts_with(lowered))) out.push_back(c->Name());
-  }
-  return out;
 }
 
 core::Error UnknownCommandError(const Command& cmd, std::string_view word) {

@@ -2,7 +2,6 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "core/error.h"
 
@@ -15,9 +14,6 @@ std::string UsageText(const Command& cmd);
 
 // The help text of a command: its long help (or short help) followed by its usage text.
 std::string HelpText(const Command& cmd);
-
-// Visible subcommands of `cmd` whose word is close to `typed` (for "Did you mean this?").
-std::vector<std::string> SuggestCommands(const Command& cmd, std::string_view typed);
 
 // The error for a word that names no subcommand of `cmd`, with suggestions when there are any.
 core::Error UnknownCommandError(const Command& cmd, std::string_view word);

@@ -4,8 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <openssl/evp.h>
-
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -18,8 +16,11 @@
 
 #include "client/config_yaml.h"
 #include "core/console.h"
+#include "core/crypto.h"
 #include "core/fmt.h"
 #include "core/log.h"
+#include "core/output.h"
+#include "core/process_exit.h"
 #include "core/unicode.h"
 #include "core/url.h"
 
@@ -235,7 +236,7 @@ json ConfigStore::AllSettings() const {
   return all;
 }
 
-void ClientContext::WriteOut(std::string_view text) { core::console::Printf("%s", text); }
+void ClientContext::WriteOut(std::string_view text) { core::WriteStdout(text); }
 
 core::Result<fs::path> UserConfigDir() {
   const char* xdg = std::getenv("XDG_CONFIG_HOME");
@@ -364,10 +365,9 @@ std::string generateID() {
 }
 
 std::string hash4(std::string_view text) {
-  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-  unsigned int size = 0;
-  EVP_Digest(text.data(), text.size(), digest.data(), &size, EVP_sha256(), nullptr);
-  unsigned d = digest[0] * 65536u + digest[1] * 256u + digest[2];
+  const std::string digest = core::Sha256(text);
+  auto byte = [&](std::size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(digest[i])); };
+  unsigned d = byte(0) * 65536u + byte(1) * 256u + byte(2);
   std::string name(4, 'a');
   for (int i = 3; i >= 0; --i) {
     name[static_cast<std::size_t>(i)] = static_cast<char>('a' + d % 26);

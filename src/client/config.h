@@ -56,8 +56,11 @@ class ConfigStore {
 
 // The bundle of client data that requests and validation carry.
 struct ClientContext : core::i18n::LanguageContext {
+  // The device identifier.
   std::string DeviceID;
+  // The device name.
   std::string DeviceName;
+  // The session identifier of the current server context.
   std::string SessionID;
 
   // The embedded language context.
