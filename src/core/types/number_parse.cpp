@@ -1,7 +1,6 @@
 #include "core/types/number_parse.h"
 
 #include <charconv>
-#include <cmath>
 #include <limits>
 #include <string>
 
@@ -110,18 +109,11 @@ Shape CheckShape(std::string_view body, bool hex) {
 
 }  // namespace
 
-std::optional<std::int64_t> ParseInt64(std::string_view text) {
-  bool negative = false;
-  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-    negative = text.front() == '-';
-    text.remove_prefix(1);
-  }
-  if (text.empty()) return std::nullopt;
-  for (const char c : text)
-    if (!IsDigit(c)) return std::nullopt;
+std::optional<std::int64_t> ParseInt64Digits(std::string_view digits, int base, bool negative) {
+  if (digits.empty() || digits.front() == '+' || digits.front() == '-') return std::nullopt;
   std::uint64_t magnitude = 0;
-  const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), magnitude, 10);
-  if (ec != std::errc()) return std::nullopt;
+  const auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude, base);
+  if (ec != std::errc() || ptr != digits.data() + digits.size()) return std::nullopt;
   constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
   if (negative) {
     if (magnitude > kMax + 1) return std::nullopt;
@@ -129,6 +121,15 @@ std::optional<std::int64_t> ParseInt64(std::string_view text) {
   }
   if (magnitude > kMax) return std::nullopt;
   return static_cast<std::int64_t>(magnitude);
+}
+
+std::optional<std::int64_t> ParseInt64(std::string_view text) {
+  bool negative = false;
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  return ParseInt64Digits(text, 10, negative);
 }
 
 std::optional<double> ParseFloat64(std::string_view text) {

@@ -10,6 +10,10 @@ namespace dz::core {
 // more ASCII digits, nothing around them. Absent when the text has another form or is out of range.
 std::optional<std::int64_t> ParseInt64(std::string_view text);
 
+// Reads unsigned `digits` in `base` (2 to 36, no sign, no prefix) as a signed 64-bit integer,
+// negated when `negative`. Absent for other characters, empty digits or values out of range.
+std::optional<std::int64_t> ParseInt64Digits(std::string_view digits, int base, bool negative);
+
 // Reads a whole text as a 64-bit float by the floating-point literal grammar of Go's ParseFloat:
 // an optional sign; decimal digits with an optional point and an optional exponent, or "0x"
 // hexadecimal digits with an optional point and a mandatory "p" exponent; underscores only between

@@ -1,7 +1,6 @@
 #include "core/types/yaml_scalar.h"
 
 #include <array>
-#include <charconv>
 #include <limits>
 #include <string>
 
@@ -79,17 +78,7 @@ std::optional<std::int64_t> YamlInt(const YamlToken& token) {
     base = 8;
     rest.remove_prefix(1);
   }
-  if (rest.empty() || rest.front() == '+' || rest.front() == '-') return std::nullopt;
-  std::uint64_t magnitude = 0;
-  const auto [ptr, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), magnitude, base);
-  if (ec != std::errc() || ptr != rest.data() + rest.size()) return std::nullopt;
-  constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-  if (negative) {
-    if (magnitude > kMax + 1) return std::nullopt;
-    return magnitude == kMax + 1 ? std::numeric_limits<std::int64_t>::min() : -static_cast<std::int64_t>(magnitude);
-  }
-  if (magnitude > kMax) return std::nullopt;
-  return static_cast<std::int64_t>(magnitude);
+  return ParseInt64Digits(rest, base, negative);
 }
 
 std::optional<double> YamlFloat(const YamlToken& token) {
