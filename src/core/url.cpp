@@ -139,10 +139,15 @@ Result<Url> ParseUrl(std::string_view text) {
   }
   u.Path = std::string(rest);
 
-  for (std::string_view part : {std::string_view(u.Path), std::string_view(u.Query.value_or("")),
-                                std::string_view(u.Fragment.value_or("")),
-                                std::string_view(u.Authority ? u.Authority->Host : ""),
-                                std::string_view(u.Authority ? u.Authority->UserInfo.value_or("") : "")}) {
+  const std::string noText;
+  const std::string_view parts[] = {
+      u.Path,
+      u.Query ? *u.Query : noText,
+      u.Fragment ? *u.Fragment : noText,
+      u.Authority ? u.Authority->Host : noText,
+      u.Authority && u.Authority->UserInfo ? *u.Authority->UserInfo : noText,
+  };
+  for (std::string_view part : parts) {
     if (const auto bad = BadEscape(part)) return Fail(Errorf("parse %q: invalid URL escape %q", text, *bad));
   }
   return u;

@@ -85,6 +85,7 @@ std::optional<webdav::HttpResponse> TestControl::Apply(const webdav::HttpRequest
   if (fault->Status == 0) return std::nullopt;
   webdav::HttpResponse res{fault->Status, {}, fault->Body, false};
   if (!fault->ContentType.empty()) res.Headers.emplace_back("Content-Type", fault->ContentType);
+  res.Headers.insert(res.Headers.end(), fault->Headers.begin(), fault->Headers.end());
   return res;
 }
 
@@ -107,6 +108,8 @@ std::optional<Fault> FaultFromJson(const nlohmann::json& j) try {
   f.Body = j.value("body", std::string());
   f.ContentType = j.value("contentType", std::string("application/json"));
   f.Times = j.value("times", 0);
+  for (const auto& [name, value] : j.value("headers", nlohmann::json::object()).items())
+    f.Headers.emplace_back(name, value.get<std::string>());
   return f;
 } catch (const nlohmann::json::exception&) {
   return std::nullopt;  // a member of the wrong type

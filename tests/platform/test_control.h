@@ -43,6 +43,8 @@ struct Fault {
   std::string Body;
   // The Content-Type of that answer.
   std::string ContentType = "application/json";
+  // Further header fields of that answer (e.g. "Location").
+  webdav::HeaderList Headers;
   // How many matching requests it applies to; 0 for all until cleared.
   int Times = 0;
 };
@@ -83,7 +85,7 @@ class TestControl {
 };
 
 // Reads a fault from its JSON form: {"path", "method", "delayMs", "drop", "status", "body",
-// "contentType", "times"}; only "path" is required.
+// "contentType", "headers": {name: value}, "times"}; only "path" is required.
 std::optional<Fault> FaultFromJson(const nlohmann::json& j);
 // The JSON form of a logged request: {"method", "target", "headers": {name: value}, "body"}.
 nlohmann::json LoggedRequestToJson(const LoggedRequest& r);

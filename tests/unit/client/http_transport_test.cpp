@@ -1,0 +1,162 @@
+#include "client/http_transport.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "platform/self_signed.h"
+#include "webdav/http_server.h"
+
+namespace dz::client {
+namespace {
+
+using namespace std::chrono_literals;
+using Stage = TransferFailure::Stage;
+
+// Accepts one connection on 127.0.0.1, reads the request head and answers with fixed bytes,
+// then closes: lets tests send replies no well-behaved server would.
+class ScriptedPeer {
+ public:
+  explicit ScriptedPeer(std::string reply) : reply_(std::move(reply)) {
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    ::listen(listener_, 1);
+    socklen_t len = sizeof addr;
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len);
+    port_ = ntohs(addr.sin_port);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~ScriptedPeer() {
+    thread_.join();
+    ::close(listener_);
+  }
+  std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+
+ private:
+  void Serve() {
+    const int fd = ::accept(listener_, nullptr, nullptr);
+    if (fd < 0) return;
+    std::string head;
+    char c;
+    while (head.find("\r\n\r\n") == std::string::npos && ::recv(fd, &c, 1, 0) == 1) head.push_back(c);
+    ::send(fd, reply_.data(), reply_.size(), MSG_NOSIGNAL);
+    ::close(fd);
+  }
+
+  std::string reply_;
+  int listener_ = -1;
+  std::uint16_t port_ = 0;
+  std::thread thread_;
+};
+
+OutgoingRequest Get(std::string url) {
+  OutgoingRequest r;
+  r.Method = "GET";
+  r.Url = std::move(url);
+  r.Timeout = 5s;
+  return r;
+}
+
+TEST(CanonicalHeaderKey, CapitalisesEachWord) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"deviceId", "Deviceid"},         {"deviceDisplayName", "Devicedisplayname"},
+      {"accept-language", "Accept-Language"}, {"CONTENT-TYPE", "Content-Type"},
+      {"x--y", "X--Y"},                 {"bad name", "bad name"},
+      {"", ""},
+  };
+  for (const auto& [in, want] : cases) EXPECT_EQ(CanonicalHeaderKey(in), want) << in;
+}
+
+TEST(Transfer, ReadsStatusLineHeadersAndBody) {
+  ScriptedPeer peer("HTTP/1.1 418 I'm a teapot\r\nX-One: a\r\nx-one: b\r\nContent-Length: 5\r\n\r\nshort");
+  auto reply = Transfer(Get(peer.Url()));
+  ASSERT_TRUE(reply.has_value()) << reply.error().Text;
+  EXPECT_EQ(reply->Status, 418);
+  EXPECT_EQ(reply->StatusText, "418 I'm a teapot");
+  EXPECT_EQ(reply->Headers.at("X-One"), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(reply->Body, "short");
+}
+
+TEST(Transfer, ABodyCutShortIsABodyReadFailure) {
+  ScriptedPeer peer("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly this");
+  auto reply = Transfer(Get(peer.Url()));
+  ASSERT_FALSE(reply.has_value());
+  EXPECT_EQ(reply.error().FailedAt, Stage::BodyRead);
+  EXPECT_TRUE(reply.error().Text.starts_with("GET \"" + peer.Url() + "\": reading the body: ")) << reply.error().Text;
+}
+
+TEST(Transfer, ABodyOverTheCapIsABodyReadFailure) {
+  ScriptedPeer peer("HTTP/1.1 200 OK\r\nContent-Length: 20\r\n\r\n01234567890123456789");
+  OutgoingRequest req = Get(peer.Url());
+  req.MaxBodyBytes = 10;
+  auto reply = Transfer(req);
+  ASSERT_FALSE(reply.has_value());
+  EXPECT_EQ(reply.error().FailedAt, Stage::BodyRead);
+  EXPECT_EQ(reply.error().Text, "GET \"" + peer.Url() + "\": response body larger than 10 bytes");
+}
+
+TEST(Transfer, AnEmptyReplyIsATransportFailure) {
+  ScriptedPeer peer("");
+  auto reply = Transfer(Get(peer.Url()));
+  ASSERT_FALSE(reply.has_value());
+  EXPECT_EQ(reply.error().FailedAt, Stage::Transport);
+}
+
+TEST(Transfer, AnInterimReplyIsSkipped) {
+  ScriptedPeer peer("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+  auto reply = Transfer(Get(peer.Url()));
+  ASSERT_TRUE(reply.has_value()) << reply.error().Text;
+  EXPECT_EQ(reply->Status, 200);
+  EXPECT_EQ(reply->StatusText, "200 OK");
+  EXPECT_EQ(reply->Body, "ok");
+}
+
+TEST(Transfer, ANonPositiveDeadlineHasAlreadyRunOut) {
+  OutgoingRequest req = Get("http://127.0.0.1:9/");
+  req.Timeout = 0ms;
+  auto reply = Transfer(req);
+  ASSERT_FALSE(reply.has_value());
+  EXPECT_EQ(reply.error().FailedAt, Stage::Transport);
+  EXPECT_EQ(reply.error().Text, "GET \"http://127.0.0.1:9/\": deadline exceeded");
+}
+
+TEST(Transfer, RefusesWhatCannotBeARequest) {
+  const std::pair<OutgoingRequest, std::string_view> cases[] = {
+      {OutgoingRequest{"GET", "http://127.0.0.1:9/a b", {}, std::nullopt, 5s}, "invalid URL \"http://127.0.0.1:9/a b\": "},
+      {OutgoingRequest{"", "http://127.0.0.1:9/", {}, std::nullopt, 5s}, "invalid method \"\""},
+      {OutgoingRequest{"GET", "http://127.0.0.1:9/", {{"a:b", "c"}}, std::nullopt, 5s}, "invalid header field name \"a:b\""},
+  };
+  for (const auto& [req, want] : cases) {
+    auto reply = Transfer(req);
+    ASSERT_FALSE(reply.has_value()) << want;
+    EXPECT_EQ(reply.error().FailedAt, Stage::Build) << want;
+    EXPECT_TRUE(reply.error().Text.starts_with(want)) << reply.error().Text;
+  }
+}
+
+TEST(Transfer, VerifiesTheServerCertificate) {
+  const auto identity = platform::MakeSelfSignedIdentity("127.0.0.1");
+  webdav::HttpServerOptions options;
+  options.Tls = webdav::TlsIdentity{identity.CertificatePem, identity.PrivateKeyPem};
+  bool reached = false;
+  auto server = webdav::HttpServer::Start(options, [&](const webdav::HttpRequest&) {
+    reached = true;
+    return webdav::HttpResponse{200, {}, "secret", false};
+  });
+  ASSERT_TRUE(server.has_value());
+  auto reply = Transfer(Get("https://127.0.0.1:" + std::to_string((*server)->Port()) + "/"));
+  ASSERT_FALSE(reply.has_value());
+  EXPECT_EQ(reply.error().FailedAt, Stage::Transport);
+  EXPECT_FALSE(reached);
+}
+
+}  // namespace
+}  // namespace dz::client
