@@ -2,6 +2,7 @@
 
 #include "cli/local_commands.h"
 #include "cli/server_commands.h"
+#include "cli/signin_commands.h"
 #include "client/config.h"
 #include "client/settings.h"
 #include "core/console.h"
@@ -44,19 +45,20 @@ void BuildCommandTree() {
   // attached first wins. Slots that other modules fill are marked by comments.
   AddBearerCommand(root);
   AddConfigCommand(root);
-  // health: sign-in commands.
+  AddHealthCommand(root);
   AddLanguageCommand(root);
-  // login, logout: sign-in commands.
+  AddLoginCommand(root);
+  AddLogoutCommand(root);
   AddGroups(root);
   // The 22 resource commands: resource registry.
-  // register: sign-in commands.
+  AddRegisterCommand(root);
   AddResetCommand(root);
   // serve.
   AddServerProfileCommands(root);
   AddServerCommand(root);
   // sync, updates: data commands.
   AddUuidCommand(root);
-  // version: sign-in commands.
+  AddVersionCommand(root);
 }
 
 void AddGlobalOptions(Command& root) {
