@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string_view>
+
+#include "core/error.h"
+#include "recordio/type_info.h"
+
+namespace dz::recordio {
+
+// Sets one member from the text of a spreadsheet or CSV cell. The text is trimmed; empty text
+// or "NULL" makes an optional member absent and any other member its zero value; a list of texts
+// takes the ";"-separated parts; numbers, booleans and the value types are converted by their
+// notation and fail with "invalid <kind> format: '<text>' - <cause>". Members of types that
+// cells do not fill (other integer widths, records, maps) are left as they are.
+core::Status Parse(MutView field, std::string_view text);
+
+// Reads a spreadsheet yes/no word (case and surrounding white space ignored). True: 1 t x y j
+// ja yes true wahr richtig; false: 0 - f n no nein false nicht falsch. Anything else fails with
+// "invalid boolean value: <text as given>".
+core::Result<bool> ParseBool(std::string_view text);
+
+// Reads a number written with a decimal comma or point and optional thousands grouping, to the
+// given width (32 or 64). A point or comma groups thousands only when every group of digits after
+// it has exactly three digits and the leading group is not zero ("1.234" is 1234, "0,125" is
+// 0.125, "3.14159" is 3.14159); when both appear, the last one is the decimal separator.
+// Blanks and no-break spaces are ignored; empty text fails with "empty string".
+core::Result<double> parseFloat(std::string_view text, int bits);
+
+}  // namespace dz::recordio

@@ -1,0 +1,55 @@
+#include "recordio/csv_reader.h"
+
+#include <algorithm>
+#include <iterator>
+#include <spanstream>
+
+#include "core/fmt.h"
+#include "recordio/csv_repair.h"
+#include "recordio/csv_rows.h"
+
+namespace dz::recordio {
+namespace {
+
+// Reads the first line as readFirstLine does and appends every byte taken from the stream,
+// the line end included, to `consumed`.
+core::Result<std::string> TakeFirstLine(std::istream& in, std::string& consumed) {
+  std::string line;
+  char c = 0;
+  while (in.get(c)) {
+    consumed += c;
+    if (c == '\n' || c == '\r') return line;
+    line += c;
+  }
+  if (in.bad()) return core::Fail(core::NewError("read error"));
+  return line;
+}
+
+}  // namespace
+
+core::Result<std::string> readFirstLine(std::istream& in) {
+  std::string consumed;
+  return TakeFirstLine(in, consumed);
+}
+
+core::Status ReadCSVStreamInto(MutView target, std::istream& in, const TagKeys& keys, const TableOptions& options) {
+  std::string input;
+  auto header = TakeFirstLine(in, input);
+  if (!header) return core::Fail(core::Errorf("csv: could not read header line: %w", header.error()));
+  input.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (in.bad()) return core::Fail(core::NewError("read error"));
+
+  const auto semicolons = std::ranges::count(*header, ';');
+  const auto commas = std::ranges::count(*header, ',');
+  auto rows = ReadCSVRows(input, semicolons > commas ? ';' : ',');
+  if (!rows) return core::Fail(rows.error());
+  return ReadTableInto(target, *rows, keys.empty() ? TagKeys{"csv"} : keys, options);
+}
+
+core::Status ReadCSVInto(MutView target, std::string_view input, const TagKeys& keys, const TableOptions& options) {
+  const std::string repaired = PreProcessCSV(input);
+  std::ispanstream stream(std::span<const char>(repaired.data(), repaired.size()));
+  return ReadCSVStreamInto(target, stream, keys, options);
+}
+
+}  // namespace dz::recordio

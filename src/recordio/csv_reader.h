@@ -1,0 +1,45 @@
+#pragma once
+
+#include <istream>
+#include <string>
+#include <string_view>
+
+#include "core/error.h"
+#include "recordio/field_paths.h"
+#include "recordio/table_reader.h"
+#include "recordio/type_info.h"
+
+namespace dz::recordio {
+
+// The first line of a stream: the bytes up to, not including, the first line feed or carriage
+// return, or up to the end. A read error fails with no text.
+core::Result<std::string> readFirstLine(std::istream& in);
+
+// Reads CSV from a stream into `target`, a list of records: the separator is ';' when the header
+// line holds more semicolons than commas, else ','; byte-order marks before the header are
+// ignored; the strict reader's errors are returned unchanged. See ReadTableInto for the rest.
+// No keys means the key "csv".
+core::Status ReadCSVStreamInto(MutView target, std::istream& in, const TagKeys& keys,
+                               const TableOptions& options = {});
+
+// Repairs loosely written CSV (PreProcessCSV) and reads it with ReadCSVStreamInto.
+core::Status ReadCSVInto(MutView target, std::string_view input, const TagKeys& keys,
+                         const TableOptions& options = {});
+
+// Reads CSV bytes (repaired first) into a new list T; columns by the tags under `keys` ("csv").
+template <class T>
+core::Result<T> FromCSV(std::string_view input, const TagKeys& keys = {}) {
+  T value{};
+  if (auto status = ReadCSVInto(MutableView(value), input, keys); !status) return core::Fail(status.error());
+  return value;
+}
+
+// Reads strict CSV from a stream into a new list T; columns by the tags under `keys` ("csv").
+template <class T>
+core::Result<T> FromCSVReader(std::istream& in, const TagKeys& keys = {}) {
+  T value{};
+  if (auto status = ReadCSVStreamInto(MutableView(value), in, keys); !status) return core::Fail(status.error());
+  return value;
+}
+
+}  // namespace dz::recordio

@@ -1,0 +1,323 @@
+#include "recordio/json_reader.h"
+
+#include <charconv>
+#include <cmath>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <simdjson.h>
+
+#include "core/fmt.h"
+#include "core/unicode.h"
+#include "recordio/key_plan.h"
+#include "recordio/keyed_member.h"
+
+namespace dz::recordio {
+namespace {
+
+using simdjson::dom::element;
+using simdjson::dom::element_type;
+
+bool IsJSONSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// The first JSON value of `s`, found by a scan that knows strings and brackets; when the value
+// does not end, everything from its start (so that the parser reports what is wrong).
+std::string_view FirstValue(std::string_view s) {
+  std::size_t start = 0;
+  while (start < s.size() && IsJSONSpace(s[start])) ++start;
+  std::size_t depth = 0;
+  bool inString = false;
+  for (std::size_t i = start; i < s.size(); ++i) {
+    const char c = s[i];
+    if (inString) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        inString = false;
+        if (depth == 0) return s.substr(start, i + 1 - start);
+      }
+      continue;
+    }
+    switch (c) {
+      case '"':
+        inString = true;
+        break;
+      case '{':
+      case '[':
+        ++depth;
+        break;
+      case '}':
+      case ']':
+        if (depth == 0) return s.substr(start, i - start);
+        if (--depth == 0) return s.substr(start, i + 1 - start);
+        break;
+      default:
+        if (depth == 0 && (IsJSONSpace(c) || c == ',' || c == ':')) return s.substr(start, i - start);
+    }
+  }
+  return s.substr(start);
+}
+
+std::string NumberLiteral(const element& e) {
+  char buf[40];
+  std::to_chars_result res{};
+  switch (e.type()) {
+    case element_type::INT64:
+      res = std::to_chars(buf, buf + sizeof buf, e.get_int64().value_unsafe());
+      break;
+    case element_type::UINT64:
+      res = std::to_chars(buf, buf + sizeof buf, e.get_uint64().value_unsafe());
+      break;
+    default:
+      res = std::to_chars(buf, buf + sizeof buf, e.get_double().value_unsafe());
+  }
+  return std::string(buf, res.ptr);
+}
+
+// The array or object an element holds (the caller has checked its type).
+simdjson::dom::array ArrayOf(const element& e) { return simdjson::dom::array(e.get_array().value_unsafe()); }
+simdjson::dom::object ObjectOf(const element& e) { return simdjson::dom::object(e.get_object().value_unsafe()); }
+
+bool IsNumber(element_type t) {
+  return t == element_type::INT64 || t == element_type::UINT64 || t == element_type::DOUBLE;
+}
+
+nlohmann::json ToTree(const element& e) {
+  switch (e.type()) {
+    case element_type::ARRAY: {
+      nlohmann::json out = nlohmann::json::array();
+      for (const element item : ArrayOf(e)) out.push_back(ToTree(item));
+      return out;
+    }
+    case element_type::OBJECT: {
+      nlohmann::json out = nlohmann::json::object();
+      for (const auto field : ObjectOf(e)) out[std::string(field.key)] = ToTree(field.value);
+      return out;
+    }
+    case element_type::INT64:
+      return e.get_int64().value_unsafe();
+    case element_type::UINT64:
+      return e.get_uint64().value_unsafe();
+    case element_type::DOUBLE:
+      return e.get_double().value_unsafe();
+    case element_type::STRING:
+      return std::string(e.get_string().value_unsafe());
+    case element_type::BOOL:
+      return e.get_bool().value_unsafe();
+    case element_type::NULL_VALUE:
+      return nullptr;
+  }
+  return nullptr;
+}
+
+// How a record's members are found by key: exactly, else by the lower-cased key (first member wins).
+struct KeyIndex {
+  const std::vector<KeyedField>* fields = nullptr;
+  std::unordered_map<std::string_view, std::size_t> exact;
+  std::unordered_map<std::string, std::size_t> folded;
+};
+
+class Reader {
+ public:
+  explicit Reader(const JSONReadOptions& options) : options_(options) {}
+
+  core::Status Read(MutView v, const element& e) {
+    const TypeInfo& t = *v.type;
+    const element_type et = e.type();
+    if (et == element_type::NULL_VALUE) return ReadNull(v);
+    switch (t.kind) {
+      case Kind::Bool:
+        if (et != element_type::BOOL) return TypeError(e, t);
+        *static_cast<bool*>(v.data) = e.get_bool().value_unsafe();
+        return {};
+      case Kind::Int: {
+        if (et != element_type::INT64 || !t.storeInt(v.data, e.get_int64().value_unsafe())) {
+          return TypeError(e, t);
+        }
+        return {};
+      }
+      case Kind::Uint: {
+        std::uint64_t n = 0;
+        if (et == element_type::UINT64) {
+          n = e.get_uint64().value_unsafe();
+        } else if (et == element_type::INT64 && e.get_int64().value_unsafe() >= 0) {
+          n = static_cast<std::uint64_t>(e.get_int64().value_unsafe());
+        } else {
+          return TypeError(e, t);
+        }
+        if (!t.storeUint(v.data, n)) return TypeError(e, t);
+        return {};
+      }
+      case Kind::Float: {
+        if (!IsNumber(et)) return TypeError(e, t);
+        const double d = e.get_double().value_unsafe();
+        if (t.bits == 32 && std::isinf(static_cast<float>(d))) return TypeError(e, t);
+        t.storeFloat(v.data, d);
+        return {};
+      }
+      case Kind::String:
+        if (et != element_type::STRING) return TypeError(e, t);
+        *static_cast<std::string*>(v.data) = std::string(e.get_string().value_unsafe());
+        return {};
+      case Kind::Value:
+        return ReadValueType(v, e);
+      case Kind::Record:
+        if (et != element_type::OBJECT) return TypeError(e, t);
+        return ReadRecord(v, e);
+      case Kind::Optional:
+      case Kind::Ref: {
+        const void* held = t.boxGet(v.data);
+        void* box = held != nullptr ? const_cast<void*>(held) : t.boxEmplace(v.data);
+        return Read(MutView{&t.element(), box}, e);
+      }
+      case Kind::List: {
+        if (et != element_type::ARRAY) return TypeError(e, t);
+        t.listSetEmpty(v.data);
+        for (const element item : ArrayOf(e)) {
+          if (auto st = Read(MutView{&t.element(), t.listAppend(v.data)}, item); !st) return st;
+        }
+        return {};
+      }
+      case Kind::Map: {
+        if (et != element_type::OBJECT) return TypeError(e, t);
+        for (const auto field : ObjectOf(e)) {
+          void* slot = t.mapEmplace(v.data, std::string(field.key));
+          if (auto st = Read(MutView{&t.element(), slot}, field.value); !st) return st;
+        }
+        return {};
+      }
+      case Kind::Any:
+        *static_cast<nlohmann::json*>(v.data) = ToTree(e);
+        return {};
+    }
+    return {};
+  }
+
+ private:
+  core::Status ReadNull(MutView v) {
+    const TypeInfo& t = *v.type;
+    switch (t.kind) {
+      case Kind::Value:
+        return t.readJSON(v.data, core::JsonToken{});
+      case Kind::Optional:
+      case Kind::Ref:
+      case Kind::List:
+      case Kind::Map:
+      case Kind::Any:
+        t.clear(v.data);
+        return {};
+      default:
+        return {};
+    }
+  }
+
+  core::Status ReadValueType(MutView v, const element& e) {
+    core::JsonToken token;
+    std::string literal;
+    nlohmann::json tree;
+    switch (e.type()) {
+      case element_type::BOOL:
+        token.kind = core::JsonToken::Kind::Bool;
+        token.boolean = e.get_bool().value_unsafe();
+        break;
+      case element_type::STRING:
+        token.kind = core::JsonToken::Kind::String;
+        token.text = e.get_string().value_unsafe();
+        break;
+      case element_type::OBJECT:
+      case element_type::ARRAY:
+        token.kind = e.type() == element_type::OBJECT ? core::JsonToken::Kind::Object : core::JsonToken::Kind::Array;
+        tree = ToTree(e);
+        token.tree = &tree;
+        break;
+      default:
+        token.kind = core::JsonToken::Kind::Number;
+        literal = NumberLiteral(e);
+        token.text = literal;
+    }
+    return v.type->readJSON(v.data, token);
+  }
+
+  core::Status ReadRecord(MutView v, const element& e) {
+    const KeyIndex& index = IndexOf(*v.type);
+    records_.push_back(v.type);
+    for (const auto field : ObjectOf(e)) {
+      std::size_t at = 0;
+      if (const auto exact = index.exact.find(field.key); exact != index.exact.end()) {
+        at = exact->second;
+      } else if (const auto folded = index.folded.find(core::ToLower(field.key)); folded != index.folded.end()) {
+        at = folded->second;
+      } else if (options_.allowUnknownKeys) {
+        continue;
+      } else {
+        return core::Fail(core::Errorf("json: unknown field %q", field.key));
+      }
+      const KeyedField& keyed = (*index.fields)[at];
+      path_.push_back(keyed.key);
+      if (auto st = Read(KeyedMemberForWriting(v.data, keyed), field.value); !st) return st;
+      path_.pop_back();
+    }
+    records_.pop_back();
+    return {};
+  }
+
+  const KeyIndex& IndexOf(const TypeInfo& record) {
+    auto [it, added] = indexes_.try_emplace(&record);
+    if (added) {
+      KeyIndex& index = it->second;
+      index.fields = &KeyedFields(record, Format::JSON);
+      for (std::size_t i = 0; i < index.fields->size(); ++i) {
+        const std::string& key = (*index.fields)[i].key;
+        index.exact.emplace(key, i);
+        index.folded.emplace(core::ToLower(key), i);
+      }
+    }
+    return it->second;
+  }
+
+  // The platform reader's type error, naming the member (Record.key.sub) when inside a record.
+  core::Status TypeError(const element& e, const TypeInfo& target) const {
+    std::string found;
+    switch (e.type()) {
+      case element_type::ARRAY: found = "array"; break;
+      case element_type::OBJECT: found = "object"; break;
+      case element_type::STRING: found = "string"; break;
+      case element_type::BOOL: found = "bool"; break;
+      default: found = "number " + NumberLiteral(e);
+    }
+    if (records_.empty()) {
+      return core::Fail(core::Errorf("json: cannot unmarshal %s into Go value of type %s", found, target.name));
+    }
+    std::string field;
+    for (std::string_view key : path_) {
+      if (!field.empty()) field += '.';
+      field += key;
+    }
+    return core::Fail(core::Errorf("json: cannot unmarshal %s into Go struct field %s.%s of type %s", found,
+                                   ShortTypeName(*records_.back()), field, target.name));
+  }
+
+  const JSONReadOptions& options_;
+  std::unordered_map<const TypeInfo*, KeyIndex> indexes_;
+  std::vector<const TypeInfo*> records_;
+  std::vector<std::string_view> path_;
+};
+
+}  // namespace
+
+core::Status ReadJSONInto(MutView target, std::string_view input, const JSONReadOptions& options) {
+  const std::string_view first = FirstValue(input);
+  if (first.empty()) return core::Fail(core::NewError("EOF"));
+  simdjson::dom::parser parser;
+  if (const auto err = parser.allocate(first.size(), kMaxJSONDepth); err != simdjson::SUCCESS) {
+    return core::Fail(core::Errorf("json: %s", simdjson::error_message(err)));
+  }
+  element root;
+  if (const auto err = parser.parse(first.data(), first.size()).get(root); err != simdjson::SUCCESS) {
+    return core::Fail(core::Errorf("json: %s", simdjson::error_message(err)));
+  }
+  return Reader(options).Read(target, root);
+}
+
+}  // namespace dz::recordio

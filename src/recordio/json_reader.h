@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string_view>
+
+#include "core/error.h"
+#include "recordio/type_info.h"
+
+namespace dz::recordio {
+
+// Deepest nesting of objects and arrays that the JSON reader accepts.
+inline constexpr std::size_t kMaxJSONDepth = 1000;
+
+// Choices of a JSON reading.
+struct JSONReadOptions {
+  // Skip object keys that match no member instead of failing.
+  bool allowUnknownKeys = false;
+};
+
+// Reads the first JSON value of `input` into `target` and ignores whatever follows it. Object
+// keys match members by their JSON key, exactly or else without regard to case; a key that
+// matches no member fails with `json: unknown field "key"` unless the options allow it. A null leaves an optional member
+// absent, a list or map null, hands itself to a value type's reader and leaves anything else as
+// it is. A list needs an array and a record an object.
+core::Status ReadJSONInto(MutView target, std::string_view input, const JSONReadOptions& options = {});
+
+// Reads the first JSON value of `input` into a new T.
+template <class T>
+core::Result<T> FromJSON(std::string_view input, const JSONReadOptions& options = {}) {
+  T value{};
+  if (auto status = ReadJSONInto(MutableView(value), input, options); !status) return core::Fail(status.error());
+  return value;
+}
+
+}  // namespace dz::recordio

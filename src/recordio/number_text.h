@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "core/error.h"
+
+namespace dz::recordio {
+
+// Reads a decimal integer with an optional sign that fits `bits` bits; fails like Go's
+// strconv.ParseInt: `strconv.ParseInt: parsing "x": invalid syntax` or "... value out of range".
+core::Result<std::int64_t> ParseIntText(std::string_view text, int bits);
+
+// Reads an unsigned decimal integer that fits `bits` bits; fails like Go's strconv.ParseUint.
+core::Result<std::uint64_t> ParseUintText(std::string_view text, int bits);
+
+// Reads a floating-point literal (Go's grammar) of width 32 or 64; fails like Go's
+// strconv.ParseFloat, with "value out of range" for finite literals beyond the width's range.
+core::Result<double> ParseFloatText(std::string_view text, int bits);
+
+// Reads 1, t, T, TRUE, true, True, 0, f, F, FALSE, false or False; fails like Go's strconv.ParseBool.
+core::Result<bool> ParseBoolText(std::string_view text);
+
+}  // namespace dz::recordio

@@ -1,0 +1,77 @@
+#include "recordio/read_input.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "core/fmt.h"
+#include "recordio/csv_reader.h"
+#include "recordio/json_reader.h"
+#include "recordio/output.h"
+#include "recordio/xlsx_reader.h"
+#include "recordio/xml_reader.h"
+#include "recordio/yaml_reader.h"
+
+namespace dz::recordio {
+namespace {
+
+core::Result<std::string> ReadAll(std::istream& in) {
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return core::Fail(core::NewError("read error"));
+  return bytes;
+}
+
+core::Result<std::string> ReadFile(std::string_view fileName) {
+  std::ifstream file{std::string(fileName), std::ios::binary};
+  if (!file) return core::Fail(core::Errorf("open %s: %s", fileName, std::strerror(errno)));
+  return ReadAll(file);
+}
+
+// Decodes with one reader, or wraps its error as "invalid <name>: %w".
+core::Status Decode(core::Status status, std::string_view name) {
+  if (status) return {};
+  return core::Fail(core::Errorf("invalid %s: %w", name, status.error()));
+}
+
+// The guessing chain of the "human" format: the first reader that accepts the input wins.
+core::Status DecodeAnyFormat(MutView target, std::string_view input) {
+  if (ReadJSONInto(target, input)) return {};
+  target.type->clear(target.data);
+  if (ReadYAMLInto(target, input)) return {};
+  target.type->clear(target.data);
+  if (ReadXMLInto(target, input)) return {};
+  target.type->clear(target.data);
+  if (ReadCSVInto(target, input, {}, TableOptions{TableSource::CSV, true})) return {};
+  target.type->clear(target.data);
+  return core::Fail(core::NewError("input is neither valid JSON nor YAML nor CSV nor XML"));
+}
+
+}  // namespace
+
+core::Status ReadInputInto(MutView target, std::string_view format, std::string_view fileName,
+                           std::istream& stdinStream) {
+  std::string chosen(format);
+  core::Result<std::string> input;
+  if (!fileName.empty()) {
+    input = ReadFile(fileName);
+    if (!input) return core::Fail(core::Errorf("error reading file %s: %w", fileName, input.error()));
+    chosen = GuessFormatByExtension(format, fileName);
+  } else {
+    input = ReadAll(stdinStream);
+    if (!input) return core::Fail(core::Errorf("error reading stdin: %w", input.error()));
+  }
+
+  if (chosen == "csv") return Decode(ReadCSVInto(target, *input, {}), "CSV");
+  if (chosen == "xml") return Decode(ReadXMLInto(target, *input), "XML");
+  if (chosen == "yaml" || chosen == "yml") return Decode(ReadYAMLInto(target, *input), "YAML");
+  if (chosen == "json" || chosen == "jsonp" || chosen == "pjson" || chosen == "jsonpretty") {
+    return Decode(ReadJSONInto(target, *input), "JSON");
+  }
+  if (chosen == "xlsx") return Decode(ReadXLSXInto(target, *input, {}), "XLSX");
+  if (chosen == "human" || chosen.empty()) return DecodeAnyFormat(target, *input);
+  return core::Fail(core::Errorf("unknown format: %s", chosen));
+}
+
+}  // namespace dz::recordio

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <iostream>
+#include <string_view>
+
+#include "core/error.h"
+#include "recordio/type_info.h"
+
+namespace dz::recordio {
+
+// Reads the file `fileName` (or, without a name, all of `stdinStream`) and decodes it into
+// `target` by `format`, compared exactly: "csv", "xml", "yaml"/"yml", "json"/"jsonp"/"pjson"/
+// "jsonpretty", "xlsx"; "human" and the empty format try JSON, YAML, XML, then CSV (CSV only when
+// a header names a column). A file name first refines "human", "wide" and the empty format by its
+// extension. Failures: "error reading file %s: %w", "error reading stdin: %w", "invalid <FORMAT>:
+// %w", "input is neither valid JSON nor YAML nor CSV nor XML", "unknown format: %s".
+core::Status ReadInputInto(MutView target, std::string_view format, std::string_view fileName,
+                           std::istream& stdinStream);
+
+// Reads a new T from the file `fileName` or from standard input by `format` (see ReadInputInto).
+template <class T>
+core::Result<T> ReadInput(std::string_view format, std::string_view fileName = {},
+                          std::istream& stdinStream = std::cin) {
+  T value{};
+  if (auto status = ReadInputInto(MutableView(value), format, fileName, stdinStream); !status) {
+    return core::Fail(status.error());
+  }
+  return value;
+}
+
+}  // namespace dz::recordio

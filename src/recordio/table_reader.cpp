@@ -1,0 +1,107 @@
+#include "recordio/table_reader.h"
+
+#include <optional>
+#include <string>
+
+#include "core/console.h"
+#include "core/fmt.h"
+#include "core/i18n.h"
+#include "core/unicode.h"
+#include "recordio/cell.h"
+#include "recordio/header_alias.h"
+
+namespace dz::recordio {
+namespace {
+
+constexpr std::string_view kBOM = "\xEF\xBB\xBF";          // U+FEFF
+constexpr std::string_view kSwappedBOM = "\xEF\xBF\xBE";  // U+FFFE
+
+std::string_view WithoutBOMs(std::string_view s) {
+  while (s.starts_with(kBOM) || s.starts_with(kSwappedBOM)) s.remove_prefix(3);
+  return s;
+}
+
+// The record type a list's elements hold, or nothing when they hold no record.
+const TypeInfo* RecordTypeOf(const TypeInfo& element) {
+  const TypeInfo* t = &element;
+  if (t->kind == Kind::Ref || t->kind == Kind::Optional) t = &t->element();
+  return t->kind == Kind::Record ? t : nullptr;
+}
+
+ColumnMap ColumnsOf(const TypeInfo& record, const TagKeys& keys) {
+  ColumnMap columns;
+  for (FieldPath& entry : getTaggedFieldPaths(record, keys)) {
+    columns[core::ToLower(entry.Tag)] = std::move(entry.Path);
+  }
+  return columns;
+}
+
+void ReportUnknown(const std::vector<std::string>& unknown, TableSource source) {
+  std::string joined;
+  for (std::size_t i = 0; i < unknown.size(); ++i) {
+    if (i > 0) joined += ", ";
+    joined += unknown[i];
+  }
+  const std::string line = source == TableSource::CSV ? core::i18n::Sprintf("unknown_header|%s", joined)
+                                                      : core::Sprintf("unknown header(s): %s", joined);
+  core::console::Warnf("%s", line);
+}
+
+// A new record at the end of the list, created inside a reference where the elements are references.
+MutView AppendRecord(MutView list) {
+  const TypeInfo& element = list.type->element();
+  void* slot = list.type->listAppend(list.data);
+  if (element.kind == Kind::Ref || element.kind == Kind::Optional) {
+    return MutView{&element.element(), element.boxEmplace(slot)};
+  }
+  return MutView{&element, slot};
+}
+
+}  // namespace
+
+core::Status ReadTableInto(MutView target, const std::vector<CSVRow>& rows, const TagKeys& keys,
+                           const TableOptions& options) {
+  if (rows.empty()) return core::Fail(core::NewError("no data"));
+  std::vector<std::string> headers;
+  headers.reserve(rows.front().size());
+  for (const std::string& cell : rows.front()) {
+    const std::string_view text = headers.empty() && options.source == TableSource::CSV ? WithoutBOMs(cell) : cell;
+    headers.push_back(core::ToLower(core::TrimSpace(text)));
+  }
+  if (target.type->kind != Kind::List) return core::Fail(core::NewError("type is not a slice"));
+  const TypeInfo* record = RecordTypeOf(target.type->element());
+  if (record == nullptr) return core::Fail(core::NewError("element type is not a struct"));
+
+  const ColumnMap columns = ColumnsOf(*record, keys);
+  std::vector<const std::vector<int>*> paths;
+  std::vector<std::string> unknown;
+  bool anyKnown = false;
+  for (const std::string& header : headers) {
+    const auto column = columns.find(resolveFieldName(header, columns));
+    paths.push_back(column == columns.end() ? nullptr : &column->second);
+    anyKnown = anyKnown || column != columns.end();
+    if (column == columns.end() && (!header.empty() || options.source == TableSource::XLSX)) unknown.push_back(header);
+  }
+  if (options.requireKnownHeader && !anyKnown) {
+    return core::Fail(core::NewError("no header names a column"));
+  }
+  if (!unknown.empty()) ReportUnknown(unknown, options.source);
+
+  const std::string_view rowError = options.source == TableSource::CSV
+                                        ? "setFieldFromString error in row %d col %d: %w"
+                                        : "setFieldFromString error in row %d, col %d: %w";
+  target.type->listSetEmpty(target.data);
+  for (std::size_t r = 1; r < rows.size(); ++r) {
+    const MutView item = AppendRecord(target);
+    const CSVRow& row = rows[r];
+    for (std::size_t c = 0; c < row.size() && c < paths.size(); ++c) {
+      if (paths[c] == nullptr) continue;
+      const MutView field = getFieldByPathForSetting(item, *paths[c]);
+      if (!field) continue;
+      if (auto st = Parse(field, row[c]); !st) return core::Fail(core::Errorf(rowError, r - 1, c, st.error()));
+    }
+  }
+  return {};
+}
+
+}  // namespace dz::recordio

@@ -1,0 +1,248 @@
+#include "recordio/xml_reader.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <expat.h>
+
+#include "core/fmt.h"
+#include "core/unicode.h"
+#include "recordio/key_plan.h"
+#include "recordio/keyed_member.h"
+#include "recordio/number_text.h"
+
+namespace dz::recordio {
+namespace {
+
+// The element that encloses the input so that sibling top-level elements form one document.
+constexpr std::string_view kWrapperOpen = "<dz-reader-top-level>";
+constexpr std::string_view kWrapperClose = "</dz-reader-top-level>";
+
+// The length of a leading byte-order mark and XML declaration, which must stay in front.
+std::size_t PrologLength(std::string_view input) {
+  std::size_t at = input.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+  const std::string_view rest = input.substr(at);
+  if (rest.size() > 5 && rest.starts_with("<?xml") && core::IsSpace(static_cast<unsigned char>(rest[5]))) {
+    const std::size_t end = rest.find("?>");
+    if (end != std::string_view::npos) at += end + 2;
+  }
+  return at;
+}
+
+std::string_view LocalName(std::string_view name) {
+  const std::size_t colon = name.rfind(':');
+  return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
+// Stores the character data of an element into a scalar or value-type member.
+core::Status StoreText(MutView v, const std::string& text) {
+  const TypeInfo& t = *v.type;
+  const std::string_view trimmed = core::TrimSpace(text);
+  switch (t.kind) {
+    case Kind::String:
+      *static_cast<std::string*>(v.data) = text;
+      return {};
+    case Kind::Value:
+      return t.readXML(v.data, text);
+    case Kind::Bool: {
+      if (text.empty()) {
+        *static_cast<bool*>(v.data) = false;
+        return {};
+      }
+      auto b = ParseBoolText(trimmed);
+      if (!b) return core::Fail(b.error());
+      *static_cast<bool*>(v.data) = *b;
+      return {};
+    }
+    case Kind::Int: {
+      auto n = text.empty() ? core::Result<std::int64_t>(0) : ParseIntText(trimmed, t.bits);
+      if (!n) return core::Fail(n.error());
+      t.storeInt(v.data, *n);
+      return {};
+    }
+    case Kind::Uint: {
+      auto n = text.empty() ? core::Result<std::uint64_t>(0) : ParseUintText(trimmed, t.bits);
+      if (!n) return core::Fail(n.error());
+      t.storeUint(v.data, *n);
+      return {};
+    }
+    case Kind::Float: {
+      auto f = text.empty() ? core::Result<double>(0.0) : ParseFloatText(trimmed, t.bits);
+      if (!f) return core::Fail(f.error());
+      t.storeFloat(v.data, *f);
+      return {};
+    }
+    default:
+      return {};
+  }
+}
+
+class Reader {
+ public:
+  Reader(MutView target, bool list) : target_(target), list_(list) {}
+
+  core::Status Run(std::string_view input) {
+    std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)> parser(XML_ParserCreate("UTF-8"), &XML_ParserFree);
+    if (!parser) return core::Fail(core::NewError("XML reader could not be created"));
+    parser_ = parser.get();
+    XML_SetUserData(parser_, this);
+    XML_SetElementHandler(parser_, &Reader::OnStart, &Reader::OnEnd);
+    XML_SetCharacterDataHandler(parser_, &Reader::OnText);
+
+    const std::size_t prolog = PrologLength(input);
+    const std::string_view pieces[] = {input.substr(0, prolog), kWrapperOpen, input.substr(prolog), kWrapperClose};
+    for (std::size_t i = 0; i < std::size(pieces); ++i) {
+      const bool last = i + 1 == std::size(pieces);
+      if (XML_Parse(parser_, pieces[i].data(), static_cast<int>(pieces[i].size()), last) == XML_STATUS_OK) continue;
+      if (failure_) return core::Fail(*failure_);
+      if (done_) break;
+      return core::Fail(core::Errorf("XML syntax error on line %d: %s",
+                                     static_cast<long long>(XML_GetCurrentLineNumber(parser_)),
+                                     XML_ErrorString(XML_GetErrorCode(parser_))));
+    }
+    if (failure_) return core::Fail(*failure_);
+    if (!sawElement_) return core::Fail(core::NewError("EOF"));
+    return {};
+  }
+
+ private:
+  enum class Role { Top, Skip, Record, Value, Container };
+
+  struct Frame {
+    Role role = Role::Skip;
+    // Record: the record being filled; Value: the member receiving the text.
+    MutView target;
+    // Container: the fields of `target` whose "A>B" names run through this element, and how
+    // many of their enclosing names are matched.
+    std::vector<const KeyedField*> candidates;
+    std::size_t level = 0;
+    std::string text;
+  };
+
+  static Frame Plain(Role role) {
+    Frame frame;
+    frame.role = role;
+    return frame;
+  }
+
+  // The frame that fills `slot`: lists get a new element, references are filled, records and
+  // scalars are read, maps and generic values are skipped.
+  static Frame FrameFor(MutView slot) {
+    while (true) {
+      const TypeInfo& t = *slot.type;
+      if (t.kind == Kind::List) {
+        slot = MutView{&t.element(), t.listAppend(slot.data)};
+      } else if (t.kind == Kind::Optional || t.kind == Kind::Ref) {
+        const void* held = t.boxGet(slot.data);
+        slot = MutView{&t.element(), held != nullptr ? const_cast<void*>(held) : t.boxEmplace(slot.data)};
+      } else {
+        break;
+      }
+    }
+    Frame frame;
+    frame.target = slot;
+    switch (slot.type->kind) {
+      case Kind::Record:
+        frame.role = Role::Record;
+        break;
+      case Kind::Map:
+      case Kind::Any:
+        frame.role = Role::Skip;
+        break;
+      default:
+        frame.role = Role::Value;
+    }
+    return frame;
+  }
+
+  // The frame of a child element `name` inside a record (level 0) or container frame.
+  static Frame ChildFrame(const Frame& parent, std::string_view name) {
+    std::vector<const KeyedField*> all;
+    const std::vector<const KeyedField*>* candidates = &parent.candidates;
+    if (parent.role == Role::Record) {
+      for (const KeyedField& f : KeyedFields(*parent.target.type, Format::XML)) all.push_back(&f);
+      candidates = &all;
+    }
+    const std::size_t level = parent.role == Role::Record ? 0 : parent.level;
+    for (const KeyedField* f : *candidates) {
+      if (f->parents.size() == level && f->key == name) {
+        return FrameFor(KeyedMemberForWriting(parent.target.data, *f));
+      }
+    }
+    Frame container;
+    container.role = Role::Container;
+    container.target = parent.target;
+    container.level = level + 1;
+    for (const KeyedField* f : *candidates) {
+      if (f->parents.size() > level && f->parents[level] == name) container.candidates.push_back(f);
+    }
+    if (container.candidates.empty()) container.role = Role::Skip;
+    return container;
+  }
+
+  void Start(std::string_view name) {
+    if (stack_.empty()) {
+      stack_.push_back(Plain(Role::Top));
+      return;
+    }
+    const Frame& parent = stack_.back();
+    switch (parent.role) {
+      case Role::Top:
+        sawElement_ = true;
+        stack_.push_back(FrameFor(target_));
+        return;
+      case Role::Record:
+      case Role::Container:
+        stack_.push_back(ChildFrame(parent, LocalName(name)));
+        return;
+      default:
+        stack_.push_back(Plain(Role::Skip));
+    }
+  }
+
+  void End() {
+    Frame frame = std::move(stack_.back());
+    stack_.pop_back();
+    if (frame.role == Role::Value) {
+      if (auto st = StoreText(frame.target, frame.text); !st) Abort(st.error());
+    }
+    if (!list_ && stack_.size() == 1 && !failure_) {
+      done_ = true;
+      XML_StopParser(parser_, XML_FALSE);
+    }
+  }
+
+  void Abort(core::Error err) {
+    if (!failure_) failure_ = std::move(err);
+    XML_StopParser(parser_, XML_FALSE);
+  }
+
+  static void XMLCALL OnStart(void* self, const XML_Char* name, const XML_Char**) {
+    static_cast<Reader*>(self)->Start(name);
+  }
+  static void XMLCALL OnEnd(void* self, const XML_Char*) { static_cast<Reader*>(self)->End(); }
+  static void XMLCALL OnText(void* self, const XML_Char* text, int length) {
+    auto* reader = static_cast<Reader*>(self);
+    if (!reader->stack_.empty() && reader->stack_.back().role == Role::Value) {
+      reader->stack_.back().text.append(text, static_cast<std::size_t>(length));
+    }
+  }
+
+  MutView target_;
+  bool list_;
+  XML_Parser parser_ = nullptr;
+  std::vector<Frame> stack_;
+  bool sawElement_ = false;
+  bool done_ = false;
+  std::optional<core::Error> failure_;
+};
+
+}  // namespace
+
+core::Status ReadXMLInto(MutView target, std::string_view input) {
+  return Reader(target, target.type->kind == Kind::List).Run(input);
+}
+
+}  // namespace dz::recordio

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string_view>
+
+#include "core/error.h"
+#include "recordio/type_info.h"
+
+namespace dz::recordio {
+
+// Reads XML into `target` with strict syntax checking. A record is read from the first top-level
+// element (anything after it is not read); a list takes one element from every top-level element,
+// since lists are written as sibling elements without an enclosing one. Child elements match
+// members by their XML name ("A>B" names nest B inside A); other elements and all attributes are
+// skipped. Input without any element fails with "EOF".
+core::Status ReadXMLInto(MutView target, std::string_view input);
+
+// Reads XML into a new T.
+template <class T>
+core::Result<T> FromXML(std::string_view input) {
+  T value{};
+  if (auto status = ReadXMLInto(MutableView(value), input); !status) return core::Fail(status.error());
+  return value;
+}
+
+}  // namespace dz::recordio

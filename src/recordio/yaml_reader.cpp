@@ -1,0 +1,263 @@
+#include "recordio/yaml_reader.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <yaml-cpp/yaml.h>
+
+#include "core/fmt.h"
+#include "core/types/yaml_scalar.h"
+#include "recordio/key_plan.h"
+#include "recordio/keyed_member.h"
+
+namespace dz::recordio {
+namespace {
+
+// Nodes a reading may visit, per byte of input; aliases may not multiply a small input beyond it.
+constexpr std::size_t kVisitsPerByte = 20;
+constexpr std::size_t kMinVisits = 100000;
+
+core::YamlToken::Kind TokenKind(const YAML::Node& n) {
+  switch (n.Type()) {
+    case YAML::NodeType::Scalar:
+      return core::YamlToken::Kind::Scalar;
+    case YAML::NodeType::Sequence:
+      return core::YamlToken::Kind::Sequence;
+    case YAML::NodeType::Map:
+      return core::YamlToken::Kind::Mapping;
+    default:
+      return core::YamlToken::Kind::Null;
+  }
+}
+
+// Whether a scalar was written quoted or tagged as a text.
+bool IsQuoted(const YAML::Node& n) { return n.Tag() == "!" || n.Tag() == "tag:yaml.org,2002:str"; }
+
+int LineOf(const YAML::Node& n) { return n.Mark().line + 1; }
+
+class Reader {
+ public:
+  explicit Reader(std::size_t visits) : visitsLeft_(visits) {}
+
+  core::Status Read(MutView v, const YAML::Node& n) {
+    if (visitsLeft_ == 0) return core::Fail(core::NewError("yaml: document contains excessive aliasing"));
+    --visitsLeft_;
+    const TypeInfo& t = *v.type;
+    const core::YamlToken token = TokenOf(n);
+    if (token.kind == core::YamlToken::Kind::Null && t.kind != Kind::Value) {
+      if (t.kind == Kind::Optional || t.kind == Kind::Ref || t.kind == Kind::List || t.kind == Kind::Map ||
+          t.kind == Kind::Any) {
+        t.clear(v.data);
+      }
+      return {};
+    }
+    switch (t.kind) {
+      case Kind::Bool:
+        if (const auto b = core::YamlBool(token)) {
+          *static_cast<bool*>(v.data) = *b;
+          return {};
+        }
+        return Mismatch(n, token, t);
+      case Kind::Int:
+        if (const auto i = WholeNumber(token); !i || !t.storeInt(v.data, *i)) return Mismatch(n, token, t);
+        return {};
+      case Kind::Uint:
+        if (const auto i = WholeNumber(token); !i || *i < 0 || !t.storeUint(v.data, static_cast<std::uint64_t>(*i))) {
+          return Mismatch(n, token, t);
+        }
+        return {};
+      case Kind::Float:
+        if (const auto f = core::YamlFloat(token)) {
+          t.storeFloat(v.data, *f);
+          return {};
+        }
+        return Mismatch(n, token, t);
+      case Kind::String:
+        if (token.kind != core::YamlToken::Kind::Scalar) return Mismatch(n, token, t);
+        *static_cast<std::string*>(v.data) = n.Scalar();
+        return {};
+      case Kind::Value:
+        return ReadValueType(v, n, token);
+      case Kind::Record:
+        if (token.kind != core::YamlToken::Kind::Mapping) return Mismatch(n, token, t);
+        return ReadRecord(v, n);
+      case Kind::Optional:
+      case Kind::Ref: {
+        const void* held = t.boxGet(v.data);
+        void* box = held != nullptr ? const_cast<void*>(held) : t.boxEmplace(v.data);
+        return Read(MutView{&t.element(), box}, n);
+      }
+      case Kind::List:
+        if (token.kind != core::YamlToken::Kind::Sequence) return Mismatch(n, token, t);
+        t.listSetEmpty(v.data);
+        for (const YAML::Node& item : n) {
+          if (auto st = Read(MutView{&t.element(), t.listAppend(v.data)}, item); !st) return st;
+        }
+        return {};
+      case Kind::Map:
+        if (token.kind != core::YamlToken::Kind::Mapping) return Mismatch(n, token, t);
+        if (!UniqueKeys(n)) return {};
+        for (auto it = n.begin(); it != n.end(); ++it) {
+          void* slot = t.mapEmplace(v.data, it->first.Scalar());
+          if (auto st = Read(MutView{&t.element(), slot}, it->second); !st) return st;
+        }
+        return {};
+      case Kind::Any: {
+        auto tree = ToTree(n);
+        if (!tree) return core::Fail(tree.error());
+        *static_cast<nlohmann::json*>(v.data) = std::move(*tree);
+        return {};
+      }
+    }
+    return {};
+  }
+
+  // The findings collected so far as one error, or success when there are none.
+  core::Status Findings() const {
+    if (findings_.empty()) return {};
+    std::string text = "yaml: unmarshal errors:";
+    for (const std::string& line : findings_) text += "\n  " + line;
+    return core::Fail(core::Error(std::move(text)));
+  }
+
+ private:
+  static core::YamlToken TokenOf(const YAML::Node& n) {
+    core::YamlToken token;
+    token.kind = TokenKind(n);
+    if (token.kind == core::YamlToken::Kind::Scalar) {
+      token.text = n.Scalar();
+      token.quoted = IsQuoted(n);
+    }
+    return token;
+  }
+
+  // An integer scalar, or a float scalar with a whole value within the integer range.
+  static std::optional<std::int64_t> WholeNumber(const core::YamlToken& token) {
+    if (const auto i = core::YamlInt(token)) return i;
+    const auto f = core::YamlFloat(token);
+    if (!f || std::trunc(*f) != *f || std::fabs(*f) >= 9.2e18) return std::nullopt;
+    return static_cast<std::int64_t>(*f);
+  }
+
+  core::Status Mismatch(const YAML::Node& n, const core::YamlToken& token, const TypeInfo& target) {
+    std::string found(core::YamlTag(token));
+    if (token.kind == core::YamlToken::Kind::Scalar) found += core::Sprintf(" `%s`", token.text);
+    findings_.push_back(core::Sprintf("line %d: cannot unmarshal %s into %s", LineOf(n), found, target.name));
+    return {};
+  }
+
+  core::Status ReadValueType(MutView v, const YAML::Node& n, core::YamlToken token) {
+    nlohmann::json tree;
+    if (token.kind == core::YamlToken::Kind::Mapping || token.kind == core::YamlToken::Kind::Sequence) {
+      auto built = ToTree(n);
+      if (!built) return core::Fail(built.error());
+      tree = std::move(*built);
+      token.tree = &tree;
+    }
+    return v.type->readYAML(v.data, token);
+  }
+
+  core::Status ReadRecord(MutView v, const YAML::Node& n) {
+    if (!UniqueKeys(n)) return {};
+    const auto& index = IndexOf(*v.type);
+    const auto& fields = KeyedFields(*v.type, Format::YAML);
+    for (auto it = n.begin(); it != n.end(); ++it) {
+      const std::string& key = it->first.Scalar();
+      const auto found = index.find(key);
+      if (found == index.end()) {
+        findings_.push_back(core::Sprintf("line %d: field %s not found in type %s", LineOf(it->first), key,
+                                          v.type->name));
+        continue;
+      }
+      if (auto st = Read(KeyedMemberForWriting(v.data, fields[found->second]), it->second); !st) return st;
+    }
+    return {};
+  }
+
+  // Whether every key of a mapping is new in it; each repetition is recorded as a finding.
+  bool UniqueKeys(const YAML::Node& n) {
+    std::unordered_map<std::string, int> seen;
+    const std::size_t before = findings_.size();
+    for (auto it = n.begin(); it != n.end(); ++it) {
+      const auto [at, added] = seen.try_emplace(it->first.Scalar(), LineOf(it->first));
+      if (!added) {
+        findings_.push_back(core::Sprintf("line %d: mapping key %q already defined at line %d", LineOf(it->first),
+                                          it->first.Scalar(), at->second));
+      }
+    }
+    return findings_.size() == before;
+  }
+
+  const std::unordered_map<std::string_view, std::size_t>& IndexOf(const TypeInfo& record) {
+    auto [it, added] = indexes_.try_emplace(&record);
+    if (added) {
+      const auto& fields = KeyedFields(record, Format::YAML);
+      for (std::size_t i = 0; i < fields.size(); ++i) it->second.emplace(fields[i].key, i);
+    }
+    return it->second;
+  }
+
+  // The generic value of a node: plain scalars resolved to null, integers, floats and booleans.
+  core::Result<nlohmann::json> ToTree(const YAML::Node& n) {
+    if (visitsLeft_ == 0) return core::Fail(core::NewError("yaml: document contains excessive aliasing"));
+    --visitsLeft_;
+    switch (n.Type()) {
+      case YAML::NodeType::Scalar: {
+        const core::YamlToken token = TokenOf(n);
+        if (!token.quoted) {
+          if (const auto i = core::YamlInt(token)) return nlohmann::json(*i);
+          if (const auto f = core::YamlFloat(token)) return nlohmann::json(*f);
+          static constexpr std::string_view kTrue[] = {"true", "True", "TRUE"};
+          static constexpr std::string_view kFalse[] = {"false", "False", "FALSE"};
+          if (std::ranges::find(kTrue, token.text) != std::end(kTrue)) return nlohmann::json(true);
+          if (std::ranges::find(kFalse, token.text) != std::end(kFalse)) return nlohmann::json(false);
+        }
+        return nlohmann::json(n.Scalar());
+      }
+      case YAML::NodeType::Sequence: {
+        nlohmann::json out = nlohmann::json::array();
+        for (const YAML::Node& item : n) {
+          auto value = ToTree(item);
+          if (!value) return value;
+          out.push_back(std::move(*value));
+        }
+        return out;
+      }
+      case YAML::NodeType::Map: {
+        nlohmann::json out = nlohmann::json::object();
+        UniqueKeys(n);
+        for (auto it = n.begin(); it != n.end(); ++it) {
+          auto value = ToTree(it->second);
+          if (!value) return value;
+          out[it->first.Scalar()] = std::move(*value);
+        }
+        return out;
+      }
+      default:
+        return nlohmann::json(nullptr);
+    }
+  }
+
+  std::size_t visitsLeft_;
+  std::vector<std::string> findings_;
+  std::unordered_map<const TypeInfo*, std::unordered_map<std::string_view, std::size_t>> indexes_;
+};
+
+}  // namespace
+
+core::Status ReadYAMLInto(MutView target, std::string_view input) {
+  try {
+    const YAML::Node document = YAML::Load(std::string(input));
+    if (document.Mark().is_null()) return core::Fail(core::NewError("EOF"));
+    Reader reader(std::max(kMinVisits, kVisitsPerByte * input.size()));
+    if (auto st = reader.Read(target, document); !st) return st;
+    return reader.Findings();
+  } catch (const YAML::Exception& e) {
+    return core::Fail(core::Errorf("yaml: line %d: %s", e.mark.line + 1, e.msg));
+  }
+}
+
+}  // namespace dz::recordio

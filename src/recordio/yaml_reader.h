@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string_view>
+
+#include "core/error.h"
+#include "recordio/type_info.h"
+
+namespace dz::recordio {
+
+// Reads the first YAML document of `input` into `target`; later documents are not read. Mapping
+// keys match members by their YAML key exactly. Keys that match no member, keys repeated within
+// one mapping and values of the wrong kind are collected and reported together as
+// "yaml: unmarshal errors:" with one indented line each; input without a document fails with "EOF".
+core::Status ReadYAMLInto(MutView target, std::string_view input);
+
+// Reads the first YAML document of `input` into a new T.
+template <class T>
+core::Result<T> FromYAML(std::string_view input) {
+  T value{};
+  if (auto status = ReadYAMLInto(MutableView(value), input); !status) return core::Fail(status.error());
+  return value;
+}
+
+}  // namespace dz::recordio

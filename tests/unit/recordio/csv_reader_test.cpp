@@ -1,0 +1,87 @@
+#include "recordio/csv_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "capture_stdout.h"
+#include "reader_records.h"
+
+namespace dz::recordio {
+namespace {
+
+using readertest::Customer;
+
+TEST(ReadFirstLineTest, StopsAtTheFirstLineEnd) {
+  struct Case {
+    const char* input;
+    const char* want;
+  };
+  for (const Case& c : {Case{"a;b\nc", "a;b"}, Case{"a;b\r\nc", "a;b"}, Case{"a;b\rc", "a;b"}, Case{"a;b", "a;b"},
+                        Case{"", ""}, Case{"\nrest", ""}}) {
+    std::istringstream in(c.input);
+    const auto line = readFirstLine(in);
+    ASSERT_TRUE(line.has_value());
+    EXPECT_EQ(*line, c.want) << c.input;
+  }
+}
+
+TEST(CsvReaderTest, DetectsTheSeparatorFromTheHeaderLine) {
+  struct Case {
+    const char* name;
+    const char* input;
+    const char* city;
+  };
+  for (const Case& c : {Case{"semicolons", "name;city\nAda;Bonn, Rhein\n", "Bonn, Rhein"},
+                        Case{"commas", "name,city\nAda,\"Bonn; Rhein\"\n", "Bonn; Rhein"},
+                        // As many commas as semicolons: the comma wins.
+                        Case{"tie", "name,city,x;y;z\nAda,Bonn;1,2;3\n", "Bonn;1"}}) {
+    std::istringstream in(c.input);
+    const auto list = FromCSVReader<std::vector<Customer>>(in);
+    ASSERT_TRUE(list.has_value()) << c.name << ": " << list.error().Text();
+    ASSERT_EQ(list->size(), 1u) << c.name;
+    EXPECT_EQ((*list)[0].City, c.city) << c.name;
+  }
+}
+
+TEST(CsvReaderTest, ByteOrderMarkReadsLikeNone) {
+  const std::string plain = "name;city\nAda;Bonn\n";
+  const auto with = FromCSV<std::vector<Customer>>("\xEF\xBB\xBF" + plain);
+  const auto without = FromCSV<std::vector<Customer>>(plain);
+  ASSERT_TRUE(with.has_value()) << with.error().Text();
+  ASSERT_TRUE(without.has_value());
+  EXPECT_EQ(readertest::AsJSON(*with), readertest::AsJSON(*without));
+}
+
+TEST(CsvReaderTest, RepairsLooseInputFirst) {
+  const auto list = FromCSV<std::vector<Customer>>("name;city;ref\r\n'Ada; Countess';Bonn;R-1\n\nBob;Köln;R-2;extra\n");
+  ASSERT_TRUE(list.has_value()) << list.error().Text();
+  ASSERT_EQ(list->size(), 2u);
+  EXPECT_EQ((*list)[0].Name, "Ada; Countess");
+  EXPECT_EQ((*list)[0].REF, "R-1");
+  EXPECT_EQ((*list)[1].REF, "R-2;extra");
+}
+
+TEST(CsvReaderTest, StrictReaderErrorsPassUnchanged) {
+  std::istringstream in("name;city\nAda;Bonn;extra\n");
+  const auto list = FromCSVReader<std::vector<Customer>>(in);
+  ASSERT_FALSE(list.has_value());
+  EXPECT_EQ(list.error().Text(), "record on line 2: wrong number of fields");
+}
+
+TEST(CsvReaderTest, OtherTagKeysChooseOtherColumns) {
+  const auto list = FromCSV<std::vector<readertest::Item>>("name;qty\npen;3\n", {"yaml"});
+  ASSERT_TRUE(list.has_value()) << list.error().Text();
+  EXPECT_EQ((*list)[0].Qty, 3);
+}
+
+TEST(CsvReaderTest, EmptyInputHasNoData) {
+  EXPECT_EQ(FromCSV<std::vector<Customer>>("").error().Text(), "no data");
+  EXPECT_EQ(FromCSV<Customer>("").error().Text(), "no data");
+  EXPECT_EQ(FromCSV<Customer>("name\nAda\n").error().Text(), "type is not a slice");
+}
+
+}  // namespace
+}  // namespace dz::recordio

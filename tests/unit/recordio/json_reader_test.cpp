@@ -1,0 +1,150 @@
+#include "recordio/json_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "reader_records.h"
+
+namespace dz::recordio {
+namespace {
+
+using readertest::AsJSON;
+using readertest::Customer;
+
+TEST(JsonReaderTest, ReadsMembersPartsListsAndReferences) {
+  const auto c = FromJSON<Customer>(
+      R"({"id":"6f1c2a3b-4d5e-4f60-8a7b-9c0d1e2f3a11","email":"a@b.c","name":"Ada","count":12,"small":-3,)"
+      R"("unsigned":7,"score":2.5,"ratio":0.5,"active":true,"verified":false,"amount":12.345,"flag":true,)"
+      R"("consent":"J","tags":["x","y"],"items":[{"name":"pen","qty":2}],"parent":{"name":"Boss"}})");
+  ASSERT_TRUE(c.has_value()) << c.error().Text();
+  EXPECT_EQ(c->key.ID.String(), "6f1c2a3b-4d5e-4f60-8a7b-9c0d1e2f3a11");
+  EXPECT_EQ(c->contact.Email, "a@b.c");
+  EXPECT_EQ(c->Name, "Ada");
+  EXPECT_EQ(c->Count, 12);
+  EXPECT_EQ(c->Small, -3);
+  EXPECT_EQ(c->Unsigned, 7u);
+  EXPECT_EQ(c->Score, 2.5);
+  EXPECT_EQ(c->Ratio, 0.5f);
+  EXPECT_TRUE(c->Active);
+  EXPECT_EQ(c->Verified, false);
+  EXPECT_EQ(c->Amount.String(), "12.35");
+  EXPECT_TRUE(c->Flag.ToBool());
+  EXPECT_TRUE(c->Consent.ToBool());
+  EXPECT_EQ(c->Tags, (List<std::string>{"x", "y"}));
+  ASSERT_EQ(c->Items.size(), 1u);
+  EXPECT_EQ(c->Items[0].Qty, 2);
+  ASSERT_TRUE(c->Parent.has_value());
+  EXPECT_EQ(c->Parent->Name, "Boss");
+}
+
+TEST(JsonReaderTest, MatchesKeysWithoutRegardToCase) {
+  const auto c = FromJSON<Customer>(R"({"NAME":"Ada","Ref":"R-1","eMail":"x@y.z"})");
+  ASSERT_TRUE(c.has_value()) << c.error().Text();
+  EXPECT_EQ(c->Name, "Ada");
+  EXPECT_EQ(c->REF, "R-1");
+  EXPECT_EQ(c->contact.Email, "x@y.z");
+}
+
+TEST(JsonReaderTest, ReadsOnlyTheFirstValue) {
+  const auto c = FromJSON<Customer>("  {\"name\":\"first\"} {\"name\":\"second\"} trailing garbage {");
+  ASSERT_TRUE(c.has_value()) << c.error().Text();
+  EXPECT_EQ(c->Name, "first");
+  const auto list = FromJSON<std::vector<Customer>>(R"([{"name":"a"},{"name":"b"}]] oops)");
+  ASSERT_TRUE(list.has_value()) << list.error().Text();
+  EXPECT_EQ(list->size(), 2u);
+}
+
+TEST(JsonReaderTest, NullKeepsPlainMembersAndClearsOptionalOnes) {
+  Customer c = readertest::FullCustomer();
+  ASSERT_TRUE(ReadJSONInto(MutableView(c), R"({"name":null,"count":null,"active":null,"verified":null,)"
+                                              R"("created":null,"tags":null,"items":null,"parent":null,"amount":null})"));
+  EXPECT_EQ(c.Name, readertest::FullCustomer().Name);
+  EXPECT_EQ(c.Count, readertest::FullCustomer().Count);
+  EXPECT_EQ(c.Active, readertest::FullCustomer().Active);
+  EXPECT_FALSE(c.Verified.has_value());
+  EXPECT_FALSE(c.Created.has_value());
+  EXPECT_TRUE(c.Tags.IsNull());
+  EXPECT_TRUE(c.Items.IsNull());
+  EXPECT_FALSE(c.Parent.has_value());
+  // A value type reads null itself: an amount becomes zero.
+  EXPECT_EQ(c.Amount.String(), "0.00");
+}
+
+TEST(JsonReaderTest, EmptyArraySetsAnEmptyList) {
+  const auto c = FromJSON<Customer>(R"({"tags":[]})");
+  ASSERT_TRUE(c.has_value());
+  EXPECT_FALSE(c->Tags.IsNull());
+  EXPECT_TRUE(c->Tags.empty());
+}
+
+TEST(JsonReaderTest, ReadsGenericValues) {
+  const auto any = FromJSON<nlohmann::json>(R"({"a":[1,-2,18446744073709551615,1.5,"x",true,null]})");
+  ASSERT_TRUE(any.has_value());
+  EXPECT_EQ(any->dump(), R"({"a":[1,-2,18446744073709551615,1.5,"x",true,null]})");
+}
+
+struct ErrorCase {
+  const char* name;
+  const char* input;
+  const char* error;
+};
+
+class JsonReaderErrorTest : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(JsonReaderErrorTest, FailsWithTheReadersText) {
+  const auto c = FromJSON<Customer>(GetParam().input);
+  ASSERT_FALSE(c.has_value());
+  EXPECT_EQ(c.error().Text(), GetParam().error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, JsonReaderErrorTest,
+    ::testing::Values(
+        ErrorCase{"UnknownKey", R"({"name":"a","nickname":"b"})", R"(json: unknown field "nickname")"},
+        ErrorCase{"TextForInteger", R"({"count":"12"})",
+                  "json: cannot unmarshal string into Go struct field Customer.count of type int64"},
+        ErrorCase{"FractionForInteger", R"({"count":1.5})",
+                  "json: cannot unmarshal number 1.5 into Go struct field Customer.count of type int64"},
+        ErrorCase{"IntegerOverflow", R"({"small":3000000000})",
+                  "json: cannot unmarshal number 3000000000 into Go struct field Customer.small of type int"},
+        ErrorCase{"NegativeUnsigned", R"({"unsigned":-1})",
+                  "json: cannot unmarshal number -1 into Go struct field Customer.unsigned of type uint32"},
+        ErrorCase{"NestedMember", R"({"items":[{"qty":true}]})",
+                  "json: cannot unmarshal bool into Go struct field Item.items.qty of type int64"},
+        ErrorCase{"ArrayForRecord", R"([1])", "json: cannot unmarshal array into Go value of type Customer"},
+        ErrorCase{"Empty", "", "EOF"},
+        ErrorCase{"Blank", " \n\t ", "EOF"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(JsonReaderTest, ListNeedsAnArray) {
+  const auto list = FromJSON<std::vector<Customer>>(R"({"name":"a"})");
+  ASSERT_FALSE(list.has_value());
+  EXPECT_EQ(list.error().Text(), "json: cannot unmarshal object into Go value of type []Customer");
+}
+
+TEST(JsonReaderTest, RejectsNestingBeyondTheLimit) {
+  const std::string deep = std::string(kMaxJSONDepth + 5, '[') + std::string(kMaxJSONDepth + 5, ']');
+  const auto any = FromJSON<nlohmann::json>(deep);
+  ASSERT_FALSE(any.has_value());
+  EXPECT_TRUE(any.error().Text().starts_with("json: ")) << any.error().Text();
+  const std::string fine = std::string(50, '[') + std::string(50, ']');
+  EXPECT_TRUE(FromJSON<nlohmann::json>(fine).has_value());
+}
+
+TEST(JsonReaderTest, UnknownKeysMayBeAllowed) {
+  const auto c = FromJSON<Customer>(R"({"name":"a","nickname":"b"})", JSONReadOptions{.allowUnknownKeys = true});
+  ASSERT_TRUE(c.has_value());
+  EXPECT_EQ(c->Name, "a");
+}
+
+TEST(JsonReaderTest, ReadsWhatTheWriterWrote) {
+  const Customer c = readertest::FullCustomer();
+  const auto back = FromJSON<Customer>(AsJSON(c));
+  ASSERT_TRUE(back.has_value()) << back.error().Text();
+  EXPECT_EQ(AsJSON(*back), AsJSON(c));
+}
+
+}  // namespace
+}  // namespace dz::recordio

@@ -1,0 +1,144 @@
+#include "recordio/read_input.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "capture_stdout.h"
+#include "reader_records.h"
+#include "recordio/xlsx_writer.h"
+
+namespace dz::recordio {
+namespace {
+
+using readertest::Customer;
+using Customers = std::vector<Customer>;
+
+class ReadInputTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/dz-read-input-XXXXXX";
+    dir_ = mkdtemp(pattern);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  std::string File(const std::string& name, const std::string& bytes) {
+    const std::string path = dir_ + "/" + name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+
+  template <class T>
+  core::Result<T> FromStdin(std::string_view format, const std::string& input) {
+    std::istringstream in(input);
+    core::Result<T> result = core::Fail(core::NewError("not run"));
+    testing::CaptureStderr([&] { result = ReadInput<T>(format, {}, in); });
+    return result;
+  }
+
+  std::string dir_;
+};
+
+TEST_F(ReadInputTest, ChoosesTheReaderByFormat) {
+  struct Case {
+    const char* format;
+    const char* input;
+  };
+  for (const Case& c : {Case{"json", R"([{"name":"Ada"}])"}, Case{"jsonp", R"([{"name":"Ada"}])"},
+                        Case{"pjson", R"([{"name":"Ada"}])"}, Case{"jsonpretty", R"([{"name":"Ada"}])"},
+                        Case{"yaml", "- name: Ada\n"}, Case{"yml", "- name: Ada\n"},
+                        Case{"xml", "<Customer><Name>Ada</Name></Customer>"}, Case{"csv", "name\nAda\n"}}) {
+    const auto list = FromStdin<Customers>(c.format, c.input);
+    ASSERT_TRUE(list.has_value()) << c.format << ": " << list.error().Text();
+    ASSERT_EQ(list->size(), 1u) << c.format;
+    EXPECT_EQ((*list)[0].Name, "Ada") << c.format;
+  }
+}
+
+TEST_F(ReadInputTest, HumanTriesJsonYamlXmlThenCsv) {
+  for (const char* format : {"human", ""}) {
+    for (const char* input : {R"([{"name":"Ada"}])", "- name: Ada\n", "<Customer><Name>Ada</Name></Customer>",
+                              "name;city\nAda;Bonn\n"}) {
+      const auto list = FromStdin<Customers>(format, input);
+      ASSERT_TRUE(list.has_value()) << input;
+      ASSERT_EQ(list->size(), 1u) << input;
+      EXPECT_EQ((*list)[0].Name, "Ada") << input;
+    }
+  }
+}
+
+TEST_F(ReadInputTest, HumanRefusesCsvWhoseHeadersNameNoColumn) {
+  const auto list = FromStdin<Customers>("human", "foo;bar\n1;2\n");
+  ASSERT_FALSE(list.has_value());
+  EXPECT_EQ(list.error().Text(), "input is neither valid JSON nor YAML nor CSV nor XML");
+  const auto one = FromStdin<Customer>("human", "name;city\nAda;Bonn\n");
+  ASSERT_FALSE(one.has_value());
+  EXPECT_EQ(one.error().Text(), "input is neither valid JSON nor YAML nor CSV nor XML");
+}
+
+TEST_F(ReadInputTest, HumanReadsOneRecordFromJsonYamlOrXml) {
+  for (const char* input : {R"({"name":"Ada"})", "name: Ada\n", "<Customer><Name>Ada</Name></Customer>"}) {
+    const auto one = FromStdin<Customer>("human", input);
+    ASSERT_TRUE(one.has_value()) << input;
+    EXPECT_EQ(one->Name, "Ada");
+  }
+}
+
+TEST_F(ReadInputTest, WrapsEachReadersError) {
+  struct Case {
+    const char* format;
+    const char* input;
+    const char* error;
+  };
+  for (const Case& c :
+       {Case{"json", R"({"nick":"x"})", R"(invalid JSON: json: unknown field "nick")"},
+        Case{"yaml", "nick: x\n", "invalid YAML: yaml: unmarshal errors:\n  line 1: field nick not found in type Customer"},
+        Case{"xml", "", "invalid XML: EOF"}, Case{"csv", "", "invalid CSV: no data"},
+        Case{"csv", "name\nAda\n", "invalid CSV: type is not a slice"},
+        Case{"xlsx", "name\nAda\n", "invalid XLSX: error opening xlsx reader: zip: not a valid zip file"},
+        Case{"JSON", "{}", "unknown format: JSON"}, Case{"wide", "{}", "unknown format: wide"},
+        Case{"prettyjson", "{}", "unknown format: prettyjson"}, Case{"toml", "{}", "unknown format: toml"}}) {
+    const auto one = FromStdin<Customer>(c.format, c.input);
+    ASSERT_FALSE(one.has_value()) << c.format;
+    EXPECT_EQ(one.error().Text(), c.error) << c.format;
+  }
+}
+
+TEST_F(ReadInputTest, FileExtensionRefinesOnlyVagueFormats) {
+  std::vector<Customer> list{readertest::TableCustomer(1)};
+  const std::string workbook = File("in.XLSX", ToXLSX(list).value());
+  auto read = ReadInput<Customers>("human", workbook);
+  ASSERT_TRUE(read.has_value()) << read.error().Text();
+  EXPECT_EQ(readertest::AsJSON(*read), readertest::AsJSON(list));
+
+  const std::string json = File("really-json.csv", R"([{"name":"Ada"}])");
+  read = ReadInput<Customers>("json", json);
+  ASSERT_TRUE(read.has_value()) << read.error().Text();
+  EXPECT_EQ((*read)[0].Name, "Ada");
+  // "wide" with a file takes the extension's format too.
+  read = ReadInput<Customers>("wide", File("in.yml", "- name: Bob\n"));
+  ASSERT_TRUE(read.has_value()) << read.error().Text();
+  EXPECT_EQ((*read)[0].Name, "Bob");
+}
+
+TEST_F(ReadInputTest, ReadFailures) {
+  const std::string missing = dir_ + "/missing.json";
+  const auto one = ReadInput<Customer>("json", missing);
+  ASSERT_FALSE(one.has_value());
+  EXPECT_EQ(one.error().Text(), "error reading file " + missing + ": open " + missing + ": No such file or directory");
+
+  std::istringstream broken("{}");
+  broken.setstate(std::ios::badbit);
+  const auto fromStdin = ReadInput<Customer>("json", {}, broken);
+  ASSERT_FALSE(fromStdin.has_value());
+  EXPECT_EQ(fromStdin.error().Text(), "error reading stdin: read error");
+}
+
+}  // namespace
+}  // namespace dz::recordio

@@ -1,0 +1,162 @@
+#include "recordio/table_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "capture_stdout.h"
+#include "core/i18n.h"
+#include "reader_records.h"
+
+namespace dz::recordio {
+namespace {
+
+using readertest::Customer;
+
+// A record with a column that is itself named like an alternative header.
+struct Place {
+  std::string Ort;
+  std::string City;
+};
+void describe(RecordBuilder<Place>& b) {
+  b.name("Place").field<&Place::Ort>("Ort", R"(csv:"Ort")").field<&Place::City>("City", R"(csv:"city")");
+}
+
+class TableReaderTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { core::i18n::AddTranslationFiles(core::i18n::CommonTranslationFiles()); }
+  void SetUp() override { core::i18n::SetDefaultLanguage("en"); }
+
+  // Reads `rows` into a list of T, recording the warnings written to standard error.
+  template <class T>
+  core::Status Read(T& target, const std::vector<CSVRow>& rows, TableSource source = TableSource::CSV) {
+    core::Status status;
+    warnings_ = testing::CaptureStderr([&] {
+      status = ReadTableInto(MutableView(target), rows, {"csv"}, TableOptions{source});
+    });
+    return status;
+  }
+
+  std::string warnings_;
+};
+
+TEST_F(TableReaderTest, AlternativeHeadersFillTheirColumnsAndUnknownOnesAreReported) {
+  std::vector<Customer> list;
+  ASSERT_TRUE(Read(list, {{"Kundennummer", "Ort", "Foo"}, {"K-1", "Köln", "x"}}));
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].REF, "K-1");
+  EXPECT_EQ(list[0].City, "Köln");
+  EXPECT_EQ(warnings_, "Unknown Header: foo\n");
+}
+
+TEST_F(TableReaderTest, UnknownHeadersAreJoinedTranslatedAndWrittenVerbatim) {
+  core::i18n::SetDefaultLanguage("de");
+  std::vector<Customer> list;
+  ASSERT_TRUE(Read(list, {{"name", "100%s", "Rabatt %d", ""}, {"a", "b", "c", "d"}}));
+  // The empty header is not reported by the CSV reader.
+  EXPECT_EQ(warnings_, "Unbekannte Spalte: 100%s, rabatt %d\n");
+}
+
+TEST_F(TableReaderTest, ColumnNamedLikeAnAliasIsReadDirectly) {
+  std::vector<Place> list;
+  ASSERT_TRUE(Read(list, {{"Ort"}, {"Bonn"}}));
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].Ort, "Bonn");
+  EXPECT_EQ(list[0].City, "");
+}
+
+TEST_F(TableReaderTest, TwoColumnsOfOneMemberApplyLeftToRight) {
+  std::vector<Customer> list;
+  ASSERT_TRUE(Read(list, {{"PLZ", "Postleitzahl"}, {"50667", "53111"}, {"50667", ""}}));
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].Zip, "53111");
+  EXPECT_EQ(list[1].Zip, "");
+}
+
+TEST_F(TableReaderTest, HeaderWithoutRowsGivesAnEmptyList) {
+  std::vector<Customer> list{Customer{}};
+  ASSERT_TRUE(Read(list, {{"name", "city"}}));
+  EXPECT_TRUE(list.empty());
+}
+
+TEST_F(TableReaderTest, HeadersAreTrimmedAndTheFirstLosesItsByteOrderMarks) {
+  std::vector<Customer> list;
+  ASSERT_TRUE(Read(list, {{"\xEF\xBB\xBF\xEF\xBB\xBF Name ", " CITY"}, {"Ada", "Bonn"}}));
+  EXPECT_EQ(list[0].Name, "Ada");
+  EXPECT_EQ(list[0].City, "Bonn");
+  EXPECT_EQ(warnings_, "");
+}
+
+TEST_F(TableReaderTest, ListsOfReferencesGetPresentRecords) {
+  List<Ref<Customer>> list;
+  ASSERT_TRUE(Read(list, {{"name"}, {"Ada"}, {"Grace"}}));
+  ASSERT_EQ(list.size(), 2u);
+  ASSERT_TRUE(list[1].has_value());
+  EXPECT_EQ(list[1]->Name, "Grace");
+}
+
+TEST_F(TableReaderTest, ShortRowsOfAWorkbookLeaveZeroValuesAndLongOnesAreCut) {
+  std::vector<Customer> list;
+  ASSERT_TRUE(Read(list, {{"name", "count"}, {"Ada"}, {"Bob", "3", "extra"}}, TableSource::XLSX));
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].Count, 0);
+  EXPECT_EQ(list[1].Count, 3);
+}
+
+TEST_F(TableReaderTest, WorkbooksReportEmptyAndUnknownHeadersUntranslated) {
+  core::i18n::SetDefaultLanguage("de");
+  std::vector<Customer> list;
+  ASSERT_TRUE(Read(list, {{"name", "", "Foo", "PLZ"}, {"a", "b", "c", "50667"}}, TableSource::XLSX));
+  EXPECT_EQ(warnings_, "unknown header(s): , foo\n");
+  EXPECT_EQ(list[0].Zip, "50667");
+}
+
+struct FailureCase {
+  const char* name;
+  TableSource source;
+  std::vector<CSVRow> rows;
+  const char* error;
+};
+
+class TableReaderFailureTest : public TableReaderTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(TableReaderFailureTest, FailsWithoutAList) {
+  std::vector<Customer> list;
+  const auto status = Read(list, GetParam().rows, GetParam().source);
+  ASSERT_FALSE(status.has_value());
+  EXPECT_EQ(status.error().Text(), GetParam().error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TableReader, TableReaderFailureTest,
+    ::testing::Values(
+        FailureCase{"NoRows", TableSource::CSV, {}, "no data"},
+        FailureCase{"BadCellCSV", TableSource::CSV,
+                    {{"name", "city", "zip", "count"}, {"a", "b", "c", "1"}, {"a", "b", "c", "abc"}},
+                    R"(setFieldFromString error in row 1 col 3: invalid integer format: 'abc' - strconv.ParseInt: parsing "abc": invalid syntax)"},
+        FailureCase{"BadCellXLSX", TableSource::XLSX,
+                    {{"name", "city", "zip", "count"}, {"a", "b", "c", "1"}, {"a", "b", "c", "abc"}},
+                    R"(setFieldFromString error in row 1, col 3: invalid integer format: 'abc' - strconv.ParseInt: parsing "abc": invalid syntax)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TableReaderTest, TargetMustBeAListOfRecords) {
+  Customer one;
+  EXPECT_EQ(Read(one, {{"name"}, {"a"}}).error().Text(), "type is not a slice");
+  std::vector<std::string> texts;
+  EXPECT_EQ(Read(texts, {{"name"}, {"a"}}).error().Text(), "element type is not a struct");
+  // No rows is reported before the type.
+  EXPECT_EQ(Read(one, {}).error().Text(), "no data");
+}
+
+TEST_F(TableReaderTest, GuessedFormatNeedsAKnownHeader) {
+  std::vector<Customer> list;
+  const auto status = ReadTableInto(MutableView(list), {{"foo", "bar"}, {"1", "2"}}, {"csv"},
+                                    TableOptions{TableSource::CSV, true});
+  EXPECT_FALSE(status.has_value());
+  EXPECT_TRUE(ReadTableInto(MutableView(list), {{"foo", "name"}, {"1", "2"}}, {"csv"},
+                            TableOptions{TableSource::CSV, true}));
+}
+
+}  // namespace
+}  // namespace dz::recordio

@@ -1,0 +1,119 @@
+#include "recordio/xml_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "reader_records.h"
+#include "recordio/xml_writer.h"
+
+namespace dz::recordio {
+namespace {
+
+using readertest::AsJSON;
+using readertest::Customer;
+
+TEST(XmlReaderTest, ReadsElementsNestedListsAndSkipsTheUnknown) {
+  const auto c = FromXML<Customer>(R"(<?xml version="1.0" encoding="UTF-8"?>
+<Customer kind="ignored">
+  <ID>6f1c2a3b-4d5e-4f60-8a7b-9c0d1e2f3a11</ID>
+  <Email>a@b.c</Email>
+  <Name> Ada &amp; Co </Name>
+  <Count> 12 </Count>
+  <Active>true</Active>
+  <Verified>0</Verified>
+  <Unknown><Deep>x</Deep></Unknown>
+  <Tags>x</Tags><Tags>y</Tags>
+  <Items><Item><Name>pen</Name><Qty>2</Qty></Item><Item><Name>ink</Name></Item></Items>
+  <Parent><Name>Boss</Name></Parent>
+</Customer>)");
+  ASSERT_TRUE(c.has_value()) << c.error().Text();
+  EXPECT_EQ(c->key.ID.String(), "6f1c2a3b-4d5e-4f60-8a7b-9c0d1e2f3a11");
+  EXPECT_EQ(c->contact.Email, "a@b.c");
+  EXPECT_EQ(c->Name, " Ada & Co ");
+  EXPECT_EQ(c->Count, 12);
+  EXPECT_TRUE(c->Active);
+  EXPECT_EQ(c->Verified, false);
+  EXPECT_EQ(c->Tags, (List<std::string>{"x", "y"}));
+  ASSERT_EQ(c->Items.size(), 2u);
+  EXPECT_EQ(c->Items[0].Qty, 2);
+  EXPECT_EQ(c->Items[1].Name, "ink");
+  ASSERT_TRUE(c->Parent.has_value());
+  EXPECT_EQ(c->Parent->Name, "Boss");
+}
+
+TEST(XmlReaderTest, ListReadsEveryTopLevelRecord) {
+  const auto list = FromXML<std::vector<Customer>>(
+      "<?xml version=\"1.0\"?>\n<Customer><Name>a</Name></Customer>\n<Customer><Name>b</Name></Customer>\n"
+      "<Customer><Name>c</Name></Customer>");
+  ASSERT_TRUE(list.has_value()) << list.error().Text();
+  ASSERT_EQ(list->size(), 3u);
+  EXPECT_EQ((*list)[2].Name, "c");
+}
+
+TEST(XmlReaderTest, RecordReadsTheFirstElementOnly) {
+  const auto c = FromXML<Customer>("<Customer><Name>a</Name></Customer><Customer><Name>b</Name></Customer> <<junk");
+  ASSERT_TRUE(c.has_value()) << c.error().Text();
+  EXPECT_EQ(c->Name, "a");
+}
+
+TEST(XmlReaderTest, EmptyElementsGiveZeroValues) {
+  const auto c = FromXML<Customer>("<Customer><Count></Count><Active/><Name></Name></Customer>");
+  ASSERT_TRUE(c.has_value()) << c.error().Text();
+  EXPECT_EQ(c->Count, 0);
+  EXPECT_FALSE(c->Active);
+}
+
+struct ErrorCase {
+  const char* name;
+  const char* input;
+  const char* error;
+};
+
+class XmlReaderErrorTest : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(XmlReaderErrorTest, FailsWithTheReadersText) {
+  const auto c = FromXML<Customer>(GetParam().input);
+  ASSERT_FALSE(c.has_value());
+  EXPECT_EQ(c.error().Text(), GetParam().error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    XmlReader, XmlReaderErrorTest,
+    ::testing::Values(
+        ErrorCase{"NotAnInteger", "<Customer><Count>abc</Count></Customer>",
+                  R"(strconv.ParseInt: parsing "abc": invalid syntax)"},
+        ErrorCase{"NotABoolean", "<Customer><Active>ja</Active></Customer>",
+                  R"(strconv.ParseBool: parsing "ja": invalid syntax)"},
+        ErrorCase{"IntegerTooWide", "<Customer><Small>9999999999</Small></Customer>",
+                  R"(strconv.ParseInt: parsing "9999999999": value out of range)"},
+        ErrorCase{"MismatchedTag", "<Customer>\n<Name>a</Nome>\n</Customer>",
+                  "XML syntax error on line 2: mismatched tag"},
+        ErrorCase{"Truncated", "<Customer><Name>a</Na", "XML syntax error on line 1: not well-formed (invalid token)"},
+        ErrorCase{"Empty", "", "EOF"},
+        ErrorCase{"TextOnly", "just text", "EOF"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(XmlReaderTest, RefusesDocumentTypeDeclarations) {
+  const auto c = FromXML<Customer>(
+      "<!DOCTYPE x [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;\">]><Customer><Name>&b;</Name></Customer>");
+  EXPECT_FALSE(c.has_value());
+}
+
+TEST(XmlReaderTest, ReadsWhatTheWriterWrote) {
+  Customer c = readertest::TableCustomer(1);
+  c.contact.Phone = "+49 221 1234";
+  c.Small = -7;
+  c.Unsigned = 42;
+  c.Items = {readertest::Item{"pen", 3}, readertest::Item{"ink <black> & blue", 1}};
+  const std::vector<Customer> list{c, readertest::TableCustomer(2)};
+  const auto xml = ToXML(list);
+  ASSERT_TRUE(xml.has_value());
+  const auto back = FromXML<std::vector<Customer>>(*xml);
+  ASSERT_TRUE(back.has_value()) << back.error().Text();
+  EXPECT_EQ(AsJSON(*back), AsJSON(list));
+}
+
+}  // namespace
+}  // namespace dz::recordio
