@@ -129,14 +129,18 @@ TEST(DamagedInputTest, CutsAndGarbageNeverCrash) {
     const std::size_t step = std::max<std::size_t>(1, valid.size() / 97);
     for (std::size_t cut = 1; cut < valid.size(); cut += step) {
       const auto status = format.read(std::string_view(valid).substr(0, cut));
-      if (format.cutsFail) EXPECT_FALSE(status.has_value()) << format.name << " cut at " << cut;
+      if (format.cutsFail) {
+        EXPECT_FALSE(status.has_value()) << format.name << " cut at " << cut;
+      }
     }
     for (int round = 0; round < 20; ++round) {
       std::string garbage(1 + random() % 400, '\0');
       for (char& c : garbage) c = static_cast<char>(random() % 256);
       if (round % 2 == 1) garbage = valid.substr(0, valid.size() / 2) + garbage;
       const auto status = format.read(garbage);
-      if (format.garbageFails) EXPECT_FALSE(status.has_value()) << format.name << " garbage round " << round;
+      if (format.garbageFails) {
+        EXPECT_FALSE(status.has_value()) << format.name << " garbage round " << round;
+      }
     }
   }
 }
