@@ -69,6 +69,9 @@ core::Status WriteList(ConstView list, std::string& out, const TagKeys& keys, bo
     widths[c] = labels[c].size();
     for (const std::string& text : cells[c]) widths[c] = std::max(widths[c], text.size());
   }
+  std::size_t lineBytes = 1;
+  for (std::size_t w : widths) lineBytes += w + 2;
+  out.reserve(out.size() + lineBytes * (n + 1));
   if (header) {
     for (std::size_t c = 0; c < columns.size(); ++c) AppendCell(out, labels[c], widths[c]);
     out += '\n';

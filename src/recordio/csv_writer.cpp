@@ -1,6 +1,7 @@
 #include "recordio/csv_writer.h"
 
 #include "core/unicode.h"
+#include "recordio/buffer_reserve.h"
 #include "recordio/table_columns.h"
 
 namespace dz::recordio {
@@ -48,7 +49,9 @@ core::Status ToCSVWriter(ConstView data, std::string& out, const TagKeys& keys) 
   }
   out += '\n';
   const std::size_t rows = layout->Rows();
+  const std::size_t firstRow = out.size();
   for (std::size_t r = 0; r < rows; ++r) {
+    if (r == 1) ReserveForItems(out, out.size() - firstRow, rows);
     const ConstView record = layout->Record(r);
     for (std::size_t c = 0; c < layout->columns.size(); ++c) {
       if (c > 0) out += kSeparator;

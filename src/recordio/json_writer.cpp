@@ -1,10 +1,13 @@
 #include "recordio/json_writer.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 
 #include "core/fmt.h"
 #include "core/unicode.h"
+#include "recordio/buffer_reserve.h"
 #include "recordio/emptiness.h"
 #include "recordio/key_plan.h"
 
@@ -12,6 +15,14 @@ namespace dz::recordio {
 namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
+
+// Which ASCII bytes a JSON string writes escaped.
+constexpr std::array<bool, 128> kEscaped = [] {
+  std::array<bool, 128> table{};
+  for (int c = 0; c < 0x20; ++c) table[static_cast<std::size_t>(c)] = true;
+  for (char c : {'"', '\\', '<', '>', '&'}) table[static_cast<std::size_t>(c)] = true;
+  return table;
+}();
 
 void AppendUnicodeEscape(std::string& out, char32_t r) {
   out += "\\u";
@@ -98,7 +109,7 @@ void AppendJSONString(std::string& out, std::string_view s) {
   for (std::size_t i = 0; i < s.size();) {
     const auto b = static_cast<unsigned char>(s[i]);
     if (b < 0x80) {
-      if (b >= 0x20 && b != '"' && b != '\\' && b != '<' && b != '>' && b != '&') {
+      if (!kEscaped[b]) {
         ++i;
         continue;
       }
@@ -227,7 +238,9 @@ core::Status AppendJSON(std::string& out, ConstView value) {
       const std::size_t n = t.size(value.data);
       for (std::size_t i = 0; i < n; ++i) {
         if (i > 0) out += ',';
+        const std::size_t before = out.size();
         if (auto st = AppendJSON(out, ConstView{&t.element(), t.listAt(value.data, i)}); !st) return st;
+        if (i == 0) ReserveForItems(out, out.size() - before + 1, n);
       }
       out += ']';
       return {};
@@ -257,26 +270,10 @@ core::Status AppendJSON(std::string& out, ConstView value) {
 std::string IndentJSON(std::string_view compact, std::string_view indent) {
   std::string out;
   out.reserve(compact.size() + compact.size() / 2);
-  int depth = 0;
+  std::string margin = "\n";  // a line break and the indentation of the current depth
   bool needIndent = false;
-  bool inString = false;
-  bool escaped = false;
-  const auto newline = [&] {
-    out += '\n';
-    for (int i = 0; i < depth; ++i) out += indent;
-  };
-  for (const char c : compact) {
-    if (inString) {
-      out += c;
-      if (escaped) {
-        escaped = false;
-      } else if (c == '\\') {
-        escaped = true;
-      } else if (c == '"') {
-        inString = false;
-      }
-      continue;
-    }
+  for (std::size_t i = 0; i < compact.size(); ++i) {
+    const char c = compact[i];
     switch (c) {
       case ' ':
       case '\t':
@@ -285,35 +282,44 @@ std::string IndentJSON(std::string_view compact, std::string_view indent) {
         break;
       case '{':
       case '[':
-        if (needIndent) newline();
+        if (needIndent) out += margin;
         out += c;
-        ++depth;
+        margin += indent;
         needIndent = true;
         break;
       case '}':
       case ']':
-        --depth;
+        margin.resize(margin.size() - indent.size());
         if (needIndent) {
           needIndent = false;
         } else {
-          newline();
+          out += margin;
         }
         out += c;
         break;
       case ',':
         out += c;
-        newline();
+        out += margin;
         break;
       case ':':
         out += ": ";
         break;
-      default:
+      default: {
         if (needIndent) {
-          newline();
+          out += margin;
           needIndent = false;
         }
-        if (c == '"') inString = true;
-        out += c;
+        if (c != '"') {
+          out += c;
+          break;
+        }
+        // Copy the whole string, escapes included, up to its closing quote.
+        std::size_t end = i + 1;
+        while (end < compact.size() && compact[end] != '"') end += compact[end] == '\\' ? 2 : 1;
+        end = std::min(end, compact.size() - 1);
+        out.append(compact, i, end - i + 1);
+        i = end;
+      }
     }
   }
   return out;

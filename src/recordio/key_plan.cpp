@@ -46,6 +46,7 @@ void Collect(const TypeInfo& record, Format format, std::vector<const Member*>& 
     c.depth = depth;
     c.tagged = !value.name.empty();
     c.field.chain = chain;
+    c.field.type = &m.type();
     c.field.omitEmpty = value.HasOption("omitempty");
     if (!value.name.empty()) {
       c.field.key = std::string(value.name);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/fmt.h"
+#include "recordio/buffer_reserve.h"
 #include "recordio/key_plan.h"
 
 namespace dz::recordio {
@@ -158,8 +159,10 @@ class TomlPrinter {
     for (std::size_t i = 0; i < n; ++i) {
       const ConstView item = Deref(ConstView{&t.element(), t.listAt(list.data, i)});
       if (!item) continue;
+      const std::size_t before = out_.size();
       Header(path, true);
       Table(item, path);
+      if (i == 0) ReserveForItems(out_, out_.size() - before, n);
     }
   }
 

@@ -78,9 +78,11 @@ struct KeyedField {
   bool omitEmpty = false;
   // XML only: the enclosing elements of an "a>b" name ("Services" for "Services>Service").
   std::vector<std::string> parents;
+  // The member's type.
+  const TypeInfo* type = nullptr;
 
   // The member's type.
-  const TypeInfo& Type() const { return chain.back()->type(); }
+  const TypeInfo& Type() const { return *type; }
   // The member inside `record`.
   const void* Of(const void* record) const {
     for (const Member* m : chain) record = m->Of(record);

@@ -5,6 +5,7 @@
 
 #include "core/fmt.h"
 #include "core/unicode.h"
+#include "recordio/buffer_reserve.h"
 #include "recordio/emptiness.h"
 #include "recordio/key_plan.h"
 
@@ -208,6 +209,10 @@ void AppendXMLText(std::string& out, std::string_view s) {
   for (std::size_t i = 0; i < s.size();) {
     std::size_t size = 1;
     const auto b = static_cast<unsigned char>(s[i]);
+    if (b >= 0x20 && b < 0x80 && b != '"' && b != '\'' && b != '&' && b != '<' && b != '>') {
+      ++i;
+      continue;
+    }
     const char32_t r = b < 0x80 ? b : core::DecodeRune(s.substr(i), size);
     std::string_view esc;
     switch (r) {
@@ -241,9 +246,11 @@ core::Result<std::string> ToXML(ConstView value) {
     const std::string_view name = ElementName(t.element());
     const std::size_t n = t.size(value.data);
     for (std::size_t i = 0; i < n; ++i) {
+      const std::size_t before = out.size();
       if (auto st = printer.Element(name, ConstView{&t.element(), t.listAt(value.data, i)}); !st) {
         return core::Fail(st.error());
       }
+      if (i == 0) ReserveForItems(out, out.size() - before + 1, n);
     }
     return out;
   }

@@ -6,6 +6,7 @@
 
 #include "core/fmt.h"
 #include "core/unicode.h"
+#include "recordio/buffer_reserve.h"
 #include "recordio/emptiness.h"
 #include "recordio/key_plan.h"
 
@@ -127,6 +128,10 @@ bool LooksLikeTimestamp(std::string_view s) {
 
 // Whether a plain scalar with this text would read back as something other than a text.
 bool ReadsAsOtherType(std::string_view s) {
+  if (s.empty()) return true;
+  // Every null, boolean, number and timestamp form starts with one of these characters.
+  static constexpr std::string_view kStarts = "0123456789+-.~<nNtTfFyYoO";
+  if (kStarts.find(s.front()) == std::string_view::npos) return false;
   static constexpr std::array<std::string_view, 36> kWords = {
       "",     "~",     "null",  "Null", "NULL", "true", "True", "TRUE", "false", "False", "FALSE", "y",
       "Y",    "yes",   "Yes",   "YES",  "n",    "N",    "no",   "No",   "NO",    "on",    "On",    "ON",
@@ -135,6 +140,9 @@ bool ReadsAsOtherType(std::string_view s) {
     if (s == w) return true;
   }
   if (s == "+.Inf" || s == "+.INF" || s == "-.Inf" || s == "-.INF") return true;
+  if (s.find('_') == std::string_view::npos) {
+    return LooksLikeInteger(s) || LooksLikeFloat(s) || LooksLikeBase60(s) || LooksLikeTimestamp(s);
+  }
   std::string plain;
   plain.reserve(s.size());
   for (char c : s) {
@@ -154,33 +162,42 @@ enum class Style { Plain, Single, Double };
 
 Style ChooseStyle(std::string_view s) {
   if (ReadsAsOtherType(s)) return Style::Double;
-  bool plainAllowed = true;
-  if (s.starts_with("---") || s.starts_with("...")) plainAllowed = false;
-  if (s.front() == ' ' || s.back() == ' ') plainAllowed = false;
-  bool precededBySpace = true;
-  for (std::size_t i = 0; i < s.size();) {
-    std::size_t size = 0;
-    const char32_t r = core::DecodeRune(s.substr(i), size);
-    if ((r == core::kRuneError && size == 1) || !IsPrintableRune(r) || IsBreakRune(r) || r == '\t') {
-      return Style::Double;
-    }
-    const bool followedBySpace = i + size >= s.size() || s[i + size] == ' ';
-    if (i == 0) {
-      switch (r) {
-        case '#': case ',': case '[': case ']': case '{': case '}': case '&': case '*': case '!':
-        case '|': case '>': case '\'': case '"': case '%': case '@': case '`':
-          plainAllowed = false;
-          break;
-        case '?': case ':': case '-':
-          if (followedBySpace) plainAllowed = false;
-          break;
-        default:
-          break;
-      }
-    } else if ((r == ':' && followedBySpace) || (r == '#' && precededBySpace)) {
+  bool plainAllowed = !s.starts_with("---") && !s.starts_with("...") && s.front() != ' ' && s.back() != ' ';
+  switch (s.front()) {
+    case '#': case ',': case '[': case ']': case '{': case '}': case '&': case '*': case '!':
+    case '|': case '>': case '\'': case '"': case '%': case '@': case '`':
       plainAllowed = false;
+      break;
+    case '?': case ':': case '-':
+      if (s.size() == 1 || s[1] == ' ') plainAllowed = false;
+      break;
+    default:
+      break;
+  }
+  // 0: a printable ASCII byte without meaning here; 1: ':' or '#'; 2: anything else.
+  static constexpr std::array<unsigned char, 256> kClass = [] {
+    std::array<unsigned char, 256> table{};
+    for (int b = 0; b < 256; ++b) table[static_cast<std::size_t>(b)] = b >= 0x20 && b < 0x7F ? 0 : 2;
+    table[':'] = table['#'] = 1;
+    return table;
+  }();
+  for (std::size_t i = 0; i < s.size();) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    const unsigned char cls = kClass[b];
+    if (cls == 0) {
+      ++i;
+      continue;
     }
-    precededBySpace = r == ' ';
+    if (cls == 1) {
+      if (i > 0 && ((b == ':' && (i + 1 == s.size() || s[i + 1] == ' ')) || (b == '#' && s[i - 1] == ' '))) {
+        plainAllowed = false;
+      }
+      ++i;
+      continue;
+    }
+    std::size_t size = 1;
+    const char32_t r = b < 0x80 ? b : core::DecodeRune(s.substr(i), size);
+    if ((r == core::kRuneError && size == 1) || !IsPrintableRune(r) || IsBreakRune(r)) return Style::Double;
     i += size;
   }
   return plainAllowed ? Style::Plain : Style::Single;
@@ -195,6 +212,13 @@ void AppendHexEscape(std::string& out, char prefix, char32_t r, int digits) {
 void AppendDoubleQuoted(std::string& out, std::string_view s) {
   out += '"';
   for (std::size_t i = 0; i < s.size();) {
+    const std::size_t start = i;
+    while (i < s.size() && static_cast<unsigned char>(s[i]) >= 0x20 && static_cast<unsigned char>(s[i]) < 0x7F &&
+           s[i] != '"' && s[i] != '\\') {
+      ++i;
+    }
+    out.append(s, start, i - start);
+    if (i == s.size()) break;
     std::size_t size = 0;
     char32_t r = core::DecodeRune(s.substr(i), size);
     i += size;
@@ -297,8 +321,10 @@ class Emitter {
         }
         const int inner = Open(pos, indent);
         for (std::size_t i = 0; i < n; ++i) {
+          const std::size_t before = out_.size();
           Dash(inner);
           Value(ConstView{&t.element(), t.listAt(v.data, i)}, Position::AfterDash, inner);
+          if (i == 0) ReserveForItems(out_, out_.size() - before, n);
         }
         return;
       }

@@ -1,0 +1,246 @@
+// Renders 100,000 records of about 40 members in every output format and reports,
+// per format, the time taken and the memory the rendering needed on top of the
+// records themselves. Each format runs in its own child process so that one
+// format's peak memory does not hide another's.
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/fmt.h"
+#include "core/types/boolean.h"
+#include "core/types/currency.h"
+#include "core/types/time.h"
+#include "core/types/uuid.h"
+#include "recordio/console.h"
+#include "recordio/csv_writer.h"
+#include "recordio/json_writer.h"
+#include "recordio/toml_writer.h"
+#include "recordio/xlsx_writer.h"
+#include "recordio/xml_writer.h"
+#include "recordio/yaml_writer.h"
+
+namespace bench {
+
+using dz::recordio::List;
+using dz::recordio::RecordBuilder;
+
+// Bookkeeping part, flattened everywhere.
+struct Meta {
+  std::optional<dz::core::UUID> ClientID;
+  std::optional<dz::core::UUID> PartnerID;
+  std::optional<dz::core::UUID> OwnerID;
+  std::optional<dz::core::Time> Created;
+  std::optional<dz::core::Time> Modified;
+  std::optional<dz::core::Time> Archived;
+  std::optional<std::string> REF;
+  std::optional<std::string> DisplayName;
+  List<std::string> Tags;
+};
+void describe(RecordBuilder<Meta>& b) {
+  b.name("Meta")
+      .field<&Meta::ClientID>("ClientID", R"(json:"clientId,omitempty" human:"clientId")")
+      .field<&Meta::PartnerID>("PartnerID", R"(json:"partnerId,omitempty" human:"partnerId")")
+      .field<&Meta::OwnerID>("OwnerID", R"(json:"ownerId,omitempty")")
+      .field<&Meta::Created>("Created", R"(json:"created")")
+      .field<&Meta::Modified>("Modified", R"(json:"modified")")
+      .field<&Meta::Archived>("Archived", R"(json:"archived,omitempty")")
+      .field<&Meta::REF>("REF", R"(json:"ref,omitempty" list:"ref")")
+      .field<&Meta::DisplayName>("DisplayName", R"(json:"displayName,omitempty")")
+      .field<&Meta::Tags>("Tags", R"(json:"tags,omitempty" list:"tags")");
+}
+
+// Address part, nested in YAML.
+struct Address {
+  std::optional<std::string> Street;
+  std::optional<std::string> City;
+  std::optional<std::string> Zip;
+  std::optional<std::string> Country;
+};
+void describe(RecordBuilder<Address>& b) {
+  b.name("Address")
+      .field<&Address::Street>("Street", R"(json:"street" yaml:"street" csv:"street" wide:"Street")")
+      .field<&Address::City>("City", R"(json:"city" yaml:"city" csv:"city" human:"City")")
+      .field<&Address::Zip>("Zip", R"(json:"zip" yaml:"zip" csv:"zip" wide:"Zip")")
+      .field<&Address::Country>("Country", R"(json:"country" yaml:"country" csv:"Country")");
+}
+
+// A business record of about 40 members.
+struct Customer {
+  dz::core::UUID ID;
+  Meta meta;
+  Address address;
+  std::optional<std::string> CompanyName;
+  std::optional<std::string> Salutation;
+  std::optional<std::string> FirstName;
+  std::optional<std::string> LastName;
+  std::optional<std::string> Email;
+  std::optional<std::string> Phone;
+  std::optional<std::string> Mobile;
+  std::optional<std::string> Website;
+  std::optional<dz::core::Time> BirthDate;
+  std::optional<std::string> BankName;
+  std::optional<std::string> BIC;
+  std::optional<std::string> Holder;
+  std::optional<dz::core::Currency> PrincipalClaim;
+  std::optional<dz::core::Currency> Costs;
+  std::optional<dz::core::Currency> TotalClaim;
+  std::optional<int> Capacity;
+  std::optional<bool> AcceptMinors;
+  dz::core::Bool10 Active;
+  double Score = 0;
+  std::optional<std::string> Notes;
+  std::optional<std::string> TaxID;
+  std::optional<std::string> CommercialRegister;
+  std::optional<std::string> GeneralManager;
+};
+void describe(RecordBuilder<Customer>& b) {
+  b.name("Customer")
+      .field<&Customer::ID>("ID", R"(json:"id" yaml:"id" csv:"id" human:"ID,shorten" list:"id" quiet:"true")")
+      .part<&Customer::meta>(R"(json:",inline" yaml:",inline")")
+      .part<&Customer::address>("")
+      .field<&Customer::CompanyName>("CompanyName", R"(json:"companyName" yaml:"companyName" csv:"companyName" human:"Company Name" list:"companyName")")
+      .field<&Customer::Salutation>("Salutation", R"(json:"salutation" yaml:"salutation" csv:"salutation")")
+      .field<&Customer::FirstName>("FirstName", R"(json:"firstName" yaml:"firstName" csv:"firstName" human:"First Name")")
+      .field<&Customer::LastName>("LastName", R"(json:"lastName" yaml:"lastName" csv:"lastName" human:"Last Name" list:"lastName")")
+      .field<&Customer::Email>("Email", R"(json:"email" yaml:"email" csv:"email" human:"E-Mail" list:"email")")
+      .field<&Customer::Phone>("Phone", R"(json:"phone" yaml:"phone" csv:"phone" human:"Phone")")
+      .field<&Customer::Mobile>("Mobile", R"(json:"mobile" yaml:"mobile" csv:"mobile")")
+      .field<&Customer::Website>("Website", R"(json:"website" yaml:"website" csv:"website")")
+      .field<&Customer::BirthDate>("BirthDate", R"(json:"birthDate" yaml:"birthDate" csv:"birthDate")")
+      .field<&Customer::BankName>("BankName", R"(json:"bankName" yaml:"bankName" csv:"bankName")")
+      .field<&Customer::BIC>("BIC", R"(json:"bic" yaml:"bic" csv:"bic")")
+      .field<&Customer::Holder>("Holder", R"(json:"holder" yaml:"holder" csv:"holder")")
+      .field<&Customer::PrincipalClaim>("PrincipalClaim", R"(csv:"principalClaim")")
+      .field<&Customer::Costs>("Costs", R"(csv:"costs")")
+      .field<&Customer::TotalClaim>("TotalClaim", R"(csv:"totalClaim" list:"total")")
+      .field<&Customer::Capacity>("Capacity", R"(csv:"capacity" wide:"Capacity")")
+      .field<&Customer::AcceptMinors>("AcceptMinors", R"(json:"acceptMinors" csv:"acceptMinors")")
+      .field<&Customer::Active>("Active", R"(json:"active" csv:"active" human:"Active")")
+      .field<&Customer::Score>("Score", R"(json:"score" csv:"score")")
+      .field<&Customer::Notes>("Notes", R"(json:"notes" yaml:"notes" csv:"notes")")
+      .field<&Customer::TaxID>("TaxID", R"(json:"taxId" yaml:"taxId" csv:"TaxID" human:"Tax ID")")
+      .field<&Customer::CommercialRegister>("CommercialRegister", R"(json:"commercialRegister" csv:"commercialRegister")")
+      .field<&Customer::GeneralManager>("GeneralManager", R"(json:"generalManager" csv:"generalManager")");
+}
+
+std::vector<Customer> MakeCustomers(std::size_t n) {
+  std::vector<Customer> out;
+  out.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    Customer c;
+    const std::string k = std::to_string(i);
+    c.ID = dz::core::NewUUID();
+    c.meta.ClientID = dz::core::NewUUID();
+    c.meta.PartnerID = dz::core::NewUUID();
+    c.meta.Created = dz::core::NewTime(1700000000000 + static_cast<std::int64_t>(i) * 1000);
+    c.meta.Modified = dz::core::NewTime(1700000500000 + static_cast<std::int64_t>(i) * 1000);
+    c.meta.REF = "REF-" + k;
+    c.meta.Tags = {"customer", i % 2 ? "gold" : "silver"};
+    c.address.Street = "Hauptstraße " + k;
+    c.address.City = i % 3 ? "Köln" : "Berlin";
+    c.address.Zip = "50667";
+    c.address.Country = "DE";
+    c.CompanyName = "Firma " + k + " GmbH & Co. KG";
+    c.Salutation = "Herr";
+    c.FirstName = "Max";
+    c.LastName = "Mustermann-" + k;
+    c.Email = "max" + k + "@example.org";
+    c.Phone = "+49 221 " + k;
+    c.Mobile = "+49 170 " + k;
+    c.Website = "https://example.org/" + k;
+    c.BirthDate = dz::core::NewTime(315532800000 + static_cast<std::int64_t>(i) * 86400000);
+    c.BankName = "Sparkasse";
+    c.BIC = "COLSDE33XXX";
+    c.Holder = "Max Mustermann";
+    c.PrincipalClaim = dz::core::Currency(1000 + static_cast<double>(i) / 100);
+    c.Costs = dz::core::Currency(42.5);
+    c.TotalClaim = dz::core::Currency(1042.5 + static_cast<double>(i) / 100);
+    c.Capacity = static_cast<int>(i % 50);
+    c.AcceptMinors = i % 2 == 0;
+    c.Active = dz::core::Bool10(i % 5 != 0);
+    c.Score = static_cast<double>(i) / 7;
+    c.Notes = i % 10 ? "keine" : "Zahlung; \"dringend\"";
+    c.TaxID = "DE" + k;
+    c.CommercialRegister = "HRB " + k;
+    c.GeneralManager = "Erika Musterfrau";
+    out.push_back(std::move(c));
+  }
+  return out;
+}
+
+long PeakKilobytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+struct Format {
+  std::string name;
+  double budgetSeconds;
+  std::function<dz::core::Result<std::string>(const std::vector<Customer>&)> render;
+};
+
+// Runs one format in a child process; prints time, output size and extra peak memory.
+bool RunInChild(const Format& f, std::size_t records) {
+  std::fflush(stdout);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const std::vector<Customer> customers = MakeCustomers(records);
+    const long before = PeakKilobytes();
+    const auto start = std::chrono::steady_clock::now();
+    const auto bytes = f.render(customers);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const long extra = PeakKilobytes() - before;
+    if (!bytes) {
+      std::printf("%-6s %8zu  failed: %s\n", f.name.c_str(), records, bytes.error().Text().c_str());
+      _exit(2);
+    }
+    const bool fast = seconds <= f.budgetSeconds;
+    std::printf("%-6s %8zu  %7.3f s  (budget %.1f s, %s)  %9.1f MB output  %8.1f MB extra peak memory\n",
+                f.name.c_str(), records, seconds, f.budgetSeconds, fast ? "ok" : "SLOW",
+                static_cast<double>(bytes->size()) / 1e6, static_cast<double>(extra) / 1024);
+    std::fflush(stdout);
+    _exit(fast ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace bench
+
+// With format names as arguments only those formats run.
+int main(int argc, char** argv) {
+  using dz::recordio::View;
+  const std::vector<bench::Format> formats = {
+      {"json", 0.5, [](const auto& c) { return dz::recordio::ToJSON(c); }},
+      {"jsonp", 1.0, [](const auto& c) { return dz::recordio::ToIndentedJSON(View(c)); }},
+      {"csv", 0.5, [](const auto& c) { return dz::recordio::ToCSV(c); }},
+      {"yaml", 1.0, [](const auto& c) { return dz::recordio::ToYAML(c); }},
+      {"xml", 1.0, [](const auto& c) { return dz::recordio::ToXML(c); }},
+      {"toml", 1.0, [](const auto& c) { return dz::recordio::ToTOML(c); }},
+      {"list", 1.0, [](const auto& c) { return dz::recordio::ToTagged(View(c), {"list"}, true); }},
+      {"xlsx", 3.0, [](const auto& c) { return dz::recordio::ToXLSX(c); }},
+  };
+  std::printf("format  records      time                            output size           memory beyond the records\n");
+  bool allFast = true;
+  const std::vector<std::string> only(argv + 1, argv + argc);
+  const auto wanted = [&](const std::string& name) { return only.empty() || std::find(only.begin(), only.end(), name) != only.end(); };
+  for (const auto& f : formats) {
+    if (wanted(f.name)) allFast = bench::RunInChild(f, 100000) && allFast;
+  }
+  if (wanted("xlsx")) {
+    // XLSX streams its rows: its extra memory should stay flat as the row count grows.
+    std::printf("xlsx memory against row count:\n");
+    for (const std::size_t n : {25000u, 50000u}) bench::RunInChild(formats.back(), n);
+  }
+  return allFast ? 0 : 1;
+}
