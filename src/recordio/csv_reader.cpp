@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <iterator>
-#include <spanstream>
 
 #include "core/fmt.h"
 #include "recordio/csv_repair.h"
@@ -25,6 +24,16 @@ core::Result<std::string> TakeFirstLine(std::istream& in, std::string& consumed)
   return line;
 }
 
+// Reads the whole CSV text, whose first line is `header`, with the separator the header suggests.
+core::Status ReadCSVText(MutView target, std::string_view input, std::string_view header, const TagKeys& keys,
+                         const TableOptions& options) {
+  const auto semicolons = std::ranges::count(header, ';');
+  const auto commas = std::ranges::count(header, ',');
+  auto rows = ReadCSVRows(input, semicolons > commas ? ';' : ',');
+  if (!rows) return core::Fail(rows.error());
+  return ReadTableInto(target, *rows, keys.empty() ? TagKeys{"csv"} : keys, options);
+}
+
 }  // namespace
 
 core::Result<std::string> readFirstLine(std::istream& in) {
@@ -38,18 +47,13 @@ core::Status ReadCSVStreamInto(MutView target, std::istream& in, const TagKeys& 
   if (!header) return core::Fail(core::Errorf("csv: could not read header line: %w", header.error()));
   input.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   if (in.bad()) return core::Fail(core::NewError("read error"));
-
-  const auto semicolons = std::ranges::count(*header, ';');
-  const auto commas = std::ranges::count(*header, ',');
-  auto rows = ReadCSVRows(input, semicolons > commas ? ';' : ',');
-  if (!rows) return core::Fail(rows.error());
-  return ReadTableInto(target, *rows, keys.empty() ? TagKeys{"csv"} : keys, options);
+  return ReadCSVText(target, input, *header, keys, options);
 }
 
 core::Status ReadCSVInto(MutView target, std::string_view input, const TagKeys& keys, const TableOptions& options) {
   const std::string repaired = PreProcessCSV(input);
-  std::ispanstream stream(std::span<const char>(repaired.data(), repaired.size()));
-  return ReadCSVStreamInto(target, stream, keys, options);
+  const std::string_view header = std::string_view(repaired).substr(0, repaired.find_first_of("\r\n"));
+  return ReadCSVText(target, repaired, header, keys, options);
 }
 
 }  // namespace dz::recordio

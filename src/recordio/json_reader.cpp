@@ -307,15 +307,19 @@ class Reader {
 }  // namespace
 
 core::Status ReadJSONInto(MutView target, std::string_view input, const JSONReadOptions& options) {
-  const std::string_view first = FirstValue(input);
-  if (first.empty()) return core::Fail(core::NewError("EOF"));
   simdjson::dom::parser parser;
-  if (const auto err = parser.allocate(first.size(), kMaxJSONDepth); err != simdjson::SUCCESS) {
+  if (const auto err = parser.allocate(input.size(), kMaxJSONDepth); err != simdjson::SUCCESS) {
     return core::Fail(core::Errorf("json: %s", simdjson::error_message(err)));
   }
   element root;
-  if (const auto err = parser.parse(first.data(), first.size()).get(root); err != simdjson::SUCCESS) {
-    return core::Fail(core::Errorf("json: %s", simdjson::error_message(err)));
+  // Most inputs hold exactly one value; only when the whole input does not parse is the first
+  // value looked for, so that whatever follows it is ignored.
+  if (parser.parse(input.data(), input.size()).get(root) != simdjson::SUCCESS) {
+    const std::string_view first = FirstValue(input);
+    if (first.empty()) return core::Fail(core::NewError("EOF"));
+    if (const auto err = parser.parse(first.data(), first.size()).get(root); err != simdjson::SUCCESS) {
+      return core::Fail(core::Errorf("json: %s", simdjson::error_message(err)));
+    }
   }
   return Reader(options).Read(target, root);
 }

@@ -1,0 +1,179 @@
+// Reads 100,000 records from JSON, CSV and XLSX (and, for comparison, YAML and XML) and reports
+// the time each reader takes against its budget. The input of each format is written once by the
+// record writers before the clock starts.
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/types/boolean.h"
+#include "core/types/currency.h"
+#include "core/types/time.h"
+#include "core/types/uuid.h"
+#include "recordio/csv_reader.h"
+#include "recordio/csv_writer.h"
+#include "recordio/json_reader.h"
+#include "recordio/json_writer.h"
+#include "recordio/xlsx_reader.h"
+#include "recordio/xlsx_writer.h"
+#include "recordio/xml_reader.h"
+#include "recordio/xml_writer.h"
+#include "recordio/yaml_reader.h"
+#include "recordio/yaml_writer.h"
+
+namespace readbench {
+
+using dz::recordio::List;
+using dz::recordio::RecordBuilder;
+
+// The key and bookkeeping part of an imported record.
+struct Head {
+  dz::core::UUID ID;
+  std::optional<std::string> REF;
+  std::optional<dz::core::Time> Created;
+};
+void describe(RecordBuilder<Head>& b) {
+  b.name("Head")
+      .field<&Head::ID>("ID", R"(json:"id" yaml:"id" csv:"id")")
+      .field<&Head::REF>("REF", R"(json:"ref" yaml:"ref" csv:"ref")")
+      .field<&Head::Created>("Created", R"(json:"created" yaml:"created" csv:"created")");
+}
+
+// A partner row as users import it: texts, numbers, booleans, amounts and a list.
+struct Partner {
+  Head head;
+  std::string CompanyName;
+  std::string Street;
+  std::string Zip;
+  std::string City;
+  std::string Email;
+  std::string Phone;
+  std::optional<std::string> TaxID;
+  std::optional<std::string> BankName;
+  std::int64_t Capacity = 0;
+  double Rating = 0;
+  bool AcceptMinors = false;
+  std::optional<bool> Verified;
+  dz::core::Bool10 Active;
+  dz::core::Currency MinimumFee;
+  std::optional<dz::core::Currency> MaximumFee;
+  List<std::string> Regions;
+  std::optional<std::string> Notes;
+};
+void describe(RecordBuilder<Partner>& b) {
+  b.name("Partner")
+      .part<&Partner::head>(R"(json:",inline" yaml:",inline")")
+      .field<&Partner::CompanyName>("CompanyName", R"(json:"companyName" yaml:"companyName" csv:"CompanyName")")
+      .field<&Partner::Street>("Street", R"(json:"street" yaml:"street" csv:"Street")")
+      .field<&Partner::Zip>("Zip", R"(json:"zip" yaml:"zip" csv:"Zip")")
+      .field<&Partner::City>("City", R"(json:"city" yaml:"city" csv:"City")")
+      .field<&Partner::Email>("Email", R"(json:"email" yaml:"email" csv:"Email")")
+      .field<&Partner::Phone>("Phone", R"(json:"phone" yaml:"phone" csv:"Phone")")
+      .field<&Partner::TaxID>("TaxID", R"(json:"taxId" yaml:"taxId" csv:"TaxID")")
+      .field<&Partner::BankName>("BankName", R"(json:"bankName" yaml:"bankName" csv:"BankName")")
+      .field<&Partner::Capacity>("Capacity", R"(json:"capacity" yaml:"capacity" csv:"Capacity")")
+      .field<&Partner::Rating>("Rating", R"(json:"rating" yaml:"rating" csv:"Rating")")
+      .field<&Partner::AcceptMinors>("AcceptMinors", R"(json:"acceptMinors" yaml:"acceptMinors" csv:"AcceptMinors")")
+      .field<&Partner::Verified>("Verified", R"(json:"verified" yaml:"verified" csv:"Verified")")
+      .field<&Partner::Active>("Active", R"(json:"active" yaml:"active" csv:"Active")")
+      .field<&Partner::MinimumFee>("MinimumFee", R"(json:"minimumFee" yaml:"minimumFee" csv:"MinimumFee")")
+      .field<&Partner::MaximumFee>("MaximumFee", R"(json:"maximumFee" yaml:"maximumFee" csv:"MaximumFee")")
+      .field<&Partner::Regions>("Regions", R"(json:"regions" yaml:"regions" csv:"Regions")")
+      .field<&Partner::Notes>("Notes", R"(json:"notes" yaml:"notes" csv:"Notes")");
+}
+
+std::vector<Partner> MakePartners(std::size_t n) {
+  std::vector<Partner> out;
+  out.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::string k = std::to_string(i);
+    Partner p;
+    p.head.ID = dz::core::NewUUID();
+    p.head.REF = "P-" + k;
+    p.head.Created = dz::core::NewTime(1700000000000 + static_cast<std::int64_t>(i) * 1000);
+    p.CompanyName = "Inkasso " + k + " GmbH & Co. KG";
+    p.Street = "Hauptstraße " + k;
+    p.Zip = "50667";
+    p.City = i % 3 ? "Köln" : "Berlin";
+    p.Email = "partner" + k + "@example.org";
+    p.Phone = "+49 221 " + k;
+    p.TaxID = "DE" + k;
+    p.BankName = "Sparkasse";
+    p.Capacity = static_cast<std::int64_t>(i % 500);
+    p.Rating = static_cast<double>(i % 50) / 4;
+    p.AcceptMinors = i % 2 == 0;
+    p.Verified = i % 3 == 0;
+    p.Active = dz::core::Bool10(i % 5 != 0);
+    p.MinimumFee = dz::core::Currency(25 + static_cast<double>(i % 100) / 100);
+    p.MaximumFee = dz::core::Currency(2500);
+    p.Regions = {"NRW", i % 2 ? "Bayern" : "Hessen"};
+    p.Notes = i % 10 ? "keine" : "Zahlung; \"dringend\"";
+    out.push_back(std::move(p));
+  }
+  return out;
+}
+
+struct Format {
+  std::string name;
+  // Seconds the reading may take; 0 for formats without a budget.
+  double budgetSeconds;
+  std::function<dz::core::Result<std::string>(const std::vector<Partner>&)> write;
+  std::function<dz::core::Result<std::vector<Partner>>(const std::string&)> read;
+};
+
+// Writes the input, then times the reading; false when the reading fails or misses its budget.
+bool Run(const Format& f, const std::vector<Partner>& partners) {
+  const auto input = f.write(partners);
+  if (!input) {
+    std::printf("%-5s  writing the input failed: %s\n", f.name.c_str(), input.error().Text().c_str());
+    return false;
+  }
+  const auto start = std::chrono::steady_clock::now();
+  const auto read = f.read(*input);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (!read || read->size() != partners.size()) {
+    std::printf("%-5s  reading failed: %s\n", f.name.c_str(), read ? "wrong record count" : read.error().Text().c_str());
+    return false;
+  }
+  const bool fast = f.budgetSeconds == 0 || seconds <= f.budgetSeconds;
+  std::printf("%-5s %8zu  %7.3f s  %-22s  %8.1f MB input\n", f.name.c_str(), read->size(), seconds,
+              f.budgetSeconds == 0 ? "(no budget)"
+                                   : (std::string("(budget ") + std::to_string(f.budgetSeconds).substr(0, 3) +
+                                      " s, " + (fast ? "ok)" : "SLOW)"))
+                                         .c_str(),
+              static_cast<double>(input->size()) / 1e6);
+  return fast;
+}
+
+}  // namespace readbench
+
+// With format names as arguments only those formats run.
+int main(int argc, char** argv) {
+  using Partners = std::vector<readbench::Partner>;
+  namespace rio = dz::recordio;
+  const std::vector<readbench::Format> formats = {
+      {"json", 1.0, [](const Partners& p) { return rio::ToJSON(p); },
+       [](const std::string& in) { return rio::FromJSON<Partners>(in); }},
+      {"csv", 1.0, [](const Partners& p) { return rio::ToCSV(p); },
+       [](const std::string& in) { return rio::FromCSV<Partners>(in); }},
+      {"xlsx", 3.0, [](const Partners& p) { return rio::ToXLSX(p); },
+       [](const std::string& in) { return rio::FromXLSX<Partners>(in); }},
+      {"yaml", 0, [](const Partners& p) { return rio::ToYAML(p); },
+       [](const std::string& in) { return rio::FromYAML<Partners>(in); }},
+      {"xml", 0, [](const Partners& p) { return rio::ToXML(p); },
+       [](const std::string& in) { return rio::FromXML<Partners>(in); }},
+  };
+  const Partners partners = readbench::MakePartners(100000);
+  std::printf("format records     time   budget                  input size\n");
+  bool allFast = true;
+  const std::vector<std::string> only(argv + 1, argv + argc);
+  for (const auto& f : formats) {
+    if (only.empty() || std::find(only.begin(), only.end(), f.name) != only.end()) {
+      allFast = readbench::Run(f, partners) && allFast;
+    }
+  }
+  return allFast ? 0 : 1;
+}
