@@ -8,10 +8,6 @@
 
 namespace dz::recordio {
 
-// Appends `s` as a JSON string: <, > and & as \u003c, \u003e, \u0026, U+2028/U+2029
-// escaped, control characters escaped, invalid UTF-8 as U+FFFD.
-void AppendJSONString(std::string& out, std::string_view s);
-
 // Appends a number in its shortest form (exponent below 1e-6 and from 1e21); NaN and
 // infinities fail with "json: unsupported value: ...".
 core::Status AppendJSONFloat(std::string& out, double v, int bits);

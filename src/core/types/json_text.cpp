@@ -59,14 +59,16 @@ void AppendJSONString(std::string& out, std::string_view text) {
   out.push_back('"');
 }
 
-void AppendJSONFloat(std::string& out, double value) {
+void AppendJSONFloat(std::string& out, double value, int bits) {
   if (!std::isfinite(value)) {
     out += "null";
     return;
   }
   // The shortest digits that read back as the same value, from the exponent form.
   char buffer[64];
-  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+  const auto [end, ec] =
+      bits == 32 ? std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(value), std::chars_format::scientific)
+                 : std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
   const std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
   const std::size_t e = text.find('e');
   const bool negative = text.front() == '-';
@@ -76,9 +78,12 @@ void AppendJSONFloat(std::string& out, double value) {
   int exponent = 0;
   std::from_chars(text.data() + e + 1 + (text[e + 1] == '+' ? 1 : 0), text.data() + text.size(), exponent);
 
-  const double magnitude = std::fabs(value);
+  const double magnitude = bits == 32 ? std::fabs(static_cast<double>(static_cast<float>(value))) : std::fabs(value);
   if (negative) out.push_back('-');
-  if (magnitude != 0 && (magnitude < 1e-6 || magnitude >= 1e21)) {
+  const bool exponentForm = bits == 32 ? magnitude != 0 && (static_cast<float>(magnitude) < 1e-6f ||
+                                                            static_cast<float>(magnitude) >= 1e21f)
+                                       : magnitude != 0 && (magnitude < 1e-6 || magnitude >= 1e21);
+  if (exponentForm) {
     // Exponent form with at least two exponent digits, except below 1e-6 where one suffices.
     out.push_back(digits.front());
     if (digits.size() > 1) {

@@ -12,10 +12,10 @@ namespace dz::core {
 // that are no valid UTF-8 as \ufffd.
 void AppendJSONString(std::string& out, std::string_view text);
 
-// Appends a 64-bit float in its shortest exact decimal form, switching to exponent form below
-// 1e-6 and from 1e21 upward (1e-7, 1e+21). JSON has no form for NaN or infinities: they are
-// written as null.
-void AppendJSONFloat(std::string& out, double value);
+// Appends a float of `bits` (64 or 32) in its shortest exact decimal form, switching to exponent
+// form below 1e-6 and from 1e21 upward (1e-7, 1e+21). JSON has no form for NaN or infinities:
+// they are written as null.
+void AppendJSONFloat(std::string& out, double value, int bits = 64);
 
 // Appends a generic JSON value compactly: object keys in ascending byte order, integers exactly
 // as held, floats by AppendJSONFloat, texts by AppendJSONString.

@@ -1,5 +1,7 @@
 #include "recordio/json_writer.h"
 
+#include "core/types/json_text.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,7 +14,7 @@ namespace {
 
 std::string Quoted(std::string_view s) {
   std::string out;
-  AppendJSONString(out, s);
+  core::AppendJSONString(out, s);
   return out;
 }
 
