@@ -56,7 +56,6 @@ void InitCurlOnce() {
 
 // What the callbacks collect during one transfer.
 struct Collected {
-  Clock::time_point start;
   std::size_t maxBody = 0;
   bool bodyTooLarge = false;
   bool headComplete = false;
@@ -166,7 +165,6 @@ std::expected<RawReply, TransferFailure> Transfer(const OutgoingRequest& request
   curl_free(host);
 
   Collected got;
-  got.start = start;
   got.maxBody = request.MaxBodyBytes;
   char errorText[CURL_ERROR_SIZE] = {};
 

@@ -233,7 +233,7 @@ class ConnectionOn final : public Connection {
       HttpResponse res;
       try {
         res = self->shared_->handler(request);
-      } catch (const std::exception& e) {
+      } catch (const std::exception&) {
         res = HttpResponse{500, {{"Content-Type", "text/plain; charset=utf-8"}}, "internal server error", false};
       }
       asio::post(self->stream_.get_executor(), [self, res = std::move(res), keepAlive, head]() mutable {

@@ -85,7 +85,9 @@ TEST_F(SignIn, RegisterLoginHealthVersionLogout) {
     for (const auto& req : sent) {
       EXPECT_FALSE(Header(req, "Authorization")) << target;
       EXPECT_EQ(Header(req, "Accept-Language").has_value(), target != "/health") << target;
-      if (target != "/health") EXPECT_EQ(Header(req, "Content-Type"), "application/json") << target;
+      if (target != "/health") {
+        EXPECT_EQ(Header(req, "Content-Type"), "application/json") << target;
+      }
     }
   }
   const auto completion = platform.Requests("/auth/cli/login/complete");

@@ -108,8 +108,8 @@ std::optional<Fault> FaultFromJson(const nlohmann::json& j) try {
   f.Body = j.value("body", std::string());
   f.ContentType = j.value("contentType", std::string("application/json"));
   f.Times = j.value("times", 0);
-  for (const auto& [name, value] : j.value("headers", nlohmann::json::object()).items())
-    f.Headers.emplace_back(name, value.get<std::string>());
+  const nlohmann::json headers = j.value("headers", nlohmann::json::object());
+  for (const auto& [name, value] : headers.items()) f.Headers.emplace_back(name, value.get<std::string>());
   return f;
 } catch (const nlohmann::json::exception&) {
   return std::nullopt;  // a member of the wrong type
