@@ -1,0 +1,142 @@
+#include "recordio/yaml_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "reader_records.h"
+#include "recordio/yaml_writer.h"
+
+namespace dz::recordio {
+namespace {
+
+using readertest::AsJSON;
+using readertest::Customer;
+
+TEST(YamlReaderTest, ReadsMembersNestedPartsListsAndReferences) {
+  const auto c = FromYAML<Customer>(R"(id: 6f1c2a3b-4d5e-4f60-8a7b-9c0d1e2f3a11
+contact:
+    email: a@b.c
+name: Ada
+zip: "01234"
+count: 12
+small: -3
+score: 2.5
+active: yes
+verified: false
+flag: true
+consent: J
+tags: [x, "y"]
+items:
+    - name: pen
+      qty: 2
+parent:
+    name: Boss
+)");
+  ASSERT_TRUE(c.has_value()) << c.error().Text();
+  EXPECT_EQ(c->key.ID.String(), "6f1c2a3b-4d5e-4f60-8a7b-9c0d1e2f3a11");
+  EXPECT_EQ(c->contact.Email, "a@b.c");
+  EXPECT_EQ(c->Zip, "01234");
+  EXPECT_EQ(c->Count, 12);
+  EXPECT_EQ(c->Small, -3);
+  EXPECT_EQ(c->Score, 2.5);
+  EXPECT_TRUE(c->Active);
+  EXPECT_EQ(c->Verified, false);
+  EXPECT_TRUE(c->Flag.ToBool());
+  EXPECT_TRUE(c->Consent.ToBool());
+  EXPECT_EQ(c->Tags, (List<std::string>{"x", "y"}));
+  ASSERT_EQ(c->Items.size(), 1u);
+  EXPECT_EQ(c->Items[0].Name, "pen");
+  ASSERT_TRUE(c->Parent.has_value());
+  EXPECT_EQ(c->Parent->Name, "Boss");
+}
+
+TEST(YamlReaderTest, ReadsOnlyTheFirstDocument) {
+  const auto c = FromYAML<Customer>("name: first\n---\nname: second\n---\n: : [ broken");
+  ASSERT_TRUE(c.has_value()) << c.error().Text();
+  EXPECT_EQ(c->Name, "first");
+}
+
+TEST(YamlReaderTest, NullClearsOptionalMembersOnly) {
+  Customer c = readertest::FullCustomer();
+  ASSERT_TRUE(ReadYAMLInto(MutableView(c), "name: ~\nverified: null\ntags:\nparent: ~\n"));
+  EXPECT_EQ(c.Name, readertest::FullCustomer().Name);
+  EXPECT_FALSE(c.Verified.has_value());
+  EXPECT_TRUE(c.Tags.IsNull());
+  EXPECT_FALSE(c.Parent.has_value());
+}
+
+TEST(YamlReaderTest, ReadsAListOfRecords) {
+  const auto list = FromYAML<std::vector<Customer>>("- name: a\n- name: b\n");
+  ASSERT_TRUE(list.has_value());
+  ASSERT_EQ(list->size(), 2u);
+  EXPECT_EQ((*list)[1].Name, "b");
+}
+
+struct ErrorCase {
+  const char* name;
+  const char* input;
+  const char* error;
+};
+
+class YamlReaderErrorTest : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(YamlReaderErrorTest, FailsWithTheReadersText) {
+  const auto c = FromYAML<Customer>(GetParam().input);
+  ASSERT_FALSE(c.has_value());
+  EXPECT_EQ(c.error().Text(), GetParam().error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    YamlReader, YamlReaderErrorTest,
+    ::testing::Values(
+        ErrorCase{"UnknownKey", "name: a\nnickname: b\n",
+                  "yaml: unmarshal errors:\n  line 2: field nickname not found in type Customer"},
+        // Keys match exactly: a key in other letter case is unknown.
+        ErrorCase{"OtherCase", "Name: a\n", "yaml: unmarshal errors:\n  line 1: field Name not found in type Customer"},
+        ErrorCase{"DuplicateKey", "name: a\ncity: x\nname: b\n",
+                  "yaml: unmarshal errors:\n  line 3: mapping key \"name\" already defined at line 1"},
+        ErrorCase{"WrongKinds", "count: many\nactive: perhaps\ntags: x\n",
+                  "yaml: unmarshal errors:\n  line 1: cannot unmarshal !!str `many` into int64\n"
+                  "  line 2: cannot unmarshal !!str `perhaps` into bool\n"
+                  "  line 3: cannot unmarshal !!str `x` into []string"},
+        ErrorCase{"QuotedNumberForInteger", "count: \"12\"\n",
+                  "yaml: unmarshal errors:\n  line 1: cannot unmarshal !!str `12` into int64"},
+        ErrorCase{"ScalarForRecord", "just text\n",
+                  "yaml: unmarshal errors:\n  line 1: cannot unmarshal !!str `just text` into Customer"},
+        ErrorCase{"Empty", "", "EOF"},
+        ErrorCase{"CommentsOnly", "# nothing here\n", "EOF"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(YamlReaderTest, SyntaxErrorsNameTheLine) {
+  const auto c = FromYAML<Customer>("name: a\nitems: [unclosed\n");
+  ASSERT_FALSE(c.has_value());
+  EXPECT_TRUE(c.error().Text().starts_with("yaml: line ")) << c.error().Text();
+}
+
+TEST(YamlReaderTest, RefusesExcessiveAliasing) {
+  std::string bomb = "a: &a [x, x, x, x, x, x, x, x, x, x]\n";
+  char previous = 'a';
+  for (char name = 'b'; name <= 'j'; ++name) {
+    bomb += std::string(1, name) + ": &" + name + " [";
+    for (int i = 0; i < 10; ++i) bomb += std::string(i ? ", *" : "*") + previous;
+    bomb += "]\n";
+    previous = name;
+  }
+  const auto any = FromYAML<nlohmann::json>(bomb);
+  ASSERT_FALSE(any.has_value());
+  EXPECT_EQ(any.error().Text(), "yaml: document contains excessive aliasing");
+}
+
+TEST(YamlReaderTest, ReadsWhatTheWriterWrote) {
+  const Customer c = readertest::FullCustomer();
+  const auto yaml = ToYAML(c);
+  ASSERT_TRUE(yaml.has_value());
+  const auto back = FromYAML<Customer>(*yaml);
+  ASSERT_TRUE(back.has_value()) << back.error().Text() << "\n" << *yaml;
+  EXPECT_EQ(AsJSON(*back), AsJSON(c));
+}
+
+}  // namespace
+}  // namespace dz::recordio
