@@ -18,8 +18,16 @@ class FlexibleSplitter {
   // Scans more text of the record.
   void Feed(std::string_view text) {
     while (!text.empty()) {
-      std::size_t size = 0;
-      const char32_t c = core::DecodeRune(text, size);
+      // Runs that cannot change the state are copied whole: inside a quoted section up to its
+      // quote character, inside an unquoted field up to the next separator.
+      if (const std::size_t run = PlainRun(text); run > 0) {
+        current_.append(text.substr(0, run));
+        text.remove_prefix(run);
+        continue;
+      }
+      std::size_t size = 1;
+      const auto lead = static_cast<unsigned char>(text.front());
+      const char32_t c = lead < 0x80 ? lead : core::DecodeRune(text, size);
       Step(c, text.substr(0, size));
       text.remove_prefix(size);
     }
@@ -53,6 +61,21 @@ class FlexibleSplitter {
   // whether it is a doubled quote or the end of the section.
   bool closingQuotePending_ = false;
   std::string pendingQuoteBytes_;
+
+  // Length of the leading bytes of `text` that only go into the current field.
+  std::size_t PlainRun(std::string_view text) const {
+    if (closingQuotePending_) return 0;
+    std::size_t end = std::string_view::npos;
+    if (inQuotes_) {
+      if (openQuote_ >= 0x80) return 0;
+      end = text.find(static_cast<char>(openQuote_));
+    } else if (!atFieldStart_ && separator_ < 0x80) {
+      end = text.find(static_cast<char>(separator_));
+    } else {
+      return 0;
+    }
+    return end == std::string_view::npos ? text.size() : end;
+  }
 
   void CloseSection() {
     closingQuotePending_ = false;
@@ -112,16 +135,31 @@ std::string ToLineFeeds(std::string_view in) {
 
 bool IsBlank(std::string_view line) { return core::TrimSpace(line).empty(); }
 
+// Appends a line end and a finished line to the output, line feeds inside quoted fields as CR LF.
+void AppendOutputLine(std::string& out, std::string_view line) {
+  out += "\r\n";
+  for (std::size_t lf; (lf = line.find('\n')) != std::string_view::npos;) {
+    out.append(line.substr(0, lf));
+    out += "\r\n";
+    line.remove_prefix(lf + 1);
+  }
+  out.append(line);
+}
+
+bool IsEdgeBlank(char c) { return c == ' ' || c == '\t'; }
+
 // Gathers input lines into complete records and writes them as strict CSV lines.
 class Repairer {
  public:
-  Repairer(char separator, std::u32string quotes, std::size_t headerWidth)
-      : separator_(separator), quotes_(std::move(quotes)), width_(headerWidth) {}
-
-  std::vector<std::string> lines;
+  Repairer(char separator, std::u32string quotes, std::size_t headerWidth, std::string& out)
+      : separator_(separator), quotes_(std::move(quotes)), width_(headerWidth), out_(out) {}
 
   void AddLine(std::string_view line) {
     if (!pending_ && IsBlank(line)) return;
+    if (!pending_ && IsCleanRecord(line)) {
+      AppendOutputLine(out_, line);
+      return;
+    }
     if (!pending_) {
       pending_.emplace(static_cast<unsigned char>(separator_), quotes_);
     } else {
@@ -137,7 +175,28 @@ class Repairer {
   char separator_;
   std::u32string quotes_;
   std::size_t width_;
+  std::string& out_;
   std::optional<FlexibleSplitter> pending_;
+
+  // Whether a line already is one strict record: exactly the header's number of fields, no
+  // quote character, and no field with a blank at its edge. Such a line is written unchanged.
+  bool IsCleanRecord(std::string_view line) const {
+    if (line.find_first_of("\"'\r") != std::string_view::npos) return false;
+    std::size_t fields = 1;
+    bool atStart = true;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      const char c = line[i];
+      if (c == separator_) {
+        if (i > 0 && IsEdgeBlank(line[i - 1])) return false;
+        ++fields;
+        atStart = true;
+        continue;
+      }
+      if (atStart && IsEdgeBlank(c)) return false;
+      atStart = false;
+    }
+    return fields == width_ && !IsEdgeBlank(line.back());
+  }
 
   void Emit(bool final) {
     if (!pending_) return;
@@ -158,7 +217,7 @@ class Repairer {
       fields.resize(width_);
       fields[width_ - 1] = std::move(last);
     }
-    lines.push_back(sanitizeCSVFields(fields, separator_));
+    AppendOutputLine(out_, sanitizeCSVFields(fields, separator_));
   }
 };
 
@@ -172,12 +231,17 @@ FlexibleSplit splitCSVLineFlexible(std::string_view line, char32_t separator, st
 
 std::string sanitizeCSVField(std::string_view field, char separator, char quote) {
   if (field.empty()) return {};
-  const std::string text = ToLineFeeds(field);
+  std::string normalised;
+  std::string_view text = field;
+  if (field.find('\r') != std::string_view::npos) {
+    normalised = ToLineFeeds(field);
+    text = normalised;
+  }
   const bool needsQuoting = text.find(separator) != std::string::npos || text.find('\n') != std::string::npos ||
                             text.front() == ' ' || text.front() == '\t' || text.back() == ' ' ||
                             text.back() == '\t';
   const bool hasQuote = text.find(quote) != std::string::npos;
-  if (!hasQuote && !needsQuoting) return text;
+  if (!hasQuote && !needsQuoting) return std::string(text);
   std::string out(1, quote);
   for (char c : text) {
     if (c == quote) out.push_back(quote);
@@ -198,7 +262,12 @@ std::string sanitizeCSVFields(const std::vector<std::string>& fields, char separ
 
 std::string PreProcessCSV(std::string_view input) {
   if (input.empty()) return std::string(input);
-  const std::string text = ToLineFeeds(input);
+  std::string normalised;
+  std::string_view text = input;
+  if (input.find('\r') != std::string_view::npos) {
+    normalised = ToLineFeeds(input);
+    text = normalised;
+  }
 
   std::vector<std::string_view> inputLines;
   for (std::size_t start = 0;;) {
@@ -219,22 +288,12 @@ std::string PreProcessCSV(std::string_view input) {
   const std::size_t width =
       std::max<std::size_t>(1, splitCSVLineFlexible(header, static_cast<unsigned char>(separator), quotes).fields.size());
 
-  Repairer repairer(separator, quotes, width);
-  repairer.lines.emplace_back(header);
+  std::string out;
+  out.reserve(input.size() + input.size() / 8);
+  out.append(header);
+  Repairer repairer(separator, quotes, width, out);
   for (std::size_t i = 1; i < inputLines.size(); ++i) repairer.AddLine(inputLines[i]);
   repairer.Finish();
-
-  std::string out;
-  for (std::size_t i = 0; i < repairer.lines.size(); ++i) {
-    if (i > 0) out += "\r\n";
-    for (char c : repairer.lines[i]) {
-      if (c == '\n') {
-        out += "\r\n";
-      } else {
-        out.push_back(c);
-      }
-    }
-  }
   return out;
 }
 

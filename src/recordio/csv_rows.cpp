@@ -58,6 +58,12 @@ std::size_t LineEndLength(std::string_view s) { return !s.empty() && s.back() ==
 std::size_t LeadingSpace(std::string_view s) {
   std::size_t pos = 0;
   while (pos < s.size()) {
+    const auto b = static_cast<unsigned char>(s[pos]);
+    if (b < 0x80) {
+      if (b != ' ' && (b < '\t' || b > '\r')) break;
+      ++pos;
+      continue;
+    }
     std::size_t size = 0;
     const char32_t r = core::DecodeRune(s.substr(pos), size);
     if (!core::IsSpace(r)) break;
@@ -97,11 +103,20 @@ core::Result<std::vector<CSVRow>> ReadCSVRows(std::string_view input, char separ
       line.remove_prefix(space);
       col += static_cast<int>(space);
       if (line.empty() || line.front() != '"') {
-        const std::size_t sep = line.find(separator);
+        // One pass finds the end of the cell and any quote inside it.
+        std::size_t sep = std::string_view::npos;
+        std::size_t quote = std::string_view::npos;
+        for (std::size_t i = 0; i < line.size(); ++i) {
+          if (line[i] == separator) {
+            sep = i;
+            break;
+          }
+          if (line[i] == '"' && quote == std::string_view::npos) quote = i;
+        }
         std::string_view cell = sep == std::string_view::npos ? line.substr(0, line.size() - LineEndLength(line))
                                                              : line.substr(0, sep);
-        if (const std::size_t q = cell.find('"'); q != std::string_view::npos) {
-          return core::Fail(ParseError(recordLine, source.Number(), col + static_cast<int>(q), kBareQuote));
+        if (quote != std::string_view::npos && quote < cell.size()) {
+          return core::Fail(ParseError(recordLine, source.Number(), col + static_cast<int>(quote), kBareQuote));
         }
         row.emplace_back(cell);
         if (sep == std::string_view::npos) break;
