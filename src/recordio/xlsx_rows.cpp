@@ -25,11 +25,12 @@ struct ZipFileCloser {
   void operator()(zip_file_t* f) const { zip_fclose(f); }
 };
 
-// Local part of a namespaced expat name ("uri local" → "local").
+// Local part of a prefixed name ("x:row" → "row"). Workbook parts use one fixed vocabulary, so
+// prefixes are dropped instead of resolving namespaces, which would cost a string per element.
 std::string_view LocalName(const XML_Char* name) {
   std::string_view n(name);
-  const auto space = n.rfind(' ');
-  return space == std::string_view::npos ? n : n.substr(space + 1);
+  const auto colon = n.rfind(':');
+  return colon == std::string_view::npos ? n : n.substr(colon + 1);
 }
 
 // Value of the attribute with the given local name, or empty.
@@ -57,7 +58,7 @@ class PartParser {
     std::unique_ptr<zip_file_t, ZipFileCloser> file(zip_fopen(zip, name.c_str(), 0));
     if (!file) return core::Fail(core::Errorf("%s: %s", name, zip_strerror(zip)));
 
-    std::unique_ptr<std::remove_pointer_t<XML_Parser>, decltype(&XML_ParserFree)> parser(XML_ParserCreateNS(nullptr, ' '),
+    std::unique_ptr<std::remove_pointer_t<XML_Parser>, decltype(&XML_ParserFree)> parser(XML_ParserCreate(nullptr),
                                                                                          &XML_ParserFree);
     XML_SetUserData(parser.get(), this);
     XML_SetElementHandler(
