@@ -4,15 +4,10 @@
 
 #include "core/fmt.h"
 #include "core/unicode.h"
+#include "recordio/number_text.h"
 
 namespace dz::recordio {
 namespace {
-
-void AppendInteger(std::string& out, auto v) {
-  char buf[24];
-  const auto res = std::to_chars(buf, buf + sizeof buf, v);
-  out.append(buf, res.ptr);
-}
 
 // Go's "%v" text of a float of the given width.
 std::string FloatDefault(double v, int bits) {

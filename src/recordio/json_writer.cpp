@@ -10,16 +10,10 @@
 #include "recordio/buffer_reserve.h"
 #include "recordio/emptiness.h"
 #include "recordio/key_plan.h"
+#include "recordio/number_text.h"
 
 namespace dz::recordio {
 namespace {
-
-template <class N>
-void AppendInteger(std::string& out, N v) {
-  char buf[24];
-  const auto res = std::to_chars(buf, buf + sizeof buf, v);
-  out.append(buf, res.ptr);
-}
 
 core::Status AppendRecord(std::string& out, const TypeInfo& type, const void* record) {
   out += '{';

@@ -1,11 +1,30 @@
 #pragma once
 
+#include <charconv>
+#include <concepts>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "core/error.h"
 
 namespace dz::recordio {
+
+// Appends the decimal digits of an integer.
+template <std::integral N>
+void AppendInteger(std::string& out, N v) {
+  char buf[24];
+  const auto res = std::to_chars(buf, buf + sizeof buf, v);
+  out.append(buf, res.ptr);
+}
+
+// The decimal digits of an integer.
+template <std::integral N>
+std::string IntegerText(N v) {
+  std::string out;
+  AppendInteger(out, v);
+  return out;
+}
 
 // Reads a decimal integer with an optional sign that fits `bits` bits; fails like Go's
 // strconv.ParseInt: `strconv.ParseInt: parsing "x": invalid syntax` or "... value out of range".

@@ -6,16 +6,10 @@
 #include "core/fmt.h"
 #include "recordio/buffer_reserve.h"
 #include "recordio/key_plan.h"
+#include "recordio/number_text.h"
 
 namespace dz::recordio {
 namespace {
-
-template <class N>
-void AppendInteger(std::string& out, N v) {
-  char buf[24];
-  const auto res = std::to_chars(buf, buf + sizeof buf, v);
-  out.append(buf, res.ptr);
-}
 
 void AppendString(std::string& out, std::string_view s) {
   out += '"';

@@ -8,6 +8,7 @@
 #include "recordio/buffer_reserve.h"
 #include "recordio/emptiness.h"
 #include "recordio/key_plan.h"
+#include "recordio/number_text.h"
 
 namespace dz::recordio {
 namespace {
@@ -15,13 +16,6 @@ namespace {
 bool InCharacterRange(char32_t r) {
   return r == 0x09 || r == 0x0A || r == 0x0D || (r >= 0x20 && r <= 0xD7FF) || (r >= 0xE000 && r <= 0xFFFD) ||
          (r >= 0x10000 && r <= 0x10FFFF);
-}
-
-template <class N>
-std::string IntegerText(N v) {
-  char buf[24];
-  const auto res = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, res.ptr);
 }
 
 core::Error Unsupported(std::string_view typeName) {

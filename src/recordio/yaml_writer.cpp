@@ -6,6 +6,7 @@
 
 #include "core/fmt.h"
 #include "core/unicode.h"
+#include "recordio/number_text.h"
 #include "recordio/buffer_reserve.h"
 #include "recordio/emptiness.h"
 #include "recordio/key_plan.h"
@@ -263,13 +264,6 @@ std::string FloatText(double v, int bits) {
   if (s == "-Inf") return "-.inf";
   if (s == "NaN") return ".nan";
   return s;
-}
-
-template <class N>
-std::string IntegerText(N v) {
-  char buf[24];
-  const auto res = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, res.ptr);
 }
 
 // Where the value being written stands.

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
+#include "../fixture_file.h"
+
 #include <string>
 #include <vector>
 
@@ -14,12 +14,7 @@
 namespace dz::recordio {
 namespace {
 
-std::string ReadFixture(const std::string& name) {
-  std::ifstream in(std::string(DZ_FIXTURES) + "/" + name, std::ios::binary);
-  std::stringstream buf;
-  buf << in.rdbuf();
-  return buf.str();
-}
+using dz::testing::ReadFixtureFile;
 
 // The columns of the workbook that another program wrote.
 struct Booking {
@@ -41,7 +36,7 @@ void describe(RecordBuilder<Booking>& b) {
 TEST(XlsxReaderTest, ReadsAWorkbookOfAnotherWriter) {
   std::vector<Booking> list;
   const std::string warnings = testing::CaptureStderr([&] {
-    auto read = FromXLSX<std::vector<Booking>>(ReadFixture("other_writer.xlsx"));
+    auto read = FromXLSX<std::vector<Booking>>(ReadFixtureFile("other_writer.xlsx"));
     ASSERT_TRUE(read.has_value()) << read.error().Text();
     list = std::move(*read);
   });
@@ -57,7 +52,7 @@ TEST(XlsxReaderTest, ReadsAWorkbookOfAnotherWriter) {
 
 TEST(XlsxReaderTest, ReportsHeadersWithoutColumnIncludingEmptyOnes) {
   const std::string warnings = testing::CaptureStderr([&] {
-    const auto list = FromXLSX<std::vector<Booking>>(ReadFixture("handmade_rich.xlsx"));
+    const auto list = FromXLSX<std::vector<Booking>>(ReadFixtureFile("handmade_rich.xlsx"));
     ASSERT_TRUE(list.has_value()) << list.error().Text();
     // The empty second row and the third row give two records.
     EXPECT_EQ(list->size(), 2u);
@@ -66,7 +61,7 @@ TEST(XlsxReaderTest, ReportsHeadersWithoutColumnIncludingEmptyOnes) {
 }
 
 TEST(XlsxReaderTest, FailuresNameTheirStep) {
-  const std::string good = ReadFixture("other_writer.xlsx");
+  const std::string good = ReadFixtureFile("other_writer.xlsx");
   EXPECT_EQ(FromXLSX<std::vector<Booking>>("not a workbook").error().Text(),
             "error opening xlsx reader: zip: not a valid zip file");
   EXPECT_EQ(FromXLSX<Booking>(good).error().Text(), "type is not a slice");

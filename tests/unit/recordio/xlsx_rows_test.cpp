@@ -2,21 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
+#include "../fixture_file.h"
+
 
 namespace dz::recordio {
 namespace {
 
-std::string ReadFixture(const std::string& name) {
-  std::ifstream in(std::string(DZ_FIXTURES) + "/" + name, std::ios::binary);
-  std::stringstream buf;
-  buf << in.rdbuf();
-  return buf.str();
-}
+using dz::testing::ReadFixtureFile;
 
 TEST(ReadXLSXRows, ReadsWorkbookOfAnotherWriter) {
-  auto rows = ReadXLSXRows(ReadFixture("other_writer.xlsx"));
+  auto rows = ReadXLSXRows(ReadFixtureFile("other_writer.xlsx"));
   ASSERT_TRUE(rows.has_value()) << rows.error().Text();
   const std::vector<CSVRow> want = {
       {"ID", "Name", "Betrag", "Aktiv"},
@@ -29,7 +24,7 @@ TEST(ReadXLSXRows, ReadsWorkbookOfAnotherWriter) {
 TEST(ReadXLSXRows, FollowsRelationsSharedStringsRichTextAndGaps) {
   // First sheet in workbook order is not sheet1.xml; strings live in a renamed part;
   // one string is rich text with a phonetic run that must not show.
-  auto rows = ReadXLSXRows(ReadFixture("handmade_rich.xlsx"));
+  auto rows = ReadXLSXRows(ReadFixtureFile("handmade_rich.xlsx"));
   ASSERT_TRUE(rows.has_value()) << rows.error().Text();
   const std::vector<CSVRow> want = {
       {"Kopf", "", "inline & frei"},
@@ -40,7 +35,7 @@ TEST(ReadXLSXRows, FollowsRelationsSharedStringsRichTextAndGaps) {
 }
 
 TEST(ReadXLSXRows, RejectsBrokenInput) {
-  const std::string good = ReadFixture("other_writer.xlsx");
+  const std::string good = ReadFixtureFile("other_writer.xlsx");
   for (const std::string& bad : {std::string(), std::string("not a zip"), good.substr(0, good.size() / 2)}) {
     auto rows = ReadXLSXRows(bad);
     EXPECT_FALSE(rows.has_value());
