@@ -1,11 +1,11 @@
 #include "recordio/csv_reader.h"
 
 #include <algorithm>
-#include <iterator>
 
 #include "core/fmt.h"
 #include "recordio/csv_repair.h"
 #include "recordio/csv_rows.h"
+#include "recordio/read_input.h"
 
 namespace dz::recordio {
 namespace {
@@ -45,8 +45,7 @@ core::Status ReadCSVStreamInto(MutView target, std::istream& in, const TagKeys& 
   std::string input;
   auto header = TakeFirstLine(in, input);
   if (!header) return core::Fail(core::Errorf("csv: could not read header line: %w", header.error()));
-  input.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) return core::Fail(core::NewError("read error"));
+  if (auto status = AppendStream(in, input); !status) return status;
   return ReadCSVText(target, input, *header, keys, options);
 }
 

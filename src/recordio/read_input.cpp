@@ -2,8 +2,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include "core/fmt.h"
@@ -18,15 +18,21 @@ namespace dz::recordio {
 namespace {
 
 core::Result<std::string> ReadAll(std::istream& in) {
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return core::Fail(core::NewError("read error"));
+  std::string bytes;
+  if (auto status = AppendStream(in, bytes); !status) return core::Fail(status.error());
   return bytes;
 }
 
 core::Result<std::string> ReadFile(std::string_view fileName) {
-  std::ifstream file{std::string(fileName), std::ios::binary};
+  const std::string name(fileName);
+  std::ifstream file{name, std::ios::binary};
   if (!file) return core::Fail(core::Errorf("open %s: %s", fileName, std::strerror(errno)));
-  return ReadAll(file);
+  // A directory opens like a file but cannot be read.
+  std::error_code ignored;
+  if (std::filesystem::is_directory(name, ignored)) return core::Fail(core::Errorf("read %s: is a directory", fileName));
+  auto bytes = ReadAll(file);
+  if (!bytes) return core::Fail(core::Errorf("read %s: %w", fileName, bytes.error()));
+  return bytes;
 }
 
 // Decodes with one reader, or wraps its error as "invalid <name>: %w".
@@ -49,6 +55,14 @@ core::Status DecodeAnyFormat(MutView target, std::string_view input) {
 }
 
 }  // namespace
+
+core::Status AppendStream(std::istream& in, std::string& out) {
+  // istream::read turns a failing buffer into badbit, where iterating the buffer would throw.
+  char chunk[1 << 16];
+  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) out.append(chunk, static_cast<std::size_t>(in.gcount()));
+  if (in.bad()) return core::Fail(core::NewError("read error"));
+  return {};
+}
 
 core::Status ReadInputInto(MutView target, std::string_view format, std::string_view fileName,
                            std::istream& stdinStream) {

@@ -1,12 +1,17 @@
 #pragma once
 
 #include <iostream>
+#include <string>
 #include <string_view>
 
 #include "core/error.h"
 #include "recordio/type_info.h"
 
 namespace dz::recordio {
+
+// Appends every remaining byte of `in` to `out`. A stream that breaks (a file that is a
+// directory, a device error) fails with "read error" instead of throwing.
+core::Status AppendStream(std::istream& in, std::string& out);
 
 // Reads the file `fileName` (or, without a name, all of `stdinStream`) and decodes it into
 // `target` by `format`, compared exactly: "csv", "xml", "yaml"/"yml", "json"/"jsonp"/"pjson"/

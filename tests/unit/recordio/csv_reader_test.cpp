@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -69,6 +70,13 @@ TEST(CsvReaderTest, StrictReaderErrorsPassUnchanged) {
   const auto list = FromCSVReader<std::vector<Customer>>(in);
   ASSERT_FALSE(list.has_value());
   EXPECT_EQ(list.error().Text(), "record on line 2: wrong number of fields");
+}
+
+TEST(CsvReaderTest, BrokenStreamIsAnError) {
+  std::ifstream folder("/", std::ios::binary);
+  const auto list = FromCSVReader<std::vector<Customer>>(folder);
+  ASSERT_FALSE(list.has_value());
+  EXPECT_EQ(list.error().Text(), "csv: could not read header line: read error");
 }
 
 TEST(CsvReaderTest, OtherTagKeysChooseOtherColumns) {

@@ -133,6 +133,11 @@ TEST_F(ReadInputTest, ReadFailures) {
   ASSERT_FALSE(one.has_value());
   EXPECT_EQ(one.error().Text(), "error reading file " + missing + ": open " + missing + ": No such file or directory");
 
+  // A directory opens like a file; reading it is an error, not a crash.
+  const auto folder = ReadInput<Customers>("csv", dir_);
+  ASSERT_FALSE(folder.has_value());
+  EXPECT_EQ(folder.error().Text(), "error reading file " + dir_ + ": read " + dir_ + ": is a directory");
+
   std::istringstream broken("{}");
   broken.setstate(std::ios::badbit);
   const auto fromStdin = ReadInput<Customer>("json", {}, broken);
