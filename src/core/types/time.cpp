@@ -197,10 +197,8 @@ Status ValueTraits<Time>::ReadJSON(Time& v, const JsonToken& token) {
 }
 
 Status ValueTraits<Time>::ReadYAML(Time& v, const YamlToken& token) {
-  if (token.kind == YamlToken::Kind::Null) {
-    v = LocalFromMilli(0);
-    return {};
-  }
+  // A null scalar has no text, and an empty text leaves the value as it was.
+  if (token.kind == YamlToken::Kind::Null) return {};
   if (token.kind != YamlToken::Kind::Scalar) return Fail(YamlTypeError(token, "string"));
   if (const auto ms = YamlInt(token)) {
     v = LocalFromMilli(*ms);

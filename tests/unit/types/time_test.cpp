@@ -208,7 +208,7 @@ TEST(TimeForms, ReadersFollowTheirNullAndEmptyRules) {
       {"yaml quoted digits", [](Time& t) { return Traits::ReadYAML(t, YamlQuoted("1000")); },
        "1970-01-01T00:00:01Z"},
       {"yaml empty", [](Time& t) { return Traits::ReadYAML(t, YamlPlain("")); }, unchanged},
-      {"yaml null", [](Time& t) { return Traits::ReadYAML(t, YamlNull()); }, "1970-01-01T00:00:00Z", true},
+      {"yaml null", [](Time& t) { return Traits::ReadYAML(t, YamlNull()); }, unchanged},
       {"yaml text", [](Time& t) { return Traits::ReadYAML(t, YamlPlain("2024-08-04T10:15:30+02:00")); },
        "2024-08-04T08:15:30Z"},
       {"yaml bad", [](Time& t) { return Traits::ReadYAML(t, YamlPlain("soon")); },
