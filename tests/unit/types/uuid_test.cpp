@@ -77,7 +77,7 @@ TEST(UUID, Accessors) {
   EXPECT_EQ(NilUUID().String(), "00000000-0000-0000-0000-000000000000");
   EXPECT_TRUE(NilUUID().IsEmpty());
   EXPECT_TRUE(id.Equal(*ParseUUID("{6BA7B810-9DAD-11D1-80B4-00C04FD430C8}")));
-  EXPECT_EQ(Sprintf("%v %T", id, id), std::string(kCanonical) + " types.UUID");
+  EXPECT_EQ(Sprintf("%v %T", id, id), "6ba7b810-9dad-11d1-80b4-00c04fd430c8 types.UUID");
 }
 
 TEST(UUID, EnsureFillsOnlyEmptyIdentifiers) {
