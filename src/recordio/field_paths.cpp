@@ -81,7 +81,7 @@ void AppendScalar(std::string& out, ConstView v) {
       out += *static_cast<const std::string*>(v.data);
       break;
     case Kind::Value:
-      out += t.text(v.data);
+      out += t.display(v.data);
       break;
     case Kind::Any:
       AppendAnyDefault(out, *static_cast<const nlohmann::json*>(v.data));
@@ -154,6 +154,14 @@ void AppendPrintable(std::string& out, ConstView v) {
       break;
     case Kind::Float:
       out += core::Sprintf("%f", t.loadFloat(v.data));
+      break;
+    case Kind::Any:
+      // A generic value shows what it holds: a floating-point number like a float member.
+      if (const auto& j = *static_cast<const nlohmann::json*>(v.data); j.is_number_float()) {
+        out += core::Sprintf("%f", j.get<double>());
+      } else {
+        AppendAnyDefault(out, j);
+      }
       break;
     case Kind::List:
     case Kind::Map:

@@ -37,7 +37,7 @@ ConstView getFieldByPath(ConstView value, std::span<const int> path);
 // The writable member at `path`; absent references on the way are first filled with default values.
 MutView getFieldByPathForSetting(MutView value, std::span<const int> path);
 
-// The display text of a value: empty for no value or an absent reference, a value type's text,
+// The display text of a value: empty for no value or an absent reference, a value type's own String(),
 // "true"/"false", decimal integers, floats with six decimals, texts unchanged, else the default form.
 std::string printableValue(ConstView value);
 

@@ -119,8 +119,11 @@ struct TypeInfo {
   // Float: stores `v`.
   void (*storeFloat)(void*, double v) = nullptr;
 
-  // Value: the text form (console, CSV, XLSX, TOML).
+  // Value: the plain text form (TOML).
   std::string (*text)(const void*) = nullptr;
+  // Value: the display text of the console forms and table cells: the type's own String(),
+  // which differs from the text form for amounts with a decimal comma and for raw bytes.
+  std::string (*display)(const void*) = nullptr;
   // Value: appends the JSON bytes.
   void (*appendJSON)(std::string&, const void*) = nullptr;
   // Value: the YAML value.
@@ -282,6 +285,13 @@ void FillValue(TypeInfo& t) {
   t.kind = Kind::Value;
   t.name = std::string(Tr::Name);
   t.text = [](const void* p) { return std::string(Tr::Text(*static_cast<const T*>(p))); };
+  if constexpr (requires(const T& v) {
+                  { v.String() } -> std::convertible_to<std::string>;
+                }) {
+    t.display = [](const void* p) { return std::string(static_cast<const T*>(p)->String()); };
+  } else {
+    t.display = t.text;
+  }
   t.appendJSON = [](std::string& out, const void* p) { Tr::AppendJSON(out, *static_cast<const T*>(p)); };
   t.yaml = [](const void* p) { return nlohmann::json(Tr::YAML(*static_cast<const T*>(p))); };
   t.xml = [](const void* p) { return std::string(Tr::XML(*static_cast<const T*>(p))); };

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/types/byte_text.h"
+#include "core/types/currency.h"
 #include "fixture_records.h"
 
 namespace dz::recordio {
@@ -103,6 +105,33 @@ TEST(FieldPathsTest, PrintableValues) {
   const nlohmann::json nothing;
   EXPECT_EQ(printableValue(View(nothing)), "<nil>");
   EXPECT_EQ(printableValue(View(p.Extra)), "map[f:1e+21 n:1 s:a<b]");
+}
+
+TEST(FieldPathsTest, PrintableValuesOfValueTypesUseTheirOwnString) {
+  // Amounts with a decimal comma and raw bytes show differently on the console than in their text form.
+  const core::CurrencyDE amount(1234.5);
+  const std::optional<core::CurrencyDE> present = amount;
+  const core::ByteArray bytes(std::string("raw"));
+  const std::vector<core::CurrencyDE> amounts{amount};
+  EXPECT_EQ(printableValue(View(amount)), "1234,50");
+  EXPECT_EQ(printableValue(View(present)), "1234,50");
+  EXPECT_EQ(printableValue(View(bytes)), "raw");
+  EXPECT_EQ(printableValue(View(amounts)), "[1234,50]");
+}
+
+TEST(FieldPathsTest, PrintableValuesOfGenericValuesFollowWhatTheyHold) {
+  struct Case {
+    const char* json;
+    std::string_view want;
+  };
+  const Case cases[] = {
+      {"2.5", "2.500000"}, {"3", "3"},        {"true", "true"},     {"\"x\"", "x"},
+      {"null", "<nil>"},   {"[1.5,2]", "[1.5 2]"}, {"{\"a\":1}", "map[a:1]"},
+  };
+  for (const auto& c : cases) {
+    const nlohmann::json value = nlohmann::json::parse(c.json);
+    EXPECT_EQ(printableValue(View(value)), c.want) << c.json;
+  }
 }
 
 TEST(FieldPathsTest, RowValuesJoinTextListsAndFollowReferences) {
