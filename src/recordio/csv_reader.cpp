@@ -29,7 +29,9 @@ core::Status ReadCSVText(MutView target, std::string_view input, std::string_vie
                          const TableOptions& options) {
   const auto semicolons = std::ranges::count(header, ';');
   const auto commas = std::ranges::count(header, ',');
-  auto rows = ReadCSVRows(input, semicolons > commas ? ';' : ',');
+  // Byte-order marks go before the strict reader sees the text, so that a quoted first header
+  // cell after one is still a quoted cell.
+  auto rows = ReadCSVRows(WithoutByteOrderMarks(input), semicolons > commas ? ';' : ',');
   if (!rows) return core::Fail(rows.error());
   return ReadTableInto(target, *rows, keys.empty() ? TagKeys{"csv"} : keys, options);
 }

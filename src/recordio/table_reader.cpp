@@ -13,14 +13,6 @@
 namespace dz::recordio {
 namespace {
 
-constexpr std::string_view kBOM = "\xEF\xBB\xBF";          // U+FEFF
-constexpr std::string_view kSwappedBOM = "\xEF\xBF\xBE";  // U+FFFE
-
-std::string_view WithoutBOMs(std::string_view s) {
-  while (s.starts_with(kBOM) || s.starts_with(kSwappedBOM)) s.remove_prefix(3);
-  return s;
-}
-
 // The record type a list's elements hold, or nothing when they hold no record.
 const TypeInfo* RecordTypeOf(const TypeInfo& element) {
   const TypeInfo* t = &element;
@@ -59,13 +51,21 @@ MutView AppendRecord(MutView list) {
 
 }  // namespace
 
+std::string_view WithoutByteOrderMarks(std::string_view text) {
+  constexpr std::string_view kBOM = "\xEF\xBB\xBF";          // U+FEFF
+  constexpr std::string_view kSwappedBOM = "\xEF\xBF\xBE";  // U+FFFE
+  while (text.starts_with(kBOM) || text.starts_with(kSwappedBOM)) text.remove_prefix(3);
+  return text;
+}
+
 core::Status ReadTableInto(MutView target, const std::vector<CSVRow>& rows, const TagKeys& keys,
                            const TableOptions& options) {
   if (rows.empty()) return core::Fail(core::NewError("no data"));
   std::vector<std::string> headers;
   headers.reserve(rows.front().size());
   for (const std::string& cell : rows.front()) {
-    const std::string_view text = headers.empty() && options.source == TableSource::CSV ? WithoutBOMs(cell) : cell;
+    const bool first = headers.empty() && options.source == TableSource::CSV;
+    const std::string_view text = first ? WithoutByteOrderMarks(cell) : cell;
     headers.push_back(core::ToLower(core::TrimSpace(text)));
   }
   if (target.type->kind != Kind::List) return core::Fail(core::NewError("type is not a slice"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string_view>
 #include <vector>
 
 #include "core/error.h"
@@ -18,6 +19,9 @@ struct TableOptions {
   // Fail unless at least one header names a column (used where the format is only guessed).
   bool requireKnownHeader = false;
 };
+
+// The text without the byte-order marks (U+FEFF, U+FFFE) at its start.
+std::string_view WithoutByteOrderMarks(std::string_view text);
 
 // Fills `target`, a list of records (or of references to records), from `rows`: the first row
 // names the columns (matched to the members' tags under `keys`, lower-cased, alternative headers

@@ -48,12 +48,17 @@ TEST(CsvReaderTest, DetectsTheSeparatorFromTheHeaderLine) {
 }
 
 TEST(CsvReaderTest, ByteOrderMarkReadsLikeNone) {
-  const std::string plain = "name;city\nAda;Bonn\n";
-  const auto with = FromCSV<std::vector<Customer>>("\xEF\xBB\xBF" + plain);
-  const auto without = FromCSV<std::vector<Customer>>(plain);
-  ASSERT_TRUE(with.has_value()) << with.error().Text();
-  ASSERT_TRUE(without.has_value());
-  EXPECT_EQ(readertest::AsJSON(*with), readertest::AsJSON(*without));
+  for (const std::string plain : {"name;city\nAda;Bonn\n", "\"name\";\"city\"\n\"Ada\";\"Bonn\"\n"}) {
+    const auto with = FromCSV<std::vector<Customer>>("\xEF\xBB\xBF" + plain);
+    const auto without = FromCSV<std::vector<Customer>>(plain);
+    ASSERT_TRUE(with.has_value()) << plain << ": " << with.error().Text();
+    ASSERT_TRUE(without.has_value());
+    EXPECT_EQ(readertest::AsJSON(*with), readertest::AsJSON(*without));
+    std::istringstream stream("\xEF\xBB\xBF" + plain);
+    const auto strict = FromCSVReader<std::vector<Customer>>(stream);
+    ASSERT_TRUE(strict.has_value()) << plain << ": " << strict.error().Text();
+    EXPECT_EQ(readertest::AsJSON(*strict), readertest::AsJSON(*without));
+  }
 }
 
 TEST(CsvReaderTest, RepairsLooseInputFirst) {
