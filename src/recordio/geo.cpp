@@ -60,7 +60,8 @@ core::Result<GeoPoint> GetCoordinatesFrom(std::string_view baseURL, std::string_
   if (!curl) return core::Fail(core::NewError("geocoding: cannot create an HTTP client"));
   Exchange exchange;
   exchange.curl = curl.get();
-  const std::string userAgent = std::string("User-Agent: ") + kUserAgent;
+  std::string userAgent = "User-Agent: ";
+  userAgent += kUserAgent;
   std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(curl_slist_append(nullptr, userAgent.c_str()),
                                                                        &curl_slist_free_all);
   curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
