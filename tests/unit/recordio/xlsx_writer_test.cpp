@@ -52,6 +52,8 @@ TEST(XlsxWriterTest, HeaderAndRowsAsTextCells) {
   const std::string sheet = Part(*workbook, "xl/worksheets/sheet1.xml");
   EXPECT_EQ(sheet.find("t=\"n\""), std::string::npos);
   EXPECT_NE(Part(*workbook, "xl/workbook.xml").find("name=\"Sheet1\""), std::string::npos);
+  // The one sheet is the active one.
+  EXPECT_NE(sheet.find("tabSelected=\"1\""), std::string::npos);
 }
 
 TEST(XlsxWriterTest, SameChecksAsCsv) {
