@@ -109,6 +109,12 @@ bool HasHeader(const OutgoingRequest& r, std::string_view name) {
   return false;
 }
 
+// Whether a URL was refused because it has no usable scheme or no host.
+bool LacksSchemeOrHost(CURLUcode code) {
+  return code == CURLUE_BAD_SCHEME || code == CURLUE_NO_SCHEME || code == CURLUE_UNSUPPORTED_SCHEME ||
+         code == CURLUE_NO_HOST;
+}
+
 bool SendsEmptyLength(std::string_view method) { return method == "POST" || method == "PUT" || method == "PATCH"; }
 
 struct CurlHandles {
@@ -155,9 +161,13 @@ std::expected<RawReply, TransferFailure> Transfer(const OutgoingRequest& request
   InitCurlOnce();
   CurlHandles h;
   if (!h.easy || !h.url) return fail(Stage::Build, "cannot create an HTTP client");
-  if (const CURLUcode uc = curl_url_set(h.url, CURLUPART_URL, request.Url.c_str(), CURLU_NON_SUPPORT_SCHEME); uc != CURLUE_OK)
-    return fail(Stage::Build, core::Sprintf("invalid URL %q: %s", request.Url, curl_url_strerror(uc)));
   const std::string where = core::Sprintf("%s %q", request.Method, request.Url);
+  if (const CURLUcode uc = curl_url_set(h.url, CURLUPART_URL, request.Url.c_str(), CURLU_NON_SUPPORT_SCHEME); uc != CURLUE_OK) {
+    // A URL without a usable scheme or host names no server to talk to: like an unsupported
+    // scheme, that is a failure to reach the server, not a malformed request.
+    if (LacksSchemeOrHost(uc)) return fail(Stage::Transport, core::Sprintf("%s: %s", where, curl_url_strerror(uc)));
+    return fail(Stage::Build, core::Sprintf("invalid URL %q: %s", request.Url, curl_url_strerror(uc)));
+  }
   if (request.Timeout.count() <= 0) return fail(Stage::Transport, where + ": deadline exceeded");
 
   char* host = nullptr;

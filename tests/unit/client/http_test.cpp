@@ -223,6 +223,16 @@ TEST_F(FetchTest, OnlyHttpAndHttpsAreSpoken) {
   }
 }
 
+TEST_F(FetchTest, AServerUrlWithoutSchemeIsATransportFailure) {
+  // The server command accepts any text; a path resolved against it has no scheme to speak.
+  SetServerUrl("not a url");
+  const FetchResult got = FetchWithTimeout("/health", "GET", std::nullopt, 5s);
+  ASSERT_TRUE(got.Response && got.Err);
+  EXPECT_EQ(got.Response->Status, 0);
+  EXPECT_TRUE(got.Response->Retryable);
+  EXPECT_TRUE(got.Err->Text().starts_with("request error: GET \"/health\": ")) << got.Err->Text();
+}
+
 TEST_F(FetchTest, ARequestThatCannotBeMadeGivesNoResult) {
   const FetchResult badMethod = FetchWithTimeout("/health", "GE T", std::nullopt, 5s);
   EXPECT_FALSE(badMethod.Response);

@@ -142,6 +142,15 @@ TEST(Transfer, RefusesWhatCannotBeARequest) {
   }
 }
 
+TEST(Transfer, AUrlWithoutSchemeOrHostReachesNoServer) {
+  for (const std::string url : {"/health", "health", "http:///health"}) {
+    auto reply = Transfer(Get(url));
+    ASSERT_FALSE(reply.has_value()) << url;
+    EXPECT_EQ(reply.error().FailedAt, Stage::Transport) << url;
+    EXPECT_TRUE(reply.error().Text.starts_with("GET \"" + url + "\": ")) << reply.error().Text;
+  }
+}
+
 TEST(Transfer, VerifiesTheServerCertificate) {
   const auto identity = platform::MakeSelfSignedIdentity("127.0.0.1");
   webdav::HttpServerOptions options;
