@@ -1,4 +1,4 @@
-// Reads 100,000 records from JSON, CSV and XLSX (and, for comparison, YAML and XML) and reports
+// Reads 100,000 records from JSON, CSV, XLSX and YAML (and, for comparison, XML) and reports
 // the time each reader takes against its budget. The input of each format is written once by the
 // record writers before the clock starts.
 
@@ -161,7 +161,7 @@ int main(int argc, char** argv) {
        [](const std::string& in) { return rio::FromCSV<Partners>(in); }},
       {"xlsx", 3.0, [](const Partners& p) { return rio::ToXLSX(p); },
        [](const std::string& in) { return rio::FromXLSX<Partners>(in); }},
-      {"yaml", 0, [](const Partners& p) { return rio::ToYAML(p); },
+      {"yaml", 3.0, [](const Partners& p) { return rio::ToYAML(p); },
        [](const std::string& in) { return rio::FromYAML<Partners>(in); }},
       {"xml", 0, [](const Partners& p) { return rio::ToXML(p); },
        [](const std::string& in) { return rio::FromXML<Partners>(in); }},

@@ -2,16 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ranges>
 #include <string>
 #include <unordered_map>
 #include <vector>
-
-#include <yaml-cpp/yaml.h>
 
 #include "core/fmt.h"
 #include "core/types/yaml_scalar.h"
 #include "recordio/key_plan.h"
 #include "recordio/keyed_member.h"
+#include "recordio/yaml_tree.h"
 
 namespace dz::recordio {
 namespace {
@@ -20,29 +20,32 @@ namespace {
 constexpr std::size_t kVisitsPerByte = 20;
 constexpr std::size_t kMinVisits = 100000;
 
-core::YamlToken::Kind TokenKind(const YAML::Node& n) {
-  switch (n.Type()) {
-    case YAML::NodeType::Scalar:
+core::YamlToken::Kind TokenKind(const YamlNode& n) {
+  switch (n.type) {
+    case YamlNode::Type::Scalar:
       return core::YamlToken::Kind::Scalar;
-    case YAML::NodeType::Sequence:
+    case YamlNode::Type::Sequence:
       return core::YamlToken::Kind::Sequence;
-    case YAML::NodeType::Map:
+    case YamlNode::Type::Mapping:
       return core::YamlToken::Kind::Mapping;
     default:
       return core::YamlToken::Kind::Null;
   }
 }
 
-// Whether a scalar was written quoted or tagged as a text.
-bool IsQuoted(const YAML::Node& n) { return n.Tag() == "!" || n.Tag() == "tag:yaml.org,2002:str"; }
-
-int LineOf(const YAML::Node& n) { return n.Mark().line + 1; }
-
 class Reader {
- public:
-  explicit Reader(std::size_t visits) : visitsLeft_(visits) {}
+  // The keys and values of a mapping node in document order.
+  auto Pairs(const YamlNode& n) const {
+    const auto links = tree_.children(n);
+    return std::views::iota(std::size_t{0}, links.size() / 2) | std::views::transform([this, links](std::size_t i) {
+             return std::pair<const YamlNode&, const YamlNode&>(tree_.at(links[2 * i]), tree_.at(links[2 * i + 1]));
+           });
+  }
 
-  core::Status Read(MutView v, const YAML::Node& n) {
+ public:
+  Reader(const YamlTree& tree, std::size_t visits) : tree_(tree), visitsLeft_(visits) {}
+
+  core::Status Read(MutView v, const YamlNode& n) {
     if (visitsLeft_ == 0) return core::Fail(core::NewError("yaml: document contains excessive aliasing"));
     --visitsLeft_;
     const TypeInfo& t = *v.type;
@@ -77,7 +80,7 @@ class Reader {
         return Mismatch(n, token, t);
       case Kind::String:
         if (token.kind != core::YamlToken::Kind::Scalar) return Mismatch(n, token, t);
-        *static_cast<std::string*>(v.data) = n.Scalar();
+        *static_cast<std::string*>(v.data) = n.text;
         return {};
       case Kind::Value:
         return ReadValueType(v, n, token);
@@ -93,16 +96,16 @@ class Reader {
       case Kind::List:
         if (token.kind != core::YamlToken::Kind::Sequence) return Mismatch(n, token, t);
         t.listSetEmpty(v.data);
-        for (const YAML::Node& item : n) {
-          if (auto st = Read(MutView{&t.element(), t.listAppend(v.data)}, item); !st) return st;
+        for (const std::uint32_t item : tree_.children(n)) {
+          if (auto st = Read(MutView{&t.element(), t.listAppend(v.data)}, tree_.at(item)); !st) return st;
         }
         return {};
       case Kind::Map:
         if (token.kind != core::YamlToken::Kind::Mapping) return Mismatch(n, token, t);
         if (!UniqueKeys(n)) return {};
-        for (auto it = n.begin(); it != n.end(); ++it) {
-          void* slot = t.mapEmplace(v.data, it->first.Scalar());
-          if (auto st = Read(MutView{&t.element(), slot}, it->second); !st) return st;
+        for (const auto [key, value] : Pairs(n)) {
+          void* slot = t.mapEmplace(v.data, std::string(key.text));
+          if (auto st = Read(MutView{&t.element(), slot}, value); !st) return st;
         }
         return {};
       case Kind::Any: {
@@ -124,15 +127,16 @@ class Reader {
   }
 
  private:
-  static core::YamlToken TokenOf(const YAML::Node& n) {
+  static core::YamlToken TokenOf(const YamlNode& n) {
     core::YamlToken token;
     token.kind = TokenKind(n);
     if (token.kind == core::YamlToken::Kind::Scalar) {
-      token.text = n.Scalar();
-      token.quoted = IsQuoted(n);
+      token.text = n.text;
+      token.quoted = n.quoted;
     }
     return token;
   }
+
 
   // An integer scalar, or a float scalar with a whole value within the integer range.
   static std::optional<std::int64_t> WholeNumber(const core::YamlToken& token) {
@@ -142,14 +146,14 @@ class Reader {
     return static_cast<std::int64_t>(*f);
   }
 
-  core::Status Mismatch(const YAML::Node& n, const core::YamlToken& token, const TypeInfo& target) {
+  core::Status Mismatch(const YamlNode& n, const core::YamlToken& token, const TypeInfo& target) {
     std::string found(core::YamlTag(token));
     if (token.kind == core::YamlToken::Kind::Scalar) found += core::Sprintf(" `%s`", token.text);
-    findings_.push_back(core::Sprintf("line %d: cannot unmarshal %s into %s", LineOf(n), found, target.name));
+    findings_.push_back(core::Sprintf("line %d: cannot unmarshal %s into %s", n.line, found, target.name));
     return {};
   }
 
-  core::Status ReadValueType(MutView v, const YAML::Node& n, core::YamlToken token) {
+  core::Status ReadValueType(MutView v, const YamlNode& n, core::YamlToken token) {
     nlohmann::json tree;
     if (token.kind == core::YamlToken::Kind::Mapping || token.kind == core::YamlToken::Kind::Sequence) {
       auto built = ToTree(n);
@@ -160,32 +164,31 @@ class Reader {
     return v.type->readYAML(v.data, token);
   }
 
-  core::Status ReadRecord(MutView v, const YAML::Node& n) {
+  core::Status ReadRecord(MutView v, const YamlNode& n) {
     if (!UniqueKeys(n)) return {};
     const auto& index = IndexOf(*v.type);
     const auto& fields = KeyedFields(*v.type, Format::YAML);
-    for (auto it = n.begin(); it != n.end(); ++it) {
-      const std::string& key = it->first.Scalar();
-      const auto found = index.find(key);
+    for (const auto [key, value] : Pairs(n)) {
+      const auto found = index.find(key.text);
       if (found == index.end()) {
-        findings_.push_back(core::Sprintf("line %d: field %s not found in type %s", LineOf(it->first), key,
+        findings_.push_back(core::Sprintf("line %d: field %s not found in type %s", key.line, key.text,
                                           v.type->name));
         continue;
       }
-      if (auto st = Read(KeyedMemberForWriting(v.data, fields[found->second]), it->second); !st) return st;
+      if (auto st = Read(KeyedMemberForWriting(v.data, fields[found->second]), value); !st) return st;
     }
     return {};
   }
 
   // Whether every key of a mapping is new in it; each repetition is recorded as a finding.
-  bool UniqueKeys(const YAML::Node& n) {
-    std::unordered_map<std::string, int> seen;
+  bool UniqueKeys(const YamlNode& n) {
+    seenKeys_.clear();
     const std::size_t before = findings_.size();
-    for (auto it = n.begin(); it != n.end(); ++it) {
-      const auto [at, added] = seen.try_emplace(it->first.Scalar(), LineOf(it->first));
+    for (const auto [key, value] : Pairs(n)) {
+      const auto [at, added] = seenKeys_.try_emplace(key.text, key.line);
       if (!added) {
-        findings_.push_back(core::Sprintf("line %d: mapping key %q already defined at line %d", LineOf(it->first),
-                                          it->first.Scalar(), at->second));
+        findings_.push_back(
+            core::Sprintf("line %d: mapping key %q already defined at line %d", key.line, key.text, at->second));
       }
     }
     return findings_.size() == before;
@@ -201,11 +204,11 @@ class Reader {
   }
 
   // The generic value of a node: plain scalars resolved to null, integers, floats and booleans.
-  core::Result<nlohmann::json> ToTree(const YAML::Node& n) {
+  core::Result<nlohmann::json> ToTree(const YamlNode& n) {
     if (visitsLeft_ == 0) return core::Fail(core::NewError("yaml: document contains excessive aliasing"));
     --visitsLeft_;
-    switch (n.Type()) {
-      case YAML::NodeType::Scalar: {
+    switch (n.type) {
+      case YamlNode::Type::Scalar: {
         const core::YamlToken token = TokenOf(n);
         if (!token.quoted) {
           if (const auto i = core::YamlInt(token)) return nlohmann::json(*i);
@@ -215,24 +218,24 @@ class Reader {
           if (std::ranges::find(kTrue, token.text) != std::end(kTrue)) return nlohmann::json(true);
           if (std::ranges::find(kFalse, token.text) != std::end(kFalse)) return nlohmann::json(false);
         }
-        return nlohmann::json(n.Scalar());
+        return nlohmann::json(std::string(n.text));
       }
-      case YAML::NodeType::Sequence: {
+      case YamlNode::Type::Sequence: {
         nlohmann::json out = nlohmann::json::array();
-        for (const YAML::Node& item : n) {
-          auto value = ToTree(item);
+        for (const std::uint32_t item : tree_.children(n)) {
+          auto value = ToTree(tree_.at(item));
           if (!value) return value;
           out.push_back(std::move(*value));
         }
         return out;
       }
-      case YAML::NodeType::Map: {
+      case YamlNode::Type::Mapping: {
         nlohmann::json out = nlohmann::json::object();
         UniqueKeys(n);
-        for (auto it = n.begin(); it != n.end(); ++it) {
-          auto value = ToTree(it->second);
-          if (!value) return value;
-          out[it->first.Scalar()] = std::move(*value);
+        for (const auto [key, value] : Pairs(n)) {
+          auto converted = ToTree(value);
+          if (!converted) return converted;
+          out[std::string(key.text)] = std::move(*converted);
         }
         return out;
       }
@@ -241,23 +244,23 @@ class Reader {
     }
   }
 
+  const YamlTree& tree_;
   std::size_t visitsLeft_;
   std::vector<std::string> findings_;
+  // The keys of the mapping UniqueKeys checks, with their lines.
+  std::unordered_map<std::string_view, int> seenKeys_;
   std::unordered_map<const TypeInfo*, std::unordered_map<std::string_view, std::size_t>> indexes_;
 };
 
 }  // namespace
 
 core::Status ReadYAMLInto(MutView target, std::string_view input) {
-  try {
-    const YAML::Node document = YAML::Load(std::string(input));
-    if (document.Mark().is_null()) return core::Fail(core::NewError("EOF"));
-    Reader reader(std::max(kMinVisits, kVisitsPerByte * input.size()));
-    if (auto st = reader.Read(target, document); !st) return st;
-    return reader.Findings();
-  } catch (const YAML::Exception& e) {
-    return core::Fail(core::Errorf("yaml: line %d: %s", e.mark.line + 1, e.msg));
-  }
+  const auto tree = ReadYamlTree(input);
+  if (!tree) return core::Fail(tree.error());
+  if (tree->empty()) return core::Fail(core::NewError("EOF"));
+  Reader reader(*tree, std::max(kMinVisits, kVisitsPerByte * input.size()));
+  if (auto st = reader.Read(target, tree->root()); !st) return st;
+  return reader.Findings();
 }
 
 }  // namespace dz::recordio
