@@ -233,6 +233,14 @@ TEST_F(SignIn, AnswersThatAreNotWhatTheProgramExpects) {
   EXPECT_EQ(r.out, "register step 2 failed: 204 No Content\n");
 }
 
+TEST_F(SignIn, QuietHealthPrintsNothingAndSucceedsWhenTheServerAnswers) {
+  const RunResult r = s.Run({"-q", "health"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(platform.Requests("/health").size(), 1u);
+}
+
 TEST_F(SignIn, VersionQuietPrintsTheServerVersion) {
   const RunResult r = s.Run({"-q", "version"});
   EXPECT_EQ(r.status, 0);
