@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/fmt.h"
+#include "recordio/xlsx_escapes.h"
 
 namespace dz::recordio {
 
@@ -145,6 +146,7 @@ core::Result<std::vector<std::string>> ReadSharedStrings(zip_t* zip, const std::
     if (inText && !strings.empty()) strings.back().append(text);
   };
   if (auto st = parser.Parse(zip, name); !st) return core::Fail(st.error());
+  for (std::string& text : strings) text = DecodeXLSXEscapes(std::move(text));
   return strings;
 }
 
@@ -243,7 +245,7 @@ core::Result<std::vector<CSVRow>> ReadXLSXRows(std::string_view workbook) {
         text = (*shared)[static_cast<std::size_t>(index)];
       }
     } else if (cellType == "inlineStr") {
-      text = inlineText;
+      text = DecodeXLSXEscapes(inlineText);
     } else if (cellType == "b") {
       text = value == "1" ? "TRUE" : "FALSE";
     } else {

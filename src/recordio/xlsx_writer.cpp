@@ -12,6 +12,7 @@
 
 #include "core/fmt.h"
 #include "recordio/table_columns.h"
+#include "recordio/xlsx_escapes.h"
 
 namespace dz::recordio {
 namespace {
@@ -58,7 +59,8 @@ core::Result<std::string> ReadFile(const std::string& path) {
 void FillSheet(lxw_worksheet* sheet, const TableLayout& layout) {
   std::string cell;
   for (std::size_t c = 0; c < layout.columns.size(); ++c) {
-    worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c), layout.columns[c].Tag.c_str(), nullptr);
+    const std::string label = EscapeXLSXLookalikes(layout.columns[c].Tag);
+    worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c), label.c_str(), nullptr);
   }
   const std::size_t rows = layout.Rows();
   for (std::size_t r = 0; r < rows && r + 1 <= LXW_ROW_MAX - 1; ++r) {
@@ -66,6 +68,7 @@ void FillSheet(lxw_worksheet* sheet, const TableLayout& layout) {
     for (std::size_t c = 0; c < layout.columns.size(); ++c) {
       cell.clear();
       appendRowValue(cell, record, layout.columns[c]);
+      if (cell.find("_x") != std::string::npos) cell = EscapeXLSXLookalikes(cell);
       worksheet_write_string(sheet, static_cast<lxw_row_t>(r + 1), static_cast<lxw_col_t>(c), cell.c_str(), nullptr);
     }
   }

@@ -87,6 +87,19 @@ TEST(RoundTripTest, XLSX) {
   EXPECT_EQ(AsJSON(*back), AsJSON(want));
 }
 
+TEST(RoundTripTest, XLSXControlCharactersAndEscapeLookalikes) {
+  // The workbook holds control characters as _xHHHH_ escapes; a literal text that looks like an
+  // escape is itself escaped by the writer. Both must read back as written.
+  Customers list = TableCustomers();
+  list[0].Name = "a\r\nb\x01c";
+  list[1].Name = "_x0041_ and _x";
+  core::Result<Customers> back = core::Fail(core::NewError("not run"));
+  testing::CaptureStderr([&] { back = FromXLSX<Customers>(ToXLSX(list).value()); });
+  ASSERT_TRUE(back.has_value()) << back.error().Text();
+  EXPECT_EQ((*back)[0].Name, "a\r\nb\x01c");
+  EXPECT_EQ((*back)[1].Name, "_x0041_ and _x");
+}
+
 // One format: its writer and a reader into a list of customers.
 struct Format {
   const char* name;

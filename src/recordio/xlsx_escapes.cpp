@@ -1,0 +1,59 @@
+#include "recordio/xlsx_escapes.h"
+
+#include "core/unicode.h"
+
+namespace dz::recordio {
+
+namespace {
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The code of the escape starting at `i`, or -1 when there is none.
+int EscapeAt(std::string_view text, std::size_t i) {
+  if (i + 6 >= text.size() || text[i] != '_' || text[i + 1] != 'x' || text[i + 6] != '_') return -1;
+  int code = 0;
+  for (std::size_t k = i + 2; k < i + 6; ++k) {
+    const int d = HexDigit(text[k]);
+    if (d < 0) return -1;
+    code = code * 16 + d;
+  }
+  return code;
+}
+
+}  // namespace
+
+std::string DecodeXLSXEscapes(std::string text) {
+  if (text.find("_x") == std::string::npos) return text;
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    if (const int code = EscapeAt(text, i); code >= 0) {
+      core::AppendRune(out, static_cast<char32_t>(code));
+      i += 7;
+      continue;
+    }
+    out.push_back(text[i++]);
+  }
+  return out;
+}
+
+std::string EscapeXLSXLookalikes(std::string_view text) {
+  if (text.find("_x") == std::string_view::npos) return std::string(text);
+  std::string out;
+  out.reserve(text.size() + 8);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (EscapeAt(text, i) >= 0) {
+      out += "_x005F_";  // the underscore itself, escaped; the rest follows as written
+      continue;
+    }
+    out.push_back(text[i]);
+  }
+  return out;
+}
+
+}  // namespace dz::recordio
