@@ -2,24 +2,18 @@
 
 #include <cstdint>
 
+#include "core/hex.h"
 #include "core/unicode.h"
 
 namespace dz::recordio {
 namespace {
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // Reads `count` hex digits at `pos`; false when they are not all hex digits.
 bool ReadHex(std::string_view s, std::size_t& pos, int count, std::uint32_t& value) {
   if (pos + static_cast<std::size_t>(count) > s.size()) return false;
   value = 0;
   for (int i = 0; i < count; ++i) {
-    const int d = HexDigit(s[pos++]);
+    const int d = core::HexDigitValue(s[pos++]);
     if (d < 0) return false;
     value = value * 16 + static_cast<std::uint32_t>(d);
   }

@@ -1,24 +1,18 @@
 #include "recordio/xlsx_escapes.h"
 
+#include "core/hex.h"
 #include "core/unicode.h"
 
 namespace dz::recordio {
 
 namespace {
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // The code of the escape starting at `i`, or -1 when there is none.
 int EscapeAt(std::string_view text, std::size_t i) {
   if (i + 6 >= text.size() || text[i] != '_' || text[i + 1] != 'x' || text[i + 6] != '_') return -1;
   int code = 0;
   for (std::size_t k = i + 2; k < i + 6; ++k) {
-    const int d = HexDigit(text[k]);
+    const int d = core::HexDigitValue(text[k]);
     if (d < 0) return -1;
     code = code * 16 + d;
   }

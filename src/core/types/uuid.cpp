@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "core/hex.h"
 #include "core/crypto.h"
 #include "core/fmt.h"
 #include "core/process_exit.h"
@@ -14,17 +15,10 @@ constexpr std::string_view kHexDigits = "0123456789abcdef";
 // Where the two hexadecimal digits of each byte start in the canonical text.
 constexpr std::array<std::size_t, 16> kByteOffsets = {0, 2, 4, 6, 9, 11, 14, 16, 19, 21, 24, 26, 28, 30, 32, 34};
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // The byte of two hexadecimal digits; absent when either is no digit.
 std::optional<std::uint8_t> HexByte(char high, char low) {
-  const int h = HexValue(high);
-  const int l = HexValue(low);
+  const int h = HexDigitValue(high);
+  const int l = HexDigitValue(low);
   if (h < 0 || l < 0) return std::nullopt;
   return static_cast<std::uint8_t>(h << 4 | l);
 }
