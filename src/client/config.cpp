@@ -162,10 +162,21 @@ std::unique_ptr<ConfigStore>& StoreSlot() {
   return store;
 }
 
-// Sets a per-context key of the current context and writes the file, ignoring write errors.
+// Writes the file for a setter. Setters report no error to their callers, but a setting that
+// silently fails to persist (a device key, a session) would be lost without a trace, so the first
+// failure of a run is shown as a warning.
+void WriteForSetter() {
+  static bool warned = false;
+  if (auto st = Config().WriteConfigFile(); !st && !warned) {
+    warned = true;
+    core::log::Warnf("configuration file %s could not be written: %v", Config().ConfigFileUsed().string(), st.error());
+  }
+}
+
+// Sets a per-context key of the current context and writes the file.
 void SetContextKey(std::string_view key, std::string_view value) {
   Config().Set(GetKeyName(key), std::string(value));
-  (void)Config().WriteConfigFile();
+  WriteForSetter();
 }
 
 }  // namespace
@@ -290,7 +301,7 @@ void SetServerUrl(std::string_view url) {
   const std::string name = hash4(url);
   Config().Set("context", name);
   Config().Set("contexts." + name + ".url", std::string(url));
-  (void)Config().WriteConfigFile();
+  WriteForSetter();
 }
 
 std::string GetServerUrl() { return Config().Get(GetKeyName("url")); }
@@ -332,7 +343,7 @@ std::string GetLanguage() {
 void SetLanguage(std::string_view code) {
   if (!core::i18n::SetLanguageIfSupported(code)) return;
   Config().Set("language", std::string(code));
-  (void)Config().WriteConfigFile();
+  WriteForSetter();
 }
 
 json AllSettings() { return Config().AllSettings(); }
