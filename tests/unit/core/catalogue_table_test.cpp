@@ -20,8 +20,12 @@ Conversion Convert(const std::string& fixture) {
   const auto dir = std::filesystem::temp_directory_path() / ("dz_catalogue_" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   const std::string errPath = (dir / "err.txt").string();
-  const std::string command = std::string("'") + DZ_CATALOGUE_TABLE + "' '" + (dir / "out.cpp").string() +
-                              "' Fixture '" + DZ_FIXTURES + "/i18n/" + fixture + "' 2>'" + errPath + "'";
+  std::string command = "'";
+  for (const std::string& part : {std::string(DZ_CATALOGUE_TABLE), std::string("' '"), (dir / "out.cpp").string(),
+                                  std::string("' Fixture '"), std::string(DZ_FIXTURES), std::string("/i18n/"), fixture,
+                                  std::string("' 2>'"), errPath, std::string("'")}) {
+    command += part;
+  }
   const int raw = std::system(command.c_str());
   std::ifstream in(errPath);
   std::stringstream err;

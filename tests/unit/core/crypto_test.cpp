@@ -99,7 +99,8 @@ TEST(Keys, PrivateTextIsReadByTheLibraryAsSec1) {
 
 TEST(SignChallenge, SignaturesVerifyAndDiffer) {
   const KeyPair pair = GenerateKeyPair();
-  const std::string challenge("\x00\x01\xfe\xff challenge bytes", 22);
+  constexpr char kBytes[] = "\x00\x01\xfe\xff challenge bytes";
+  const std::string challenge(kBytes, sizeof kBytes - 1);
   const auto first = SignChallenge(pair.Private, challenge);
   const auto second = SignChallenge(pair.Private, challenge);
   ASSERT_TRUE(first && second);
