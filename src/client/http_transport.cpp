@@ -7,30 +7,12 @@
 #include <curl/curl.h>
 
 #include "core/fmt.h"
+#include "core/unicode.h"
 
 namespace dz::client {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-bool IsTokenChar(char c) {
-  if (std::isalnum(static_cast<unsigned char>(c))) return true;
-  return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
-}
-
-bool IsToken(std::string_view s) {
-  if (s.empty()) return false;
-  for (char c : s)
-    if (!IsTokenChar(c)) return false;
-  return true;
-}
-
-bool EqualFold(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  return true;
-}
 
 std::string_view TrimSpace(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r' || s.front() == '\n')) s.remove_prefix(1);
@@ -38,15 +20,8 @@ std::string_view TrimSpace(std::string_view s) {
   return s;
 }
 
-std::string WithoutLineBreaks(std::string_view value) {
-  std::string out;
-  for (char c : value)
-    if (c != '\r' && c != '\n') out.push_back(c);
-  return out;
-}
-
 bool IsLoopbackHost(std::string_view host) {
-  return EqualFold(host, "localhost") || host.starts_with("127.") || host == "[::1]" || host == "::1";
+  return core::EqualFoldAscii(host, "localhost") || host.starts_with("127.") || host == "[::1]" || host == "::1";
 }
 
 void InitCurlOnce() {
@@ -105,7 +80,7 @@ std::size_t OnBodyBytes(char* data, std::size_t size, std::size_t count, void* u
 
 bool HasHeader(const OutgoingRequest& r, std::string_view name) {
   for (const auto& [n, _] : r.Headers)
-    if (EqualFold(n, name)) return true;
+    if (core::EqualFoldAscii(n, name)) return true;
   return false;
 }
 
@@ -132,7 +107,7 @@ struct CurlHandles {
 }  // namespace
 
 std::string CanonicalHeaderKey(std::string_view name) {
-  if (!IsToken(name)) return std::string(name);
+  if (!IsHttpToken(name)) return std::string(name);
   std::string out(name);
   bool upper = true;
   for (char& c : out) {
@@ -143,9 +118,9 @@ std::string CanonicalHeaderKey(std::string_view name) {
 }
 
 core::Status ValidateRequest(const OutgoingRequest& request) {
-  if (!IsToken(request.Method)) return core::Fail(core::Errorf("invalid method %q", request.Method));
+  if (!IsHttpToken(request.Method)) return core::Fail(core::Errorf("invalid method %q", request.Method));
   for (const auto& [name, _] : request.Headers)
-    if (!IsToken(name)) return core::Fail(core::Errorf("invalid header field name %q", name));
+    if (!IsHttpToken(name)) return core::Fail(core::Errorf("invalid header field name %q", name));
   return {};
 }
 
@@ -229,6 +204,23 @@ std::expected<RawReply, TransferFailure> Transfer(const OutgoingRequest& request
   }
   if (!got.headComplete) return fail(Stage::Transport, where + ": no reply");
   return RawReply{got.status, std::move(got.statusText), std::move(got.headers), std::move(got.body), since(got.headAt)};
+}
+
+bool IsHttpToken(std::string_view s) {
+  if (s.empty()) return false;
+  for (char c : s) {
+    if (std::isalnum(static_cast<unsigned char>(c))) continue;
+    if (std::string_view("!#$%&'*+-.^_`|~").find(c) == std::string_view::npos) return false;
+  }
+  return true;
+}
+
+std::string WithoutLineBreaks(std::string_view value) {
+  std::string out;
+  out.reserve(value.size());
+  for (char c : value)
+    if (c != '\r' && c != '\n') out.push_back(c);
+  return out;
 }
 
 }  // namespace dz::client

@@ -1,16 +1,10 @@
 #include "client/json_members.h"
 
 #include "core/fmt.h"
+#include "core/unicode.h"
 
 namespace dz::client {
 namespace {
-
-bool EqualFold(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  return true;
-}
 
 // The parser's message without its "[json.exception.parse_error.101] " tag.
 std::string ParserComplaint(const nlohmann::json::exception& e) {
@@ -35,7 +29,7 @@ const nlohmann::json* FindMember(const nlohmann::json& object, std::string_view 
   if (!object.is_object()) return nullptr;
   if (const auto it = object.find(key); it != object.end()) return &*it;
   for (const auto& [name, value] : object.items())
-    if (EqualFold(name, key)) return &value;
+    if (core::EqualFoldAscii(name, key)) return &value;
   return nullptr;
 }
 

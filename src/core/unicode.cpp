@@ -1,5 +1,7 @@
 #include "core/unicode.h"
 
+#include <cctype>
+
 #include <utf8proc.h>
 
 namespace dz::core {
@@ -187,6 +189,16 @@ bool EqualFold(std::string_view a, std::string_view b) {
     return false;
   }
   return a.empty() && b.empty();
+}
+
+bool EqualFoldAscii(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto x = static_cast<unsigned char>(a[i]);
+    const auto y = static_cast<unsigned char>(b[i]);
+    if (std::tolower(x) != std::tolower(y)) return false;
+  }
+  return true;
 }
 
 }  // namespace dz::core

@@ -40,5 +40,8 @@ std::string_view TrimSpace(std::string_view s);
 std::string TitleWords(std::string_view s);
 // Whether `a` and `b` are equal under simple Unicode case folding (Go's strings.EqualFold).
 bool EqualFold(std::string_view a, std::string_view b);
+// Whether `a` and `b` are equal when ASCII letters are compared without regard to case; every
+// other byte must match exactly (for protocol words such as HTTP header names).
+bool EqualFoldAscii(std::string_view a, std::string_view b);
 
 }  // namespace dz::core

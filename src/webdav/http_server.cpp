@@ -15,7 +15,9 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
 
+#include "client/http_transport.h"
 #include "core/fmt.h"
+#include "core/unicode.h"
 
 namespace dz::webdav {
 
@@ -34,37 +36,7 @@ constexpr auto kLingerTimeout = std::chrono::milliseconds(500);
 constexpr auto kAcceptRetryDelay = std::chrono::milliseconds(50);
 constexpr auto kCloseSettleTimeout = std::chrono::seconds(2);
 
-bool EqualFold(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (std::tolower(x) != std::tolower(y)) return false;
-  }
-  return true;
-}
-
 std::string_view View(beast::string_view s) { return {s.data(), s.size()}; }
-
-bool IsTokenChar(char c) {
-  if (std::isalnum(static_cast<unsigned char>(c))) return true;
-  return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
-}
-
-bool IsValidFieldName(std::string_view name) {
-  if (name.empty()) return false;
-  for (char c : name)
-    if (!IsTokenChar(c)) return false;
-  return true;
-}
-
-// Header values never carry line breaks, so a handler cannot smuggle extra header lines.
-std::string WithoutLineBreaks(std::string_view value) {
-  std::string out;
-  out.reserve(value.size());
-  for (char c : value)
-    if (c != '\r' && c != '\n') out.push_back(c);
-  return out;
-}
 
 std::string EndpointText(const tcp::endpoint& ep) {
   const auto addr = ep.address();
@@ -190,7 +162,7 @@ class ConnectionOn final : public Connection {
     busy_ = true;
     Tcp().expires_never();
     const auto& req = parser_->get();
-    if (EqualFold(View(req[http::field::expect]), "100-continue")) {
+    if (core::EqualFoldAscii(View(req[http::field::expect]), "100-continue")) {
       auto cont = std::make_shared<http::response<http::empty_body>>(http::status::continue_, req.version());
       http::async_write(stream_, *cont, [self = Self(), cont](error_code wec, std::size_t) {
         if (wec) return self->Abort();
@@ -251,8 +223,9 @@ class ConnectionOn final : public Connection {
     msg->result(static_cast<unsigned>(code));
     if (View(http::obsolete_reason(msg->result())) == "<unknown-status>") msg->reason("Unknown");
     for (const auto& [name, value] : res.Headers) {
-      if (!IsValidFieldName(name) || EqualFold(name, "Content-Length") || EqualFold(name, "Connection")) continue;
-      msg->insert(name, WithoutLineBreaks(value));
+      if (!client::IsHttpToken(name) || core::EqualFoldAscii(name, "Content-Length") || core::EqualFoldAscii(name, "Connection")) continue;
+      // Header values never carry line breaks, so a handler cannot smuggle extra header lines.
+      msg->insert(name, client::WithoutLineBreaks(value));
     }
     const bool noBody = code == 204 || code == 304;
     if (noBody) {
@@ -318,7 +291,7 @@ using TlsConnection = ConnectionOn<beast::ssl_stream<beast::tcp_stream>>;
 
 std::optional<std::string> HttpRequest::Header(std::string_view name) const {
   for (const auto& [n, v] : Headers)
-    if (EqualFold(n, name)) return v;
+    if (core::EqualFoldAscii(n, name)) return v;
   return std::nullopt;
 }
 

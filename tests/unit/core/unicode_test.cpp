@@ -91,5 +91,13 @@ TEST(EqualFold, SimpleCaseFolding) {
   for (const auto& [a, b, want] : rows) EXPECT_EQ(EqualFold(a, b), want) << a << " / " << b;
 }
 
+TEST(EqualFoldAscii, OnlyAsciiLettersIgnoreCase) {
+  const std::vector<std::tuple<std::string, std::string, bool>> rows = {
+      {"Content-Length", "content-length", true}, {"localhost", "LOCALHOST", true}, {"é", "É", false},
+      {"k", "\u212a", false},                     {"a", "ab", false},               {"", "", true},
+  };
+  for (const auto& [a, b, want] : rows) EXPECT_EQ(EqualFoldAscii(a, b), want) << a << " / " << b;
+}
+
 }  // namespace
 }  // namespace dz::core
