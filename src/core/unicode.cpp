@@ -1,7 +1,5 @@
 #include "core/unicode.h"
 
-#include <cctype>
-
 #include <utf8proc.h>
 
 namespace dz::core {
@@ -192,12 +190,11 @@ bool EqualFold(std::string_view a, std::string_view b) {
 }
 
 bool EqualFoldAscii(std::string_view a, std::string_view b) {
+  // Spelled out rather than std::tolower so the answer never depends on the C locale.
+  const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
   if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto x = static_cast<unsigned char>(a[i]);
-    const auto y = static_cast<unsigned char>(b[i]);
-    if (std::tolower(x) != std::tolower(y)) return false;
-  }
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (lower(a[i]) != lower(b[i])) return false;
   return true;
 }
 

@@ -1,8 +1,11 @@
 #include "core/types/number_parse.h"
 
+#include <array>
 #include <charconv>
 #include <limits>
 #include <string>
+
+#include "core/unicode.h"
 
 namespace dz::core {
 
@@ -11,14 +14,6 @@ namespace {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// Whether `text` equals `word` without regard to ASCII case.
-bool EqualsIgnoreCase(std::string_view text, std::string_view word) {
-  if (text.size() != word.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i)
-    if (Lower(text[i]) != word[i]) return false;
-  return true;
-}
 
 // Underscores may stand only between two digits, or between a "0x" prefix and a digit.
 bool UnderscoresAllowed(std::string_view body, bool hex) {
@@ -140,9 +135,9 @@ std::optional<double> ParseFloat64(std::string_view text) {
     negative = body.front() == '-';
     body.remove_prefix(1);
   }
-  if (EqualsIgnoreCase(body, "inf") || EqualsIgnoreCase(body, "infinity"))
+  if (EqualFoldAscii(body, "inf") || EqualFoldAscii(body, "infinity"))
     return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
-  if (body.size() == text.size() && EqualsIgnoreCase(body, "nan")) return std::numeric_limits<double>::quiet_NaN();
+  if (body.size() == text.size() && EqualFoldAscii(body, "nan")) return std::numeric_limits<double>::quiet_NaN();
 
   const bool hex = body.size() >= 2 && body[0] == '0' && Lower(body[1]) == 'x';
   const Shape shape = CheckShape(body, hex);
@@ -166,6 +161,16 @@ std::optional<double> ParseFloat64(std::string_view text) {
     return std::nullopt;
   }
   return negative ? -value : value;
+}
+
+std::optional<bool> ParseBoolWord(std::string_view text) {
+  static constexpr std::array<std::string_view, 6> kTrue{"1", "t", "T", "TRUE", "true", "True"};
+  static constexpr std::array<std::string_view, 6> kFalse{"0", "f", "F", "FALSE", "false", "False"};
+  for (std::string_view word : kTrue)
+    if (text == word) return true;
+  for (std::string_view word : kFalse)
+    if (text == word) return false;
+  return std::nullopt;
 }
 
 }  // namespace dz::core

@@ -6,6 +6,7 @@
 #include "core/crypto.h"
 #include "core/fmt.h"
 #include "core/process_exit.h"
+#include "core/unicode.h"
 
 namespace dz::core {
 
@@ -21,15 +22,6 @@ std::optional<std::uint8_t> HexByte(char high, char low) {
   const int l = HexDigitValue(low);
   if (h < 0 || l < 0) return std::nullopt;
   return static_cast<std::uint8_t>(h << 4 | l);
-}
-
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const char x = (a[i] >= 'A' && a[i] <= 'Z') ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
-    if (x != b[i]) return false;
-  }
-  return true;
 }
 
 Error InvalidFormat() { return NewError("invalid UUID format"); }
@@ -77,7 +69,7 @@ Result<UUID> ParseUUID(std::string_view text) {
       text = text.substr(1, 36);
       break;
     case 45:
-      if (!EqualsIgnoreCase(text.substr(0, 9), "urn:uuid:")) return Fail(Errorf("invalid urn prefix: %q", text.substr(0, 9)));
+      if (!EqualFoldAscii(text.substr(0, 9), "urn:uuid:")) return Fail(Errorf("invalid urn prefix: %q", text.substr(0, 9)));
       text.remove_prefix(9);
       break;
     default: return Fail(Errorf("invalid UUID length: %d", text.size()));
