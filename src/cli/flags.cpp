@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "core/fmt.h"
+#include "core/types/number_parse.h"
 #include "core/unicode.h"
 
 namespace dz::cli {
@@ -126,10 +127,7 @@ std::vector<Flag*> FlagSet::All() const {
 }
 
 core::Result<bool> ParseBoolText(std::string_view text) {
-  static constexpr std::string_view kTrue[] = {"1", "t", "T", "TRUE", "true", "True"};
-  static constexpr std::string_view kFalse[] = {"0", "f", "F", "FALSE", "false", "False"};
-  if (std::ranges::find(kTrue, text) != std::end(kTrue)) return true;
-  if (std::ranges::find(kFalse, text) != std::end(kFalse)) return false;
+  if (const auto value = core::ParseBoolWord(text)) return *value;
   return core::Fail(core::Errorf("parsing %q: invalid syntax", text));
 }
 

@@ -33,13 +33,6 @@ struct CellRule {
   bool wrapOnlyWhenOptional = false;
 };
 
-bool AllDigits(std::string_view s) {
-  if (s.empty()) return false;
-  for (const char c : s)
-    if (c < '0' || c > '9') return false;
-  return true;
-}
-
 // Whether `number` (an integer part, sign allowed) groups thousands with `separator`: a leading
 // group of digits that is not zero, then groups of exactly three digits.
 bool IsGrouped(std::string_view number, char separator) {

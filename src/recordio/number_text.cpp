@@ -1,6 +1,5 @@
 #include "recordio/number_text.h"
 
-#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -18,13 +17,6 @@ core::Error SyntaxError(std::string_view function, std::string_view text) {
 
 core::Error RangeError(std::string_view function, std::string_view text) {
   return core::Errorf("strconv.%s: parsing %q: value out of range", function, text);
-}
-
-bool AllDigits(std::string_view s) {
-  if (s.empty()) return false;
-  for (const char c : s)
-    if (c < '0' || c > '9') return false;
-  return true;
 }
 
 // Whether a plain decimal literal is well formed but too large for a double.
@@ -75,13 +67,15 @@ core::Result<double> ParseFloatText(std::string_view text, int bits) {
 }
 
 core::Result<bool> ParseBoolText(std::string_view text) {
-  static constexpr std::array<std::string_view, 6> kTrue{"1", "t", "T", "TRUE", "true", "True"};
-  static constexpr std::array<std::string_view, 6> kFalse{"0", "f", "F", "FALSE", "false", "False"};
-  for (std::string_view word : kTrue)
-    if (text == word) return true;
-  for (std::string_view word : kFalse)
-    if (text == word) return false;
+  if (const auto value = core::ParseBoolWord(text)) return *value;
   return core::Fail(SyntaxError("ParseBool", text));
+}
+
+bool AllDigits(std::string_view s) {
+  if (s.empty()) return false;
+  for (const char c : s)
+    if (c < '0' || c > '9') return false;
+  return true;
 }
 
 }  // namespace dz::recordio

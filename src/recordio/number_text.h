@@ -40,4 +40,7 @@ core::Result<double> ParseFloatText(std::string_view text, int bits);
 // Reads 1, t, T, TRUE, true, True, 0, f, F, FALSE, false or False; fails like Go's strconv.ParseBool.
 core::Result<bool> ParseBoolText(std::string_view text);
 
+// Whether `s` is one or more ASCII decimal digits and nothing else.
+bool AllDigits(std::string_view s);
+
 }  // namespace dz::recordio

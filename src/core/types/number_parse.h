@@ -21,4 +21,8 @@ std::optional<std::int64_t> ParseInt64Digits(std::string_view digits, int base, 
 // finite texts whose value overflows the float range (underflow gives zero). Never locale-dependent.
 std::optional<double> ParseFloat64(std::string_view text);
 
+// Reads a truth word: 1, t, T, TRUE, true or True is true; 0, f, F, FALSE, false or False is
+// false. Absent for any other text.
+std::optional<bool> ParseBoolWord(std::string_view text);
+
 }  // namespace dz::core
