@@ -1,7 +1,6 @@
 #include "client/http_transport.h"
 
 #include <cctype>
-#include <memory>
 #include <mutex>
 
 #include <curl/curl.h>

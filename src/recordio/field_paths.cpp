@@ -1,9 +1,6 @@
 #include "recordio/field_paths.h"
 
-#include <charconv>
-
 #include "core/fmt.h"
-#include "core/unicode.h"
 #include "recordio/number_text.h"
 
 namespace dz::recordio {

@@ -1,8 +1,6 @@
 #include "recordio/json_writer.h"
 
 #include <algorithm>
-#include <array>
-#include <charconv>
 #include <cmath>
 
 #include "core/fmt.h"

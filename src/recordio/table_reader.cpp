@@ -1,6 +1,5 @@
 #include "recordio/table_reader.h"
 
-#include <optional>
 #include <string>
 
 #include "core/console.h"

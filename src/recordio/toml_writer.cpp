@@ -1,6 +1,5 @@
 #include "recordio/toml_writer.h"
 
-#include <charconv>
 #include <vector>
 
 #include "core/fmt.h"

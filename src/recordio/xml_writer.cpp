@@ -1,6 +1,5 @@
 #include "recordio/xml_writer.h"
 
-#include <charconv>
 #include <vector>
 
 #include "core/fmt.h"

@@ -1,7 +1,6 @@
 #include "recordio/yaml_writer.h"
 
 #include <array>
-#include <charconv>
 #include <vector>
 
 #include "core/fmt.h"
