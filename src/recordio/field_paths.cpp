@@ -218,9 +218,7 @@ ConstView getFieldByPath(ConstView value, std::span<const int> path) {
 MutView getFieldByPathForSetting(MutView value, std::span<const int> path) {
   for (const int index : path) {
     while (value && (value.type->kind == Kind::Optional || value.type->kind == Kind::Ref)) {
-      const void* held = value.type->boxGet(value.data);
-      void* target = held != nullptr ? const_cast<void*>(held) : value.type->boxEmplace(value.data);
-      value = MutView{&value.type->element(), target};
+      value = BoxContent(value);
     }
     if (!value || value.type->kind != Kind::Record || index < 0 ||
         static_cast<std::size_t>(index) >= value.type->members.size()) {

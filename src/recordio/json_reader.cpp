@@ -166,11 +166,8 @@ class Reader {
         if (et != element_type::OBJECT) return TypeError(e, t);
         return ReadRecord(v, e);
       case Kind::Optional:
-      case Kind::Ref: {
-        const void* held = t.boxGet(v.data);
-        void* box = held != nullptr ? const_cast<void*>(held) : t.boxEmplace(v.data);
-        return Read(MutView{&t.element(), box}, e);
-      }
+      case Kind::Ref:
+        return Read(BoxContent(v), e);
       case Kind::List: {
         if (et != element_type::ARRAY) return TypeError(e, t);
         t.listSetEmpty(v.data);

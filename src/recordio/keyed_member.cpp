@@ -10,8 +10,7 @@ MutView KeyedMemberForWriting(void* record, const KeyedField& field) {
     if (i + 1 == field.chain.size()) break;
     // An embedded part on the way: step through any reference that holds it.
     for (const TypeInfo* t = &m.type(); t->kind == Kind::Optional || t->kind == Kind::Ref; t = &t->element()) {
-      const void* held = t->boxGet(at);
-      at = held != nullptr ? const_cast<void*>(held) : t->boxEmplace(at);
+      at = BoxContent(MutView{t, at}).data;
     }
   }
   return MutView{&field.Type(), at};

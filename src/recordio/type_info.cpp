@@ -41,4 +41,10 @@ std::string_view ShortTypeName(const TypeInfo& type) {
   return dot == std::string_view::npos ? name : name.substr(dot + 1);
 }
 
+MutView BoxContent(MutView box) {
+  const TypeInfo& t = *box.type;
+  const void* held = t.boxGet(box.data);
+  return MutView{&t.element(), held != nullptr ? const_cast<void*>(held) : t.boxEmplace(box.data)};
+}
+
 }  // namespace dz::recordio

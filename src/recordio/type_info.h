@@ -197,6 +197,10 @@ struct MutView {
   explicit operator bool() const { return type != nullptr; }
 };
 
+// The value inside an Optional or Ref box, which is first made present with a default value when
+// it is empty.
+MutView BoxContent(MutView box);
+
 template <class T>
 const TypeInfo& TypeInfoOf();
 

@@ -135,8 +135,7 @@ class Reader {
       if (t.kind == Kind::List) {
         slot = MutView{&t.element(), t.listAppend(slot.data)};
       } else if (t.kind == Kind::Optional || t.kind == Kind::Ref) {
-        const void* held = t.boxGet(slot.data);
-        slot = MutView{&t.element(), held != nullptr ? const_cast<void*>(held) : t.boxEmplace(slot.data)};
+        slot = BoxContent(slot);
       } else {
         break;
       }

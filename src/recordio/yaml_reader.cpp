@@ -88,11 +88,8 @@ class Reader {
         if (token.kind != core::YamlToken::Kind::Mapping) return Mismatch(n, token, t);
         return ReadRecord(v, n);
       case Kind::Optional:
-      case Kind::Ref: {
-        const void* held = t.boxGet(v.data);
-        void* box = held != nullptr ? const_cast<void*>(held) : t.boxEmplace(v.data);
-        return Read(MutView{&t.element(), box}, n);
-      }
+      case Kind::Ref:
+        return Read(BoxContent(v), n);
       case Kind::List:
         if (token.kind != core::YamlToken::Kind::Sequence) return Mismatch(n, token, t);
         t.listSetEmpty(v.data);
