@@ -54,8 +54,8 @@ struct RawReply {
 struct TransferFailure {
   // The stages at which a transfer can fail.
   enum class Stage {
-    Build,      // the request could not be made (bad URL, method or header name); nothing was sent
-    Transport,  // no reply head arrived: connection, TLS, unsupported scheme, deadline
+    Build,      // the request could not be made (malformed URL, method or header name); nothing was sent
+    Transport,  // no reply head arrived: URL without scheme or host, connection, TLS, unsupported scheme, deadline
     BodyRead,   // the head arrived but the body could not be read in full
   };
   // Where it failed.
