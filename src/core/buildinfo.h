@@ -19,6 +19,7 @@ extern const std::string_view DatabaseVersion;
 
 // The build facts as the program sees them after start-up (missing values filled in).
 struct BuildInfo {
+  // The build facts; BuildVersion, BranchName and DatabaseVersion get fallbacks when missing.
   std::string SemVer;
   std::string BranchName;
   std::string ProjectDays;
@@ -26,9 +27,14 @@ struct BuildInfo {
   std::string BuildDate;
   std::string HourLetter;
   std::string DatabaseVersion;
+  // The program's start in milliseconds since the Unix epoch.
   std::int64_t StartTime = 0;
+  // StartTime as decimal digits.
   std::string StartTimeString;
+  // The long version line ("<branch> Version <semver> (...) [BuildVersion: ...]"), or the
+  // source-build text when there is no version.
   std::string FullVersion;
+  // The short version ("<branch> <days><hour letter>"), or "src" for a source build.
   std::string ShortVersion;
 };
 

@@ -13,6 +13,7 @@ std::string PreProcessCSV(std::string_view input);
 
 // Result of splitting one (possibly multi-line) record.
 struct FlexibleSplit {
+  // The record's fields in order.
   std::vector<std::string> fields;
   // False when a quoted section is still open at the end of the text.
   bool balanced = true;

@@ -15,6 +15,7 @@ enum class TableSource { CSV, XLSX };
 
 // How a table of cells is read into a list of records.
 struct TableOptions {
+  // Where the cells came from.
   TableSource source = TableSource::CSV;
   // Fail unless at least one header names a column (used where the format is only guessed).
   bool requireKnownHeader = false;

@@ -46,7 +46,9 @@ class IValidationContext {
 
 // One finding: the field it concerns (may be empty) and its message.
 struct ValidationItem {
+  // The field it concerns; may be empty.
   std::string Field;
+  // The message.
   core::Error Error;
 };
 

@@ -15,6 +15,7 @@ namespace dz::core {
 struct JsonToken {
   // The JSON kinds.
   enum class Kind { Null, Bool, Number, String, Object, Array };
+  // The token's kind.
   Kind kind = Kind::Null;
   // The value of a Bool token.
   bool boolean = false;
@@ -28,6 +29,7 @@ struct JsonToken {
 struct YamlToken {
   // Null is an absent/`~`/`null` plain scalar; Scalar is any other scalar; Mapping and Sequence carry a tree.
   enum class Kind { Null, Scalar, Mapping, Sequence };
+  // The node's kind.
   Kind kind = Kind::Null;
   // The scalar's text as written (unquoted).
   std::string_view text;
