@@ -22,7 +22,7 @@ core::Result<std::string> readFirstLine(std::istream& in);
 core::Status ReadCSVStreamInto(MutView target, std::istream& in, const TagKeys& keys,
                                const TableOptions& options = {});
 
-// Repairs loosely written CSV (PreProcessCSV) and reads it with ReadCSVStreamInto.
+// Repairs loosely written CSV (PreProcessCSV), then reads the result like ReadCSVStreamInto.
 core::Status ReadCSVInto(MutView target, std::string_view input, const TagKeys& keys,
                          const TableOptions& options = {});
 
