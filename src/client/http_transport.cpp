@@ -13,7 +13,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string_view TrimSpace(std::string_view s) {
+// `s` without blanks, tabs and line ends around it (the white space of a reply's head lines).
+std::string_view TrimAsciiSpace(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r' || s.front() == '\n')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) s.remove_suffix(1);
   return s;
@@ -49,19 +50,19 @@ std::size_t OnHeaderLine(char* data, std::size_t size, std::size_t count, void* 
     c.headers.clear();
     c.headComplete = false;
     const auto space = line.find(' ');
-    c.statusText = space == std::string_view::npos ? "" : std::string(TrimSpace(line.substr(space + 1)));
+    c.statusText = space == std::string_view::npos ? "" : std::string(TrimAsciiSpace(line.substr(space + 1)));
     c.status = 0;
     for (char ch : c.statusText) {
       if (!std::isdigit(static_cast<unsigned char>(ch))) break;
       c.status = c.status * 10 + (ch - '0');
     }
-  } else if (TrimSpace(line).empty()) {
+  } else if (TrimAsciiSpace(line).empty()) {
     if (c.status >= 200) {
       c.headComplete = true;
       c.headAt = Clock::now();
     }
   } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
-    c.headers[CanonicalHeaderKey(TrimSpace(line.substr(0, colon)))].emplace_back(TrimSpace(line.substr(colon + 1)));
+    c.headers[CanonicalHeaderKey(TrimAsciiSpace(line.substr(0, colon)))].emplace_back(TrimAsciiSpace(line.substr(colon + 1)));
   }
   return n;
 }
