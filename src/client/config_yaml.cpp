@@ -8,6 +8,7 @@
 
 #include "core/fmt.h"
 #include "core/unicode.h"
+#include "recordio/yaml_writer.h"
 
 namespace dz::client {
 
@@ -17,21 +18,9 @@ using nlohmann::json;
 
 constexpr int kIndentStep = 4;
 
-// Plain scalars that YAML reads as something other than a text.
-bool IsSpecialWord(std::string_view s) {
-  static constexpr std::string_view kWords[] = {"null", "Null", "NULL", "~",     "true",  "True",  "TRUE",
-                                                "false", "False", "FALSE", "yes", "Yes", "YES", "no",
-                                                "No",   "NO",   "on",   "On",   "ON",  "off", "Off", "OFF",
-                                                "y",    "Y",    "n",    "N"};
-  for (auto w : kWords) {
-    if (s == w) return true;
-  }
-  return false;
-}
-
 // Whether a key can stand unquoted: simple characters only and no word YAML would read otherwise.
 bool IsPlainKey(std::string_view key) {
-  if (key.empty() || IsSpecialWord(key)) return false;
+  if (key.empty() || recordio::PlainScalarReadsAsOtherType(key)) return false;
   const char first = key.front();
   if (!(std::isalpha(static_cast<unsigned char>(first)) || first == '_')) return false;
   for (const char c : key) {

@@ -126,8 +126,9 @@ bool LooksLikeTimestamp(std::string_view s) {
   return i == s.size();
 }
 
-// Whether a plain scalar with this text would read back as something other than a text.
-bool ReadsAsOtherType(std::string_view s) {
+}  // namespace
+
+bool PlainScalarReadsAsOtherType(std::string_view s) {
   if (s.empty()) return true;
   // Every null, boolean, number and timestamp form starts with one of these characters.
   static constexpr std::string_view kStarts = "0123456789+-.~<nNtTfFyYoO";
@@ -151,6 +152,8 @@ bool ReadsAsOtherType(std::string_view s) {
   return LooksLikeInteger(plain) || LooksLikeFloat(plain) || LooksLikeBase60(s) || LooksLikeTimestamp(s);
 }
 
+namespace {
+
 bool IsPrintableRune(char32_t r) {
   return r == 0x0A || (r >= 0x20 && r <= 0x7E) || r == 0x85 || (r >= 0xA0 && r <= 0xD7FF) ||
          (r >= 0xE000 && r <= 0xFFFD && r != 0xFEFF) || (r >= 0x10000 && r <= 0x10FFFF);
@@ -161,7 +164,7 @@ bool IsBreakRune(char32_t r) { return r == '\n' || r == '\r' || r == 0x85 || r =
 enum class Style { Plain, Single, Double };
 
 Style ChooseStyle(std::string_view s) {
-  if (ReadsAsOtherType(s)) return Style::Double;
+  if (PlainScalarReadsAsOtherType(s)) return Style::Double;
   bool plainAllowed = !s.starts_with("---") && !s.starts_with("...") && s.front() != ' ' && s.back() != ' ';
   switch (s.front()) {
     case '#': case ',': case '[': case ']': case '{': case '}': case '&': case '*': case '!':

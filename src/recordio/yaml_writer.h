@@ -16,6 +16,10 @@ namespace dz::recordio {
 // when only YAML's indicators forbid the plain form.
 void AppendYAMLString(std::string& out, std::string_view s);
 
+// Whether a plain (unquoted) scalar with this text would read back as something other than a
+// text: null, a boolean old or new, a number or a timestamp.
+bool PlainScalarReadsAsOtherType(std::string_view s);
+
 // The YAML document of a value: four blanks per level, members in declaration
 // order, embedded parts inline only when tagged so (others nested under the
 // part's lower-cased type name), unset values as null, floats in shortest form.
