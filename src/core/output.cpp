@@ -4,20 +4,26 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace dz::core {
+
+Status WriteAllBytes(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Fail(NewError(std::strerror(errno)));
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return {};
+}
 
 void WriteAll(int fd, std::string_view text) {
   if (fd == STDOUT_FILENO) std::fflush(stdout);
   if (fd == STDERR_FILENO) std::fflush(stderr);
-  while (!text.empty()) {
-    const ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
+  (void)WriteAllBytes(fd, text);
 }
 
 void WriteStdout(std::string_view text) { WriteAll(STDOUT_FILENO, text); }

@@ -2,7 +2,13 @@
 
 #include <string_view>
 
+#include "core/error.h"
+
 namespace dz::core {
+
+// Writes all of `bytes` to the file descriptor `fd`, retrying short and interrupted writes; fails
+// with the system's reason. C stdio buffers are left alone.
+Status WriteAllBytes(int fd, std::string_view bytes);
 
 // Writes all of `text` to the file descriptor `fd`, retrying short and interrupted writes; a
 // failure is ignored (output is best effort). Pending C stdio output on that stream is flushed

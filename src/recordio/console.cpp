@@ -7,6 +7,7 @@
 
 #include "core/fmt.h"
 #include "core/i18n.h"
+#include "core/output.h"
 #include "core/unicode.h"
 #include "recordio/csv_writer.h"
 #include "recordio/json_writer.h"
@@ -198,13 +199,13 @@ core::Result<std::string> ToTagged(ConstView value, const TagKeys& keys, bool he
 core::Status Print(ConstView value, std::string_view format) {
   auto bytes = RenderForConsole(value, core::ToLower(format));
   if (!bytes) return core::Fail(bytes.error());
-  return WriteAllBytes(STDOUT_FILENO, *bytes);
+  return core::WriteAllBytes(STDOUT_FILENO, *bytes);
 }
 
 void PrettyPrint(const nlohmann::json& object) {
   std::string text = JSONToYAML(object);
   text += '\n';
-  (void)WriteAllBytes(STDOUT_FILENO, text);
+  (void)core::WriteAllBytes(STDOUT_FILENO, text);
 }
 
 }  // namespace dz::recordio

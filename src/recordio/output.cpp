@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/fmt.h"
+#include "core/output.h"
 #include "core/unicode.h"
 #include "recordio/csv_writer.h"
 #include "recordio/json_writer.h"
@@ -37,7 +38,7 @@ Renderer RendererFor(std::string_view format) {
 core::Status WriteFile(const std::string& fileName, std::string_view bytes) {
   const int fd = open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return core::Fail(core::Errorf("open %s: %s", fileName, std::string_view(std::strerror(errno))));
-  auto written = WriteAllBytes(fd, bytes);
+  auto written = core::WriteAllBytes(fd, bytes);
   const int closed = close(fd);
   if (!written) return written;
   if (closed != 0) return core::Fail(core::Errorf("close %s: %s", fileName, std::string_view(std::strerror(errno))));
@@ -56,18 +57,6 @@ std::string GuessFormatByExtension(std::string_view format, std::string_view fil
   return std::string(format);
 }
 
-core::Status WriteAllBytes(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return core::Fail(core::NewError(std::strerror(errno)));
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return {};
-}
-
 core::Status WriteOutput(ConstView value, std::string_view format, std::string_view fileName) {
   const std::string chosen = fileName.empty() ? std::string(format) : GuessFormatByExtension(format, fileName);
   const Renderer render = RendererFor(chosen);
@@ -84,7 +73,7 @@ core::Status WriteOutput(ConstView value, std::string_view format, std::string_v
   if (chosen == "xlsx") {
     return core::Fail(core::NewError("error writing to stdout: binary format cannot be written to stdout"));
   }
-  if (auto st = WriteAllBytes(STDOUT_FILENO, *bytes); !st) {
+  if (auto st = core::WriteAllBytes(STDOUT_FILENO, *bytes); !st) {
     return core::Fail(core::Errorf("error writing to stdout: %w", st.error()));
   }
   return {};

@@ -13,9 +13,6 @@ namespace dz::recordio {
 // format, an empty file name or another extension leaves the format unchanged.
 std::string GuessFormatByExtension(std::string_view format, std::string_view fileName);
 
-// Writes all of `bytes` to the file descriptor `fd`; fails with the system's reason.
-core::Status WriteAllBytes(int fd, std::string_view bytes);
-
 // Renders a value in `format` (exact spellings: csv, xlsx, json, jsonp/pjson/jsonpretty/
 // prettyjson, xml, yaml/yml/human/wide) and writes it to the file `fileName` (created
 // or cut to length, mode 0644; CSV gets a UTF-8 byte-order mark) or, without a file
