@@ -6,6 +6,9 @@
 
 namespace dz::core {
 
+// Whether `c` is one of the ASCII digits 0 to 9.
+constexpr bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+
 // The replacement character that stands for invalid UTF-8.
 inline constexpr char32_t kRuneError = 0xFFFD;
 

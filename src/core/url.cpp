@@ -3,14 +3,14 @@
 #include <cctype>
 
 #include "core/fmt.h"
+#include "core/unicode.h"
 
 namespace dz::core {
 namespace {
 
 bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsHex(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-bool IsUnreserved(char c) { return IsAlpha(c) || IsDigit(c) || c == '-' || c == '.' || c == '_' || c == '~'; }
+bool IsHex(char c) { return IsAsciiDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool IsUnreserved(char c) { return IsAlpha(c) || IsAsciiDigit(c) || c == '-' || c == '.' || c == '_' || c == '~'; }
 bool IsSubDelim(char c) { return std::string_view("!$&'()*+,;=").find(c) != std::string_view::npos; }
 bool IsPathChar(char c) { return IsUnreserved(c) || IsSubDelim(c) || c == ':' || c == '@' || c == '/'; }
 bool IsQueryChar(char c) { return IsPathChar(c) || c == '?'; }
@@ -57,7 +57,7 @@ Result<UrlAuthority> ParseAuthority(std::string_view text, std::string_view whol
     port = text.substr(colon + 1);
   }
   for (char c : port)
-    if (!IsDigit(c)) return Fail(Errorf("parse %q: invalid port %q after host", whole, ":" + std::string(port)));
+    if (!IsAsciiDigit(c)) return Fail(Errorf("parse %q: invalid port %q after host", whole, ":" + std::string(port)));
   if (!host.starts_with('[')) {
     for (char c : host)
       if (!IsUnreserved(c) && !IsSubDelim(c) && c != '%')
@@ -113,7 +113,7 @@ Result<Url> ParseUrl(std::string_view text) {
   std::size_t schemeEnd = 0;
   if (!rest.empty() && IsAlpha(rest[0])) {
     std::size_t i = 1;
-    while (i < rest.size() && (IsAlpha(rest[i]) || IsDigit(rest[i]) || rest[i] == '+' || rest[i] == '-' || rest[i] == '.')) ++i;
+    while (i < rest.size() && (IsAlpha(rest[i]) || IsAsciiDigit(rest[i]) || rest[i] == '+' || rest[i] == '-' || rest[i] == '.')) ++i;
     if (i < rest.size() && rest[i] == ':') schemeEnd = i;
   }
   if (schemeEnd > 0) {

@@ -15,8 +15,6 @@ namespace {
 
 constexpr int kIndent = 4;
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 bool AllOf(std::string_view s, bool (*pred)(char)) {
   if (s.empty()) return false;
   for (char c : s) {
@@ -40,7 +38,7 @@ bool LooksLikeInteger(std::string_view s) {
     if (p == 'o' || p == 'O') return AllOf(digits, [](char c) { return c >= '0' && c <= '7'; });
     if (p == 'b' || p == 'B') return AllOf(digits, [](char c) { return c == '0' || c == '1'; });
   }
-  return AllOf(s, IsDigit);
+  return AllOf(s, core::IsAsciiDigit);
 }
 
 // [-+]?(\.[0-9]+|[0-9]+(\.[0-9]*)?)([eE][-+]?[0-9]+)?
@@ -49,7 +47,7 @@ bool LooksLikeFloat(std::string_view s) {
   std::size_t i = 0;
   const auto digits = [&] {
     const std::size_t start = i;
-    while (i < s.size() && IsDigit(s[i])) ++i;
+    while (i < s.size() && core::IsAsciiDigit(s[i])) ++i;
     return i - start;
   };
   if (i < s.size() && s[i] == '.') {
@@ -73,21 +71,21 @@ bool LooksLikeFloat(std::string_view s) {
 // Sexagesimal numbers such as 1:20 or 190:20:30.15.
 bool LooksLikeBase60(std::string_view s) {
   s = StripSign(s);
-  if (s.empty() || !IsDigit(s[0])) return false;
+  if (s.empty() || !core::IsAsciiDigit(s[0])) return false;
   std::size_t i = 0;
-  while (i < s.size() && (IsDigit(s[i]) || s[i] == '_')) ++i;
+  while (i < s.size() && (core::IsAsciiDigit(s[i]) || s[i] == '_')) ++i;
   int groups = 0;
   while (i < s.size() && s[i] == ':') {
     ++i;
     std::size_t n = 0;
-    while (i < s.size() && IsDigit(s[i]) && n < 2) ++i, ++n;
+    while (i < s.size() && core::IsAsciiDigit(s[i]) && n < 2) ++i, ++n;
     if (n == 0 || (n == 2 && s[i - 2] > '5')) return false;
     ++groups;
   }
   if (groups == 0) return false;
   if (i < s.size() && s[i] == '.') {
     ++i;
-    while (i < s.size() && (IsDigit(s[i]) || s[i] == '_')) ++i;
+    while (i < s.size() && (core::IsAsciiDigit(s[i]) || s[i] == '_')) ++i;
   }
   return i == s.size();
 }
@@ -97,7 +95,7 @@ bool LooksLikeTimestamp(std::string_view s) {
   std::size_t i = 0;
   const auto number = [&](std::size_t minDigits, std::size_t maxDigits) {
     const std::size_t start = i;
-    while (i < s.size() && IsDigit(s[i]) && i - start < maxDigits) ++i;
+    while (i < s.size() && core::IsAsciiDigit(s[i]) && i - start < maxDigits) ++i;
     return i - start >= minDigits;
   };
   const auto expect = [&](char c) {

@@ -11,8 +11,7 @@ namespace dz::core {
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool IsHexDigit(char c) { return IsAsciiDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Underscores may stand only between two digits, or between a "0x" prefix and a digit.
@@ -25,7 +24,7 @@ bool UnderscoresAllowed(std::string_view body, bool hex) {
   }
   for (; i < body.size(); ++i) {
     const char c = body[i];
-    if (hex ? IsHexDigit(c) : IsDigit(c)) {
+    if (hex ? IsHexDigit(c) : IsAsciiDigit(c)) {
       last = '0';
     } else if (c == '_') {
       if (last != '0') return false;
@@ -62,7 +61,7 @@ Shape CheckShape(std::string_view body, bool hex) {
     } else if (c == '.') {
       if (sawPoint) return shape;
       sawPoint = true;
-    } else if (hex ? IsHexDigit(c) : IsDigit(c)) {
+    } else if (hex ? IsHexDigit(c) : IsAsciiDigit(c)) {
       sawDigit = true;
       if (c != '0') {
         shape.allZero = false;
@@ -87,7 +86,7 @@ Shape CheckShape(std::string_view body, bool hex) {
         shape.hasUnderscore = true;
         continue;
       }
-      if (!IsDigit(body[i])) return shape;
+      if (!IsAsciiDigit(body[i])) return shape;
       expDigits = true;
       if (exponent < 100000000) exponent = exponent * 10 + (body[i] - '0');
     }

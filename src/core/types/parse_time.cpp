@@ -29,8 +29,6 @@ constexpr std::array<std::string_view, 21> kNotations = {
     "d.M.y h:i:s",   "d.m.Y h:i:s", "D.m.Y h:i:s", "d.M.Y h:i:s",
 };
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 // The fields read from a text.
 struct Fields {
   std::int64_t year = 0;
@@ -48,7 +46,7 @@ std::optional<int> TakeFixed(std::string_view& s, std::size_t width) {
   if (s.size() < width) return std::nullopt;
   int value = 0;
   for (std::size_t i = 0; i < width; ++i) {
-    if (!IsDigit(s[i])) return std::nullopt;
+    if (!IsAsciiDigit(s[i])) return std::nullopt;
     value = value * 10 + (s[i] - '0');
   }
   s.remove_prefix(width);
@@ -57,17 +55,17 @@ std::optional<int> TakeFixed(std::string_view& s, std::size_t width) {
 
 // Reads two digits when two follow, else one.
 std::optional<int> TakeOneOrTwo(std::string_view& s) {
-  if (s.empty() || !IsDigit(s[0])) return std::nullopt;
-  return TakeFixed(s, s.size() >= 2 && IsDigit(s[1]) ? 2 : 1);
+  if (s.empty() || !IsAsciiDigit(s[0])) return std::nullopt;
+  return TakeFixed(s, s.size() >= 2 && IsAsciiDigit(s[1]) ? 2 : 1);
 }
 
 // Reads an optional fraction of a second; digits beyond the ninth are ignored.
 void TakeFraction(std::string_view& s, Fields& f) {
-  if (s.size() < 2 || (s[0] != '.' && s[0] != ',') || !IsDigit(s[1])) return;
+  if (s.size() < 2 || (s[0] != '.' && s[0] != ',') || !IsAsciiDigit(s[1])) return;
   std::size_t n = 1;
   int nanos = 0;
   int scale = 0;
-  for (; n < s.size() && IsDigit(s[n]); ++n) {
+  for (; n < s.size() && IsAsciiDigit(s[n]); ++n) {
     if (scale < 9) {
       nanos = nanos * 10 + (s[n] - '0');
       ++scale;
