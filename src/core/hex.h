@@ -10,4 +10,7 @@ constexpr int HexDigitValue(char c) {
   return -1;
 }
 
+// Whether `c` is a hexadecimal digit (either case).
+constexpr bool IsHexDigit(char c) { return HexDigitValue(c) >= 0; }
+
 }  // namespace dz::core

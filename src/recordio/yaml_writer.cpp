@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/fmt.h"
+#include "core/hex.h"
 #include "core/unicode.h"
 #include "recordio/number_text.h"
 #include "recordio/buffer_reserve.h"
@@ -34,7 +35,7 @@ bool LooksLikeInteger(std::string_view s) {
   if (s.size() > 2 && s[0] == '0') {
     const char p = s[1];
     const std::string_view digits = s.substr(2);
-    if (p == 'x' || p == 'X') return AllOf(digits, [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
+    if (p == 'x' || p == 'X') return AllOf(digits, core::IsHexDigit);
     if (p == 'o' || p == 'O') return AllOf(digits, [](char c) { return c >= '0' && c <= '7'; });
     if (p == 'b' || p == 'B') return AllOf(digits, [](char c) { return c == '0' || c == '1'; });
   }

@@ -5,13 +5,13 @@
 #include <limits>
 #include <string>
 
+#include "core/hex.h"
 #include "core/unicode.h"
 
 namespace dz::core {
 
 namespace {
 
-bool IsHexDigit(char c) { return IsAsciiDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Underscores may stand only between two digits, or between a "0x" prefix and a digit.
