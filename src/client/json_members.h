@@ -15,7 +15,7 @@ namespace dz::client {
 core::Result<nlohmann::json> ParseJsonValue(std::string_view text);
 
 // The member of an object named `key`: the exact name first, else the first name that is equal
-// without regard to case; null when there is none.
+// without regard to ASCII case; null when there is none.
 const nlohmann::json* FindMember(const nlohmann::json& object, std::string_view key);
 
 // Reads the text member `key` into `out`: an absent member or null leaves `out` as it was; a
