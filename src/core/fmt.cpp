@@ -13,7 +13,7 @@ namespace dz::core {
 namespace {
 
 // Flags, width and precision of one verb.
-struct Spec {
+struct Directive {
   bool plus = false;
   bool minus = false;
   bool sharp = false;
@@ -32,19 +32,19 @@ constexpr int kMaxNumber = 1000000;
 // Writes `n` padding characters (zeros or blanks).
 void WritePadding(std::string& out, std::size_t n, bool zero) { out.append(n, zero ? '0' : ' '); }
 
-// Pads `body` to the spec's width, counted in runes; zeros pad on the left when the zero flag is set.
-void Pad(std::string& out, std::string_view body, const Spec& spec, bool zeroAllowed = true) {
+// Pads `body` to the directive's width, counted in runes; zeros pad on the left when the zero flag is set.
+void Pad(std::string& out, std::string_view body, const Directive& dir, bool zeroAllowed = true) {
   const std::size_t runes = RuneCount(body);
-  if (spec.width < 0 || runes >= static_cast<std::size_t>(spec.width)) {
+  if (dir.width < 0 || runes >= static_cast<std::size_t>(dir.width)) {
     out.append(body);
     return;
   }
-  const std::size_t fill = static_cast<std::size_t>(spec.width) - runes;
-  if (spec.minus) {
+  const std::size_t fill = static_cast<std::size_t>(dir.width) - runes;
+  if (dir.minus) {
     out.append(body);
     WritePadding(out, fill, false);
   } else {
-    WritePadding(out, fill, spec.zero && zeroAllowed);
+    WritePadding(out, fill, dir.zero && zeroAllowed);
     out.append(body);
   }
 }
@@ -127,12 +127,12 @@ char32_t RuneOf(std::uint64_t magnitude, bool negative) {
 }
 
 // Go's single-quoted rune literal for %q of an integer.
-std::string QuoteRune(char32_t r, const Spec& spec) {
+std::string QuoteRune(char32_t r, const Directive& dir) {
   std::string out = "'";
-  if (spec.sharp && IsPrint(r) && r != U'\'') {
+  if (dir.sharp && IsPrint(r) && r != U'\'') {
     AppendRune(out, r);
   } else {
-    AppendQuotedRune(out, r, U'\'', spec.plus);
+    AppendQuotedRune(out, r, U'\'', dir.plus);
   }
   out += "'";
   return out;
@@ -140,15 +140,15 @@ std::string QuoteRune(char32_t r, const Spec& spec) {
 
 // Go's fmtInteger: digits, zero padding as precision, prefixes and sign, then blank padding.
 void FormatInteger(std::string& out, std::uint64_t magnitude, bool negative, int base, bool upper,
-                   const Spec& spec, char verb) {
-  if (spec.prec == 0 && magnitude == 0) {
-    if (spec.width > 0) WritePadding(out, static_cast<std::size_t>(spec.width), false);
+                   const Directive& dir, char verb) {
+  if (dir.prec == 0 && magnitude == 0) {
+    if (dir.width > 0) WritePadding(out, static_cast<std::size_t>(dir.width), false);
     return;
   }
-  int prec = spec.prec;
-  if (prec < 0 && spec.zero && !spec.minus && spec.width >= 0) {
-    prec = spec.width;
-    if (negative || spec.plus || spec.space) --prec;
+  int prec = dir.prec;
+  if (prec < 0 && dir.zero && !dir.minus && dir.width >= 0) {
+    prec = dir.width;
+    if (negative || dir.plus || dir.space) --prec;
   }
   const std::string_view table = upper ? kUpperHex : kLowerHex;
   std::string digits;
@@ -157,7 +157,7 @@ void FormatInteger(std::string& out, std::uint64_t magnitude, bool negative, int
     magnitude /= static_cast<std::uint64_t>(base);
   } while (magnitude != 0);
   while (prec > 0 && digits.size() < static_cast<std::size_t>(prec)) digits.push_back('0');
-  if (spec.sharp) {
+  if (dir.sharp) {
     if (base == 2) digits += "b0";
     if (base == 8 && digits.back() != '0') digits.push_back('0');
     if (base == 16) digits += upper ? "X0" : "x0";
@@ -165,13 +165,13 @@ void FormatInteger(std::string& out, std::uint64_t magnitude, bool negative, int
   if (verb == 'O') digits += "o0";
   if (negative) {
     digits.push_back('-');
-  } else if (spec.plus) {
+  } else if (dir.plus) {
     digits.push_back('+');
-  } else if (spec.space) {
+  } else if (dir.space) {
     digits.push_back(' ');
   }
   std::reverse(digits.begin(), digits.end());
-  Pad(out, digits, spec, false);
+  Pad(out, digits, dir, false);
 }
 
 // Decimal digits (without point) and exponent of `v` in scientific form as to_chars writes it.
@@ -374,8 +374,8 @@ std::string ApplySharp(std::string num, char verb, int prec) {
 }
 
 // Go's fmt float printing for the verbs b e E f F g G x X (v arrives as g).
-void FormatFloat(std::string& out, double v, int bits, char verb, const Spec& spec, int defaultPrec) {
-  const int prec = spec.prec >= 0 ? spec.prec : defaultPrec;
+void FormatFloat(std::string& out, double v, int bits, char verb, const Directive& dir, int defaultPrec) {
+  const int prec = dir.prec >= 0 ? dir.prec : defaultPrec;
   std::string num;
   if (std::isnan(v)) {
     num = "+NaN";
@@ -384,24 +384,24 @@ void FormatFloat(std::string& out, double v, int bits, char verb, const Spec& sp
   } else {
     num = (std::signbit(v) ? "-" : "+") + FormatFloatText(std::fabs(v), bits, verb, prec);
   }
-  if (spec.space && num[0] == '+' && !spec.plus) num[0] = ' ';
+  if (dir.space && num[0] == '+' && !dir.plus) num[0] = ' ';
   if (num[1] == 'I' || num[1] == 'N') {
-    if (num[1] == 'N' && !spec.space && !spec.plus) num.erase(0, 1);
-    Pad(out, num, spec, false);
+    if (num[1] == 'N' && !dir.space && !dir.plus) num.erase(0, 1);
+    Pad(out, num, dir, false);
     return;
   }
-  if (spec.sharp && verb != 'b') num = ApplySharp(std::move(num), verb, prec);
-  if (spec.plus || num[0] != '+') {
-    if (spec.zero && !spec.minus && spec.width > static_cast<int>(num.size())) {
+  if (dir.sharp && verb != 'b') num = ApplySharp(std::move(num), verb, prec);
+  if (dir.plus || num[0] != '+') {
+    if (dir.zero && !dir.minus && dir.width > static_cast<int>(num.size())) {
       out.push_back(num[0]);
-      WritePadding(out, static_cast<std::size_t>(spec.width) - num.size(), true);
+      WritePadding(out, static_cast<std::size_t>(dir.width) - num.size(), true);
       out.append(num, 1);
       return;
     }
-    Pad(out, num, spec);
+    Pad(out, num, dir);
     return;
   }
-  Pad(out, std::string_view(num).substr(1), spec);
+  Pad(out, std::string_view(num).substr(1), dir);
 }
 
 class Printer {
@@ -412,71 +412,71 @@ class Printer {
   std::optional<Error> wrapped;
 
   // Writes the value of `arg` for `verb`.
-  void PrintArg(const Arg& arg, char32_t verb, const Spec& spec) {
+  void PrintArg(const Arg& arg, char32_t verb, const Directive& dir) {
     if (verb == U'T') {
-      Pad(out, arg.typeName(), spec);
+      Pad(out, arg.typeName(), dir);
       return;
     }
     switch (arg.kind()) {
       case Arg::Kind::Nil:
         if (verb == U'v') {
-          Pad(out, "<nil>", spec);
+          Pad(out, "<nil>", dir);
         } else {
-          BadVerb(arg, verb, spec);
+          BadVerb(arg, verb, dir);
         }
         return;
       case Arg::Kind::Bool:
         if (verb == U'v' || verb == U't') {
-          Pad(out, arg.intValue() ? "true" : "false", spec);
+          Pad(out, arg.intValue() ? "true" : "false", dir);
         } else {
-          BadVerb(arg, verb, spec);
+          BadVerb(arg, verb, dir);
         }
         return;
       case Arg::Kind::Int: {
         const std::int64_t v = arg.intValue();
         const std::uint64_t magnitude = v < 0 ? ~static_cast<std::uint64_t>(v) + 1 : static_cast<std::uint64_t>(v);
-        PrintInteger(arg, magnitude, v < 0, true, verb, spec);
+        PrintInteger(arg, magnitude, v < 0, true, verb, dir);
         return;
       }
       case Arg::Kind::Uint:
-        PrintInteger(arg, arg.uintValue(), false, false, verb, spec);
+        PrintInteger(arg, arg.uintValue(), false, false, verb, dir);
         return;
       case Arg::Kind::Float:
-        PrintFloat(arg, verb, spec);
+        PrintFloat(arg, verb, dir);
         return;
       case Arg::Kind::Error:
         if (verb == U'w') {
           if (!wrapAllowed_) {
-            BadVerb(arg, verb, spec);
+            BadVerb(arg, verb, dir);
             return;
           }
           if (!wrapped) wrapped = arg.error();
           verb = U'v';
         }
-        if (spec.sharpV) {
+        if (dir.sharpV) {
           out += Sprintf(arg.error()->HasCause() ? "&fmt.wrapError{msg:%q}" : "&errors.errorString{s:%q}", arg.text());
           return;
         }
-        PrintText(arg, verb, spec);
+        PrintText(arg, verb, dir);
         return;
       case Arg::Kind::String:
       case Arg::Kind::Stringer:
-        PrintText(arg, verb, spec);
+        PrintText(arg, verb, dir);
         return;
       case Arg::Kind::Bytes:
-        PrintBytes(arg, verb, spec);
+        PrintBytes(arg, verb, dir);
         return;
       case Arg::Kind::List:
-        PrintList(arg, verb, spec);
+        PrintList(arg, verb, dir);
         return;
       case Arg::Kind::Map:
-        PrintMap(arg, verb, spec);
+        PrintMap(arg, verb, dir);
         return;
     }
   }
 
   // The %!verb(type=value) fallback; the value keeps the verb's flags and width.
-  void BadVerb(const Arg& arg, char32_t verb, Spec spec) {
+  void BadVerb(const Arg& arg, char32_t verb, Directive dir) {
     out += "%!";
     AppendRune(out, verb);
     out += "(";
@@ -485,11 +485,11 @@ class Printer {
     } else {
       out += arg.typeName();
       out += "=";
-      spec.sharpV = false;
+      dir.sharpV = false;
       if (arg.kind() == Arg::Kind::Error) {
         out += "&{" + arg.text() + "}";
       } else {
-        PrintArg(arg, U'v', spec);
+        PrintArg(arg, U'v', dir);
       }
     }
     out += ")";
@@ -499,150 +499,150 @@ class Printer {
   bool wrapAllowed_;
 
   void PrintInteger(const Arg& arg, std::uint64_t magnitude, bool negative, bool isSigned, char32_t verb,
-                    const Spec& spec) {
+                    const Directive& dir) {
     switch (verb) {
       case U'v':
-        if (spec.sharpV && !isSigned) {
-          Spec hex = spec;
+        if (dir.sharpV && !isSigned) {
+          Directive hex = dir;
           hex.sharp = true;
           FormatInteger(out, magnitude, negative, 16, false, hex, 'x');
           return;
         }
-        FormatInteger(out, magnitude, negative, 10, false, spec, 'd');
+        FormatInteger(out, magnitude, negative, 10, false, dir, 'd');
         return;
       case U'd':
-        FormatInteger(out, magnitude, negative, 10, false, spec, 'd');
+        FormatInteger(out, magnitude, negative, 10, false, dir, 'd');
         return;
       case U'b':
-        FormatInteger(out, magnitude, negative, 2, false, spec, 'b');
+        FormatInteger(out, magnitude, negative, 2, false, dir, 'b');
         return;
       case U'o':
       case U'O':
-        FormatInteger(out, magnitude, negative, 8, false, spec, static_cast<char>(verb));
+        FormatInteger(out, magnitude, negative, 8, false, dir, static_cast<char>(verb));
         return;
       case U'x':
       case U'X':
-        FormatInteger(out, magnitude, negative, 16, verb == U'X', spec, static_cast<char>(verb));
+        FormatInteger(out, magnitude, negative, 16, verb == U'X', dir, static_cast<char>(verb));
         return;
       case U'c': {
         std::string s;
         AppendRune(s, RuneOf(magnitude, negative));
-        Pad(out, s, spec);
+        Pad(out, s, dir);
         return;
       }
       case U'q':
-        Pad(out, QuoteRune(RuneOf(magnitude, negative), spec), spec);
+        Pad(out, QuoteRune(RuneOf(magnitude, negative), dir), dir);
         return;
       case U'U':
-        PrintUnicode(magnitude, negative, spec);
+        PrintUnicode(magnitude, negative, dir);
         return;
       default:
-        BadVerb(arg, verb, spec);
+        BadVerb(arg, verb, dir);
         return;
     }
   }
 
   // %U: "U+" and at least four upper-case hex digits; '#' adds the quoted character.
-  void PrintUnicode(std::uint64_t magnitude, bool negative, const Spec& spec) {
+  void PrintUnicode(std::uint64_t magnitude, bool negative, const Directive& dir) {
     std::string hex;
     std::uint64_t u = negative ? ~magnitude + 1 : magnitude;  // Go formats the two's-complement bits
     do {
       hex.push_back(kUpperHex[u & 15]);
       u >>= 4;
     } while (u != 0);
-    const std::size_t minDigits = spec.prec > 4 ? static_cast<std::size_t>(spec.prec) : 4;
+    const std::size_t minDigits = dir.prec > 4 ? static_cast<std::size_t>(dir.prec) : 4;
     while (hex.size() < minDigits) hex.push_back('0');
     std::reverse(hex.begin(), hex.end());
     std::string s = "U+" + hex;
-    if (spec.sharp && !negative && magnitude <= 0x10FFFF && IsPrint(static_cast<char32_t>(magnitude))) {
+    if (dir.sharp && !negative && magnitude <= 0x10FFFF && IsPrint(static_cast<char32_t>(magnitude))) {
       s += " '";
       AppendRune(s, static_cast<char32_t>(magnitude));
       s += "'";
     }
-    Pad(out, s, spec, false);
+    Pad(out, s, dir, false);
   }
 
-  void PrintFloat(const Arg& arg, char32_t verb, const Spec& spec) {
+  void PrintFloat(const Arg& arg, char32_t verb, const Directive& dir) {
     switch (verb) {
       case U'v':
-        FormatFloat(out, arg.floatValue(), arg.floatBits(), 'g', spec, -1);
+        FormatFloat(out, arg.floatValue(), arg.floatBits(), 'g', dir, -1);
         return;
       case U'b': case U'g': case U'G': case U'x': case U'X':
-        FormatFloat(out, arg.floatValue(), arg.floatBits(), static_cast<char>(verb), spec, -1);
+        FormatFloat(out, arg.floatValue(), arg.floatBits(), static_cast<char>(verb), dir, -1);
         return;
       case U'e': case U'E': case U'f': case U'F':
-        FormatFloat(out, arg.floatValue(), arg.floatBits(), static_cast<char>(verb), spec, 6);
+        FormatFloat(out, arg.floatValue(), arg.floatBits(), static_cast<char>(verb), dir, 6);
         return;
       default:
-        BadVerb(arg, verb, spec);
+        BadVerb(arg, verb, dir);
         return;
     }
   }
 
-  void PrintText(const Arg& arg, char32_t verb, const Spec& spec) {
+  void PrintText(const Arg& arg, char32_t verb, const Directive& dir) {
     std::string_view text = arg.text();
     if (verb == U'x' || verb == U'X') {
-      PrintHex(text, verb == U'X', spec);
+      PrintHex(text, verb == U'X', dir);
       return;
     }
     if (verb != U'v' && verb != U's' && verb != U'q') {
-      BadVerb(arg, verb, spec);
+      BadVerb(arg, verb, dir);
       return;
     }
-    if (spec.prec >= 0) {
+    if (dir.prec >= 0) {
       std::size_t pos = 0;
-      for (int n = 0; n < spec.prec && pos < text.size(); ++n) {
+      for (int n = 0; n < dir.prec && pos < text.size(); ++n) {
         std::size_t size = 0;
         DecodeRune(text.substr(pos), size);
         pos += size;
       }
       text = text.substr(0, pos);
     }
-    if (verb == U'q' || (spec.sharpV && arg.kind() == Arg::Kind::String)) {
-      if (spec.sharp && CanBackquote(text)) {
-        Pad(out, "`" + std::string(text) + "`", spec);
+    if (verb == U'q' || (dir.sharpV && arg.kind() == Arg::Kind::String)) {
+      if (dir.sharp && CanBackquote(text)) {
+        Pad(out, "`" + std::string(text) + "`", dir);
       } else {
-        Pad(out, Quote(text, spec.plus), spec);
+        Pad(out, Quote(text, dir.plus), dir);
       }
       return;
     }
-    Pad(out, text, spec);
+    Pad(out, text, dir);
   }
 
   // %x/%X of texts and bytes: two hex digits per byte; the precision limits the bytes encoded.
-  void PrintHex(std::string_view bytes, bool upper, const Spec& spec) {
+  void PrintHex(std::string_view bytes, bool upper, const Directive& dir) {
     const std::string_view table = upper ? kUpperHex : kLowerHex;
-    const std::size_t limit = spec.prec >= 0 ? std::min(static_cast<std::size_t>(spec.prec), bytes.size()) : bytes.size();
+    const std::size_t limit = dir.prec >= 0 ? std::min(static_cast<std::size_t>(dir.prec), bytes.size()) : bytes.size();
     std::string hex;
     for (std::size_t i = 0; i < limit; ++i) {
-      if (i > 0 && spec.space) hex.push_back(' ');
-      if (spec.sharp && (i == 0 || spec.space)) hex += upper ? "0X" : "0x";
+      if (i > 0 && dir.space) hex.push_back(' ');
+      if (dir.sharp && (i == 0 || dir.space)) hex += upper ? "0X" : "0x";
       const auto b = static_cast<unsigned char>(bytes[i]);
       hex.push_back(table[b >> 4]);
       hex.push_back(table[b & 15]);
     }
-    Pad(out, hex, spec);
+    Pad(out, hex, dir);
   }
 
-  void PrintBytes(const Arg& arg, char32_t verb, const Spec& spec) {
+  void PrintBytes(const Arg& arg, char32_t verb, const Directive& dir) {
     const std::string& bytes = arg.text();
     switch (verb) {
       case U's':
       case U'q':
-        PrintText(arg, verb, spec);
+        PrintText(arg, verb, dir);
         return;
       case U'x':
       case U'X':
-        PrintHex(bytes, verb == U'X', spec);
+        PrintHex(bytes, verb == U'X', dir);
         return;
       default:
         break;
     }
-    if (spec.sharpV && (verb == U'v' || verb == U'd')) {
+    if (dir.sharpV && (verb == U'v' || verb == U'd')) {
       out += "[]byte{";
       for (std::size_t i = 0; i < bytes.size(); ++i) {
         if (i > 0) out += ", ";
-        Spec hex;
+        Directive hex;
         hex.sharp = true;
         FormatInteger(out, static_cast<unsigned char>(bytes[i]), false, 16, false, hex, 'x');
       }
@@ -652,31 +652,31 @@ class Printer {
     out += "[";
     for (std::size_t i = 0; i < bytes.size(); ++i) {
       if (i > 0) out.push_back(' ');
-      PrintArg(Arg(static_cast<unsigned char>(bytes[i])), verb, spec);
+      PrintArg(Arg(static_cast<unsigned char>(bytes[i])), verb, dir);
     }
     out += "]";
   }
 
-  void PrintList(const Arg& arg, char32_t verb, const Spec& spec) {
+  void PrintList(const Arg& arg, char32_t verb, const Directive& dir) {
     const auto& items = arg.items();
-    out += spec.sharpV ? arg.typeName() + "{" : "[";
+    out += dir.sharpV ? arg.typeName() + "{" : "[";
     for (std::size_t i = 0; i < items.size(); ++i) {
-      if (i > 0) out += spec.sharpV ? ", " : " ";
-      PrintArg(items[i], verb, spec);
+      if (i > 0) out += dir.sharpV ? ", " : " ";
+      PrintArg(items[i], verb, dir);
     }
-    out += spec.sharpV ? "}" : "]";
+    out += dir.sharpV ? "}" : "]";
   }
 
-  void PrintMap(const Arg& arg, char32_t verb, const Spec& spec) {
+  void PrintMap(const Arg& arg, char32_t verb, const Directive& dir) {
     const auto& items = arg.items();
-    out += spec.sharpV ? arg.typeName() + "{" : "map[";
+    out += dir.sharpV ? arg.typeName() + "{" : "map[";
     for (std::size_t i = 0; i + 1 < items.size(); i += 2) {
-      if (i > 0) out += spec.sharpV ? ", " : " ";
-      PrintArg(items[i], verb, spec);
+      if (i > 0) out += dir.sharpV ? ", " : " ";
+      PrintArg(items[i], verb, dir);
       out.push_back(':');
-      PrintArg(items[i + 1], verb, spec);
+      PrintArg(items[i + 1], verb, dir);
     }
-    out += spec.sharpV ? "}" : "]";
+    out += dir.sharpV ? "}" : "]";
   }
 };
 
@@ -754,7 +754,7 @@ void AppendExtra(Printer& p, std::span<const Arg> extra) {
     }
     p.out += extra[i].typeName();
     p.out += "=";
-    p.PrintArg(extra[i], U'v', Spec{});
+    p.PrintArg(extra[i], U'v', Directive{});
   }
   p.out += ")";
 }
@@ -774,20 +774,20 @@ std::string Format(std::string_view format, std::span<const Arg> args, bool wrap
     p.out.append(format.substr(pos, pct - pos));
     pos = pct + 1;
     cur.goodIndex = true;
-    Spec spec;
+    Directive dir;
     for (; pos < end; ++pos) {
       const char c = format[pos];
       if (c == '+') {
-        spec.plus = true;
+        dir.plus = true;
       } else if (c == '-') {
-        spec.minus = true;
-        spec.zero = false;
+        dir.minus = true;
+        dir.zero = false;
       } else if (c == '#') {
-        spec.sharp = true;
+        dir.sharp = true;
       } else if (c == ' ') {
-        spec.space = true;
+        dir.space = true;
       } else if (c == '0') {
-        spec.zero = !spec.minus;
+        dir.zero = !dir.minus;
       } else {
         break;
       }
@@ -795,19 +795,19 @@ std::string Format(std::string_view format, std::span<const Arg> args, bool wrap
     bool afterIndex = cur.ReadIndex(format, pos);
     if (pos < end && format[pos] == '*') {
       ++pos;
-      if (!cur.TakeInt(spec.width)) {
+      if (!cur.TakeInt(dir.width)) {
         p.out += "%!(BADWIDTH)";
-        spec.width = -1;
-      } else if (spec.width < 0) {
-        spec.width = -spec.width;
-        spec.minus = true;
-        spec.zero = false;
+        dir.width = -1;
+      } else if (dir.width < 0) {
+        dir.width = -dir.width;
+        dir.minus = true;
+        dir.zero = false;
       }
       afterIndex = false;
     } else {
       int width = 0;
-      spec.width = ParseNumber(format, pos, end, width) ? width : -1;
-      if (afterIndex && spec.width >= 0) cur.goodIndex = false;
+      dir.width = ParseNumber(format, pos, end, width) ? width : -1;
+      if (afterIndex && dir.width >= 0) cur.goodIndex = false;
     }
     if (pos + 1 < end && format[pos] == '.') {
       ++pos;
@@ -815,14 +815,14 @@ std::string Format(std::string_view format, std::span<const Arg> args, bool wrap
       afterIndex = cur.ReadIndex(format, pos);
       if (pos < end && format[pos] == '*') {
         ++pos;
-        if (!cur.TakeInt(spec.prec) || spec.prec < 0) {
+        if (!cur.TakeInt(dir.prec) || dir.prec < 0) {
           p.out += "%!(BADPREC)";
-          spec.prec = -1;
+          dir.prec = -1;
         }
         afterIndex = false;
       } else {
         int prec = 0;
-        spec.prec = ParseNumber(format, pos, end, prec) ? prec : 0;
+        dir.prec = ParseNumber(format, pos, end, prec) ? prec : 0;
       }
     }
     if (!afterIndex) afterIndex = cur.ReadIndex(format, pos);
@@ -851,11 +851,11 @@ std::string Format(std::string_view format, std::span<const Arg> args, bool wrap
     }
     if (verb == U'v') {
       // %#v asks for the Go-syntax form; '+' on %v names struct fields and adds no sign.
-      spec.sharpV = spec.sharp;
-      spec.sharp = false;
-      spec.plus = false;
+      dir.sharpV = dir.sharp;
+      dir.sharp = false;
+      dir.plus = false;
     }
-    p.PrintArg(args[cur.next++], verb, spec);
+    p.PrintArg(args[cur.next++], verb, dir);
   }
   if (!cur.reordered && cur.next < args.size()) AppendExtra(p, args.subspan(cur.next));
   if (cause) *cause = p.wrapped;
@@ -874,7 +874,7 @@ std::string SprintArgs(std::span<const Arg> args) {
   Printer p(false);
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (i > 0 && !IsText(args[i - 1]) && !IsText(args[i])) p.out.push_back(' ');
-    p.PrintArg(args[i], U'v', Spec{});
+    p.PrintArg(args[i], U'v', Directive{});
   }
   return std::move(p.out);
 }
@@ -883,7 +883,7 @@ std::string SprintlnArgs(std::span<const Arg> args) {
   Printer p(false);
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (i > 0) p.out.push_back(' ');
-    p.PrintArg(args[i], U'v', Spec{});
+    p.PrintArg(args[i], U'v', Directive{});
   }
   p.out.push_back('\n');
   return std::move(p.out);
