@@ -16,7 +16,8 @@ void StartUp(std::vector<std::string>& args) {
   core::StartLogging(args);
   core::StartCatalogue(args);
   core::StartBuildInfo();
-  // Step 4, the record I/O tables (column-header aliases, template functions), goes here.
+  // Step 4: the record I/O tables (column-header aliases, template functions) are built on first
+  // use, read-only afterwards, so a command that reads no records does not pay for them.
   core::LoadConnectorCatalogue();
   // Step 6, the model's package tables, goes here.
   core::LoadClientCatalogue();
