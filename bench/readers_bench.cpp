@@ -36,10 +36,9 @@ struct Head {
   std::optional<dz::core::Time> Created;
 };
 void describe(RecordBuilder<Head>& b) {
-  b.name("Head")
-      .field<&Head::ID>("ID", R"(json:"id" yaml:"id" csv:"id")")
-      .field<&Head::REF>("REF", R"(json:"ref" yaml:"ref" csv:"ref")")
-      .field<&Head::Created>("Created", R"(json:"created" yaml:"created" csv:"created")");
+  b.field<&Head::ID>(R"(json:"id" yaml:"id" csv:"id")")
+      .field<&Head::REF>(R"(json:"ref" yaml:"ref" csv:"ref")")
+      .field<&Head::Created>(R"(json:"created" yaml:"created" csv:"created")");
 }
 
 // A partner row as users import it: texts, numbers, booleans, amounts and a list.
@@ -64,25 +63,24 @@ struct Partner {
   std::optional<std::string> Notes;
 };
 void describe(RecordBuilder<Partner>& b) {
-  b.name("Partner")
-      .part<&Partner::head>(R"(json:",inline" yaml:",inline")")
-      .field<&Partner::CompanyName>("CompanyName", R"(json:"companyName" yaml:"companyName" csv:"CompanyName")")
-      .field<&Partner::Street>("Street", R"(json:"street" yaml:"street" csv:"Street")")
-      .field<&Partner::Zip>("Zip", R"(json:"zip" yaml:"zip" csv:"Zip")")
-      .field<&Partner::City>("City", R"(json:"city" yaml:"city" csv:"City")")
-      .field<&Partner::Email>("Email", R"(json:"email" yaml:"email" csv:"Email")")
-      .field<&Partner::Phone>("Phone", R"(json:"phone" yaml:"phone" csv:"Phone")")
-      .field<&Partner::TaxID>("TaxID", R"(json:"taxId" yaml:"taxId" csv:"TaxID")")
-      .field<&Partner::BankName>("BankName", R"(json:"bankName" yaml:"bankName" csv:"BankName")")
-      .field<&Partner::Capacity>("Capacity", R"(json:"capacity" yaml:"capacity" csv:"Capacity")")
-      .field<&Partner::Rating>("Rating", R"(json:"rating" yaml:"rating" csv:"Rating")")
-      .field<&Partner::AcceptMinors>("AcceptMinors", R"(json:"acceptMinors" yaml:"acceptMinors" csv:"AcceptMinors")")
-      .field<&Partner::Verified>("Verified", R"(json:"verified" yaml:"verified" csv:"Verified")")
-      .field<&Partner::Active>("Active", R"(json:"active" yaml:"active" csv:"Active")")
-      .field<&Partner::MinimumFee>("MinimumFee", R"(json:"minimumFee" yaml:"minimumFee" csv:"MinimumFee")")
-      .field<&Partner::MaximumFee>("MaximumFee", R"(json:"maximumFee" yaml:"maximumFee" csv:"MaximumFee")")
-      .field<&Partner::Regions>("Regions", R"(json:"regions" yaml:"regions" csv:"Regions")")
-      .field<&Partner::Notes>("Notes", R"(json:"notes" yaml:"notes" csv:"Notes")");
+  b.part<&Partner::head>(R"(json:",inline" yaml:",inline")")
+      .field<&Partner::CompanyName>(R"(json:"companyName" yaml:"companyName" csv:"CompanyName")")
+      .field<&Partner::Street>(R"(json:"street" yaml:"street" csv:"Street")")
+      .field<&Partner::Zip>(R"(json:"zip" yaml:"zip" csv:"Zip")")
+      .field<&Partner::City>(R"(json:"city" yaml:"city" csv:"City")")
+      .field<&Partner::Email>(R"(json:"email" yaml:"email" csv:"Email")")
+      .field<&Partner::Phone>(R"(json:"phone" yaml:"phone" csv:"Phone")")
+      .field<&Partner::TaxID>(R"(json:"taxId" yaml:"taxId" csv:"TaxID")")
+      .field<&Partner::BankName>(R"(json:"bankName" yaml:"bankName" csv:"BankName")")
+      .field<&Partner::Capacity>(R"(json:"capacity" yaml:"capacity" csv:"Capacity")")
+      .field<&Partner::Rating>(R"(json:"rating" yaml:"rating" csv:"Rating")")
+      .field<&Partner::AcceptMinors>(R"(json:"acceptMinors" yaml:"acceptMinors" csv:"AcceptMinors")")
+      .field<&Partner::Verified>(R"(json:"verified" yaml:"verified" csv:"Verified")")
+      .field<&Partner::Active>(R"(json:"active" yaml:"active" csv:"Active")")
+      .field<&Partner::MinimumFee>(R"(json:"minimumFee" yaml:"minimumFee" csv:"MinimumFee")")
+      .field<&Partner::MaximumFee>(R"(json:"maximumFee" yaml:"maximumFee" csv:"MaximumFee")")
+      .field<&Partner::Regions>(R"(json:"regions" yaml:"regions" csv:"Regions")")
+      .field<&Partner::Notes>(R"(json:"notes" yaml:"notes" csv:"Notes")");
 }
 
 std::vector<Partner> MakePartners(std::size_t n) {

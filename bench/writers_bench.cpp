@@ -45,16 +45,15 @@ struct Meta {
   List<std::string> Tags;
 };
 void describe(RecordBuilder<Meta>& b) {
-  b.name("Meta")
-      .field<&Meta::ClientID>("ClientID", R"(json:"clientId,omitempty" human:"clientId")")
-      .field<&Meta::PartnerID>("PartnerID", R"(json:"partnerId,omitempty" human:"partnerId")")
-      .field<&Meta::OwnerID>("OwnerID", R"(json:"ownerId,omitempty")")
-      .field<&Meta::Created>("Created", R"(json:"created")")
-      .field<&Meta::Modified>("Modified", R"(json:"modified")")
-      .field<&Meta::Archived>("Archived", R"(json:"archived,omitempty")")
-      .field<&Meta::REF>("REF", R"(json:"ref,omitempty" list:"ref")")
-      .field<&Meta::DisplayName>("DisplayName", R"(json:"displayName,omitempty")")
-      .field<&Meta::Tags>("Tags", R"(json:"tags,omitempty" list:"tags")");
+  b.field<&Meta::ClientID>(R"(json:"clientId,omitempty" human:"clientId")")
+      .field<&Meta::PartnerID>(R"(json:"partnerId,omitempty" human:"partnerId")")
+      .field<&Meta::OwnerID>(R"(json:"ownerId,omitempty")")
+      .field<&Meta::Created>(R"(json:"created")")
+      .field<&Meta::Modified>(R"(json:"modified")")
+      .field<&Meta::Archived>(R"(json:"archived,omitempty")")
+      .field<&Meta::REF>(R"(json:"ref,omitempty" list:"ref")")
+      .field<&Meta::DisplayName>(R"(json:"displayName,omitempty")")
+      .field<&Meta::Tags>(R"(json:"tags,omitempty" list:"tags")");
 }
 
 // Address part, nested in YAML.
@@ -65,11 +64,10 @@ struct Address {
   std::optional<std::string> Country;
 };
 void describe(RecordBuilder<Address>& b) {
-  b.name("Address")
-      .field<&Address::Street>("Street", R"(json:"street" yaml:"street" csv:"street" wide:"Street")")
-      .field<&Address::City>("City", R"(json:"city" yaml:"city" csv:"city" human:"City")")
-      .field<&Address::Zip>("Zip", R"(json:"zip" yaml:"zip" csv:"zip" wide:"Zip")")
-      .field<&Address::Country>("Country", R"(json:"country" yaml:"country" csv:"Country")");
+  b.field<&Address::Street>(R"(json:"street" yaml:"street" csv:"street" wide:"Street")")
+      .field<&Address::City>(R"(json:"city" yaml:"city" csv:"city" human:"City")")
+      .field<&Address::Zip>(R"(json:"zip" yaml:"zip" csv:"zip" wide:"Zip")")
+      .field<&Address::Country>(R"(json:"country" yaml:"country" csv:"Country")");
 }
 
 // A business record of about 40 members.
@@ -102,33 +100,32 @@ struct Customer {
   std::optional<std::string> GeneralManager;
 };
 void describe(RecordBuilder<Customer>& b) {
-  b.name("Customer")
-      .field<&Customer::ID>("ID", R"(json:"id" yaml:"id" csv:"id" human:"ID,shorten" list:"id" quiet:"true")")
+  b.field<&Customer::ID>(R"(json:"id" yaml:"id" csv:"id" human:"ID,shorten" list:"id" quiet:"true")")
       .part<&Customer::meta>(R"(json:",inline" yaml:",inline")")
       .part<&Customer::address>("")
-      .field<&Customer::CompanyName>("CompanyName", R"(json:"companyName" yaml:"companyName" csv:"companyName" human:"Company Name" list:"companyName")")
-      .field<&Customer::Salutation>("Salutation", R"(json:"salutation" yaml:"salutation" csv:"salutation")")
-      .field<&Customer::FirstName>("FirstName", R"(json:"firstName" yaml:"firstName" csv:"firstName" human:"First Name")")
-      .field<&Customer::LastName>("LastName", R"(json:"lastName" yaml:"lastName" csv:"lastName" human:"Last Name" list:"lastName")")
-      .field<&Customer::Email>("Email", R"(json:"email" yaml:"email" csv:"email" human:"E-Mail" list:"email")")
-      .field<&Customer::Phone>("Phone", R"(json:"phone" yaml:"phone" csv:"phone" human:"Phone")")
-      .field<&Customer::Mobile>("Mobile", R"(json:"mobile" yaml:"mobile" csv:"mobile")")
-      .field<&Customer::Website>("Website", R"(json:"website" yaml:"website" csv:"website")")
-      .field<&Customer::BirthDate>("BirthDate", R"(json:"birthDate" yaml:"birthDate" csv:"birthDate")")
-      .field<&Customer::BankName>("BankName", R"(json:"bankName" yaml:"bankName" csv:"bankName")")
-      .field<&Customer::BIC>("BIC", R"(json:"bic" yaml:"bic" csv:"bic")")
-      .field<&Customer::Holder>("Holder", R"(json:"holder" yaml:"holder" csv:"holder")")
-      .field<&Customer::PrincipalClaim>("PrincipalClaim", R"(csv:"principalClaim")")
-      .field<&Customer::Costs>("Costs", R"(csv:"costs")")
-      .field<&Customer::TotalClaim>("TotalClaim", R"(csv:"totalClaim" list:"total")")
-      .field<&Customer::Capacity>("Capacity", R"(csv:"capacity" wide:"Capacity")")
-      .field<&Customer::AcceptMinors>("AcceptMinors", R"(json:"acceptMinors" csv:"acceptMinors")")
-      .field<&Customer::Active>("Active", R"(json:"active" csv:"active" human:"Active")")
-      .field<&Customer::Score>("Score", R"(json:"score" csv:"score")")
-      .field<&Customer::Notes>("Notes", R"(json:"notes" yaml:"notes" csv:"notes")")
-      .field<&Customer::TaxID>("TaxID", R"(json:"taxId" yaml:"taxId" csv:"TaxID" human:"Tax ID")")
-      .field<&Customer::CommercialRegister>("CommercialRegister", R"(json:"commercialRegister" csv:"commercialRegister")")
-      .field<&Customer::GeneralManager>("GeneralManager", R"(json:"generalManager" csv:"generalManager")");
+      .field<&Customer::CompanyName>(R"(json:"companyName" yaml:"companyName" csv:"companyName" human:"Company Name" list:"companyName")")
+      .field<&Customer::Salutation>(R"(json:"salutation" yaml:"salutation" csv:"salutation")")
+      .field<&Customer::FirstName>(R"(json:"firstName" yaml:"firstName" csv:"firstName" human:"First Name")")
+      .field<&Customer::LastName>(R"(json:"lastName" yaml:"lastName" csv:"lastName" human:"Last Name" list:"lastName")")
+      .field<&Customer::Email>(R"(json:"email" yaml:"email" csv:"email" human:"E-Mail" list:"email")")
+      .field<&Customer::Phone>(R"(json:"phone" yaml:"phone" csv:"phone" human:"Phone")")
+      .field<&Customer::Mobile>(R"(json:"mobile" yaml:"mobile" csv:"mobile")")
+      .field<&Customer::Website>(R"(json:"website" yaml:"website" csv:"website")")
+      .field<&Customer::BirthDate>(R"(json:"birthDate" yaml:"birthDate" csv:"birthDate")")
+      .field<&Customer::BankName>(R"(json:"bankName" yaml:"bankName" csv:"bankName")")
+      .field<&Customer::BIC>(R"(json:"bic" yaml:"bic" csv:"bic")")
+      .field<&Customer::Holder>(R"(json:"holder" yaml:"holder" csv:"holder")")
+      .field<&Customer::PrincipalClaim>(R"(csv:"principalClaim")")
+      .field<&Customer::Costs>(R"(csv:"costs")")
+      .field<&Customer::TotalClaim>(R"(csv:"totalClaim" list:"total")")
+      .field<&Customer::Capacity>(R"(csv:"capacity" wide:"Capacity")")
+      .field<&Customer::AcceptMinors>(R"(json:"acceptMinors" csv:"acceptMinors")")
+      .field<&Customer::Active>(R"(json:"active" csv:"active" human:"Active")")
+      .field<&Customer::Score>(R"(json:"score" csv:"score")")
+      .field<&Customer::Notes>(R"(json:"notes" yaml:"notes" csv:"notes")")
+      .field<&Customer::TaxID>(R"(json:"taxId" yaml:"taxId" csv:"TaxID" human:"Tax ID")")
+      .field<&Customer::CommercialRegister>(R"(json:"commercialRegister" csv:"commercialRegister")")
+      .field<&Customer::GeneralManager>(R"(json:"generalManager" csv:"generalManager")");
 }
 
 std::vector<Customer> MakeCustomers(std::size_t n) {

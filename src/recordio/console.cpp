@@ -1,5 +1,6 @@
 #include "recordio/console.h"
 
+#include <utility>
 #include <unistd.h>
 
 #include <algorithm>
@@ -185,9 +186,15 @@ core::Status writeTagged(ConstView value, std::string& out, const TagKeys& keys,
       if (j.is_array()) return WriteList(value, out, keys, header);
       return core::Fail(core::Errorf("unsupported type %s for tagged output", AnyKindName(j)));
     }
-    default:
+    case Kind::Bool:
+    case Kind::Int:
+    case Kind::Uint:
+    case Kind::Float:
+    case Kind::String:
+    case Kind::Map:
       return core::Fail(core::Errorf("unsupported type %s for tagged output", KindName(t)));
   }
+  std::unreachable();
 }
 
 core::Result<std::string> ToTagged(ConstView value, const TagKeys& keys, bool header) {

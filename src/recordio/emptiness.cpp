@@ -42,9 +42,15 @@ std::optional<bool> CommonEmpty(ConstView v) {
       return t.size(v.data) == 0;
     case Kind::Value:
       return t.isEmpty(v.data);
-    default:
+    case Kind::Bool:
+    case Kind::String:
+    case Kind::Record:
+    case Kind::Optional:
+    case Kind::Ref:
+    case Kind::Any:
       return std::nullopt;
   }
+  std::unreachable();
 }
 
 }  // namespace
@@ -70,9 +76,15 @@ bool IsEmpty(ConstView value) {
         if (!IsEmpty(ConstView{&m.type(), m.Of(value.data)})) return false;
       }
       return true;
-    default:
+    case Kind::Int:
+    case Kind::Uint:
+    case Kind::Float:
+    case Kind::Value:
+    case Kind::List:
+    case Kind::Map:
       return false;
   }
+  std::unreachable();
 }
 
 bool IsOmittable(ConstView value, bool recordsMayBeEmpty) {
@@ -95,9 +107,15 @@ bool IsOmittable(ConstView value, bool recordsMayBeEmpty) {
         if (!IsOmittable(ConstView{&m.type(), m.Of(value.data)}, true)) return false;
       }
       return true;
-    default:
+    case Kind::Int:
+    case Kind::Uint:
+    case Kind::Float:
+    case Kind::Value:
+    case Kind::List:
+    case Kind::Map:
       return false;
   }
+  std::unreachable();
 }
 
 }  // namespace dz::recordio

@@ -83,7 +83,12 @@ void AppendScalar(std::string& out, ConstView v) {
     case Kind::Any:
       AppendAnyDefault(out, *static_cast<const nlohmann::json*>(v.data));
       break;
-    default:
+    case Kind::Float:
+    case Kind::Record:
+    case Kind::Optional:
+    case Kind::Ref:
+    case Kind::List:
+    case Kind::Map:
       AppendDefault(out, v);
   }
 }
@@ -136,7 +141,12 @@ void AppendDefault(std::string& out, ConstView v) {
       out += '}';
       break;
     }
-    default:
+    case Kind::Bool:
+    case Kind::Int:
+    case Kind::Uint:
+    case Kind::String:
+    case Kind::Value:
+    case Kind::Any:
       AppendScalar(out, v);
   }
 }
@@ -165,7 +175,11 @@ void AppendPrintable(std::string& out, ConstView v) {
     case Kind::Record:
       AppendDefault(out, v);
       break;
-    default:
+    case Kind::Bool:
+    case Kind::Int:
+    case Kind::Uint:
+    case Kind::String:
+    case Kind::Value:
       AppendScalar(out, v);
   }
 }

@@ -51,7 +51,7 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) 
 }  // namespace
 
 void describe(RecordBuilder<GeoPoint>& b) {
-  b.name("GeoPoint").field<&GeoPoint::Latitude>("Latitude", "").field<&GeoPoint::Longitude>("Longitude", "");
+  b.field<&GeoPoint::Latitude>("").field<&GeoPoint::Longitude>("");
 }
 
 core::Result<GeoPoint> GetCoordinatesFrom(std::string_view baseURL, std::string_view address) {

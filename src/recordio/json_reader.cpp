@@ -1,5 +1,6 @@
 #include "recordio/json_reader.h"
 
+#include <utility>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -204,9 +205,15 @@ class Reader {
       case Kind::Any:
         t.clear(v.data);
         return {};
-      default:
+      case Kind::Bool:
+      case Kind::Int:
+      case Kind::Uint:
+      case Kind::Float:
+      case Kind::String:
+      case Kind::Record:
         return {};
     }
+    std::unreachable();
   }
 
   core::Status ReadValueType(MutView v, const element& e) {

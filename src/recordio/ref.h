@@ -37,11 +37,17 @@ class Ref {
   // Whether a value is present.
   explicit operator bool() const { return ptr_ != nullptr; }
   // The held value; only valid when present.
-  T& operator*() const { return *ptr_; }
+  T& operator*() { return *ptr_; }
+  // The held value (read-only); only valid when present.
+  const T& operator*() const { return *ptr_; }
   // The held value; only valid when present.
-  T* operator->() const { return ptr_; }
+  T* operator->() { return ptr_; }
+  // The held value (read-only); only valid when present.
+  const T* operator->() const { return ptr_; }
   // The held value, or nullptr when absent.
-  T* get() const { return ptr_; }
+  T* get() { return ptr_; }
+  // The held value (read-only), or nullptr when absent.
+  const T* get() const { return ptr_; }
   // Makes the reference present with a default value (replacing any old one) and returns it.
   T& emplace() {
     Ref(T{}).swap(*this);
@@ -49,6 +55,11 @@ class Ref {
   }
   // Makes the reference absent.
   void reset() { Ref().swap(*this); }
+  // Two references are equal when both are absent or both hold equal values.
+  friend bool operator==(const Ref& a, const Ref& b) {
+    if (!a.ptr_ || !b.ptr_) return a.ptr_ == b.ptr_;
+    return *a.ptr_ == *b.ptr_;
+  }
   // Exchanges the held values of two references.
   void swap(Ref& other) noexcept { std::swap(ptr_, other.ptr_); }
 

@@ -71,6 +71,9 @@ std::optional<std::string> Unquote(std::string_view body) {
 
 StructTag::StructTag(std::string_view text) : text_(text) {
   std::string_view rest = text_;
+  const auto malformed = [&](std::string_view what) {
+    problem_ = "malformed tag at \"" + std::string(rest.substr(0, 24)) + "\": " + std::string(what);
+  };
   while (!rest.empty()) {
     std::size_t i = 0;
     while (i < rest.size() && rest[i] == ' ') ++i;
@@ -81,7 +84,10 @@ StructTag::StructTag(std::string_view text) : text_(text) {
            rest[i] != 0x7f) {
       ++i;
     }
-    if (i == 0 || i + 1 >= rest.size() || rest[i] != ':' || rest[i + 1] != '"') break;
+    if (i == 0 || i + 1 >= rest.size() || rest[i] != ':' || rest[i + 1] != '"') {
+      malformed("expected key:\"value\"");
+      break;
+    }
     const std::string_view key = rest.substr(0, i);
     rest.remove_prefix(i + 1);
     i = 1;
@@ -89,9 +95,15 @@ StructTag::StructTag(std::string_view text) : text_(text) {
       if (rest[i] == '\\') ++i;
       ++i;
     }
-    if (i >= rest.size()) break;
+    if (i >= rest.size()) {
+      malformed("unterminated value");
+      break;
+    }
     auto value = Unquote(rest.substr(1, i - 1));
-    if (!value) break;
+    if (!value) {
+      malformed("bad escape in value");
+      break;
+    }
     pairs_.emplace_back(std::string(key), std::move(*value));
     rest.remove_prefix(i + 1);
   }
@@ -102,6 +114,12 @@ std::optional<std::string_view> StructTag::Lookup(std::string_view key) const {
     if (k == key) return std::string_view(v);
   }
   return std::nullopt;
+}
+
+std::vector<std::string_view> StructTag::Keys() const {
+  std::vector<std::string_view> keys;
+  for (const auto& [k, v] : pairs_) keys.push_back(k);
+  return keys;
 }
 
 std::string_view StructTag::Get(std::string_view key) const { return Lookup(key).value_or(std::string_view{}); }

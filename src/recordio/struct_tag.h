@@ -12,7 +12,7 @@ namespace dz::recordio {
 // kept verbatim and parsed once into its key/value pairs.
 class StructTag {
  public:
-  // Parses `text`; parsing stops quietly at the first malformed pair, as lookups of a malformed tag do.
+  // Parses `text`; parsing stops at the first malformed pair, which Problem() then describes.
   explicit StructTag(std::string_view text = {});
 
   // The value under `key` (the first pair with that key), or nothing when the key is absent.
@@ -21,9 +21,14 @@ class StructTag {
   std::string_view Get(std::string_view key) const;
   // The tag text exactly as written.
   const std::string& Text() const { return text_; }
+  // What is wrong with the tag text, or the empty text when every pair parsed.
+  const std::string& Problem() const { return problem_; }
+  // The keys of the parsed pairs, in the order written.
+  std::vector<std::string_view> Keys() const;
 
  private:
   std::string text_;
+  std::string problem_;
   std::vector<std::pair<std::string, std::string>> pairs_;
 };
 

@@ -1,5 +1,6 @@
 #include "recordio/toml_writer.h"
 
+#include <utility>
 #include <vector>
 
 #include "core/fmt.h"
@@ -93,9 +94,15 @@ Shape ShapeOf(ConstView v) {
       }
       return Shape::Inline;
     }
-    default:
+    case Kind::Bool:
+    case Kind::Int:
+    case Kind::Uint:
+    case Kind::Float:
+    case Kind::String:
+    case Kind::Value:
       return Shape::Inline;
   }
+  std::unreachable();
 }
 
 class TomlPrinter {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -50,6 +51,8 @@ using TypeInfoFn = const TypeInfo& (*)();
 struct Member {
   // The member's own name (the key fallback for JSON, XML and TOML).
   std::string name;
+  // Where the member starts inside its record, in bytes.
+  std::size_t offset = 0;
   // The member's tag, verbatim and parsed.
   StructTag tag;
   // Whether the member is an embedded part whose members count as the record's own.
@@ -101,6 +104,8 @@ struct TypeInfo {
   Kind kind = Kind::Record;
   // The type's name: the record name, the value type's name, or the Go-style scalar name ("int64").
   std::string name;
+  // sizeof and alignof of the C++ type.
+  std::size_t byteSize = 0, byteAlign = 0;
   // Resets a value of this type to its default.
   void (*clear)(void*) = nullptr;
 
@@ -171,6 +176,9 @@ struct TypeInfo {
   // Map: the value under `key`, inserted with a default value when missing.
   void* (*mapEmplace)(void*, const std::string& key) = nullptr;
 
+  // Record: mistakes found in the description (malformed tags); empty for a sound description.
+  std::vector<std::string> descriptionProblems;
+
   // Per-format key plans of a record, computed once on first use.
   mutable std::array<std::once_flag, 4> planOnce;
   // The plans themselves (read-only after their once-flag fired).
@@ -204,29 +212,92 @@ MutView BoxContent(MutView box);
 template <class T>
 const TypeInfo& TypeInfoOf();
 
-// Describes the members of a record type, in declaration order. A record type
-// T is described by a function `void describe(RecordBuilder<T>&)` declared in
-// T's namespace (found by argument-dependent lookup):
+namespace detail {
+
+// The text after the last "::" of a qualified name, without template arguments ("a::b::C<x::Y>" gives "C").
+constexpr std::string_view LastNameComponent(std::string_view qualified) {
+  int depth = 0;
+  std::size_t end = qualified.size(), start = 0;
+  for (std::size_t i = qualified.size(); i-- > 0;) {
+    const char c = qualified[i];
+    if (c == '>') {
+      if (depth++ == 0) end = i;
+    } else if (c == '<') {
+      if (--depth == 0) end = i;
+    } else if (depth == 0 && c == ':' ) {
+      start = i + 1;
+      break;
+    }
+  }
+  if (end < start) end = qualified.size();
+  return qualified.substr(start, end - start);
+}
+
+// The text the compiler gives for the first template argument of the function it is called from.
+constexpr std::string_view TemplateArgumentText(std::string_view pretty, std::string_view marker) {
+  const std::size_t at = pretty.find(marker);
+  if (at == std::string_view::npos) return {};
+  std::string_view rest = pretty.substr(at + marker.size());
+  int depth = 0;
+  for (std::size_t i = 0; i < rest.size(); ++i) {
+    const char c = rest[i];
+    if (c == '<' || c == '(') ++depth;
+    if (c == '>' || c == ')') --depth;
+    if (depth <= 0 && (c == ';' || c == ']')) return rest.substr(0, i);
+  }
+  return rest;
+}
+
+}  // namespace detail
+
+// The name of the data member that `M` points to ("Name" for &Client::Name), as written in the code.
+template <auto M>
+constexpr std::string_view MemberName() {
+  return detail::LastNameComponent(detail::TemplateArgumentText(__PRETTY_FUNCTION__, "M = &"));
+}
+
+// The unqualified name of the type T ("Client" for dz::model::Client).
+template <class T>
+constexpr std::string_view UnqualifiedTypeName() {
+  return detail::LastNameComponent(detail::TemplateArgumentText(__PRETTY_FUNCTION__, "T = "));
+}
+
+// Describes the members of a record type, in declaration order. A record type T is described by a
+// function `void describe(RecordBuilder<T>& b)` declared in T's namespace (found by argument-dependent
+// lookup). Member names come from the members themselves; the record's name is its type name unless
+// `name` gives another:
 //
 //   void describe(RecordBuilder<Region>& b) {
-//     b.name("Region")
-//      .part<&Region::base>(R"(json:",inline" yaml:",inline")")
-//      .field<&Region::PID>("PID", R"(human:"partner_id" list:"PID")");
+//     b.part<&Region::base>(R"(json:",inline" yaml:",inline")")
+//      .field<&Region::PID>(R"(human:"partner_id" list:"PID")");
 //   }
+//
+// A record type of the program is declared with DZ_DECLARE_RECORD in its header and described with
+// DZ_DESCRIBE_RECORD in its own source file, which instantiates its description once.
 template <class T>
 class RecordBuilder {
  public:
-  // Starts the description of T into `info`.
-  explicit RecordBuilder(TypeInfo& info) : info_(info) {}
+  // The described record type.
+  using Record = T;
 
-  // Sets the record's type name (XML element name; lower-cased, the YAML key of a nested part).
+  // Starts the description of T into `info`.
+  explicit RecordBuilder(TypeInfo& info) : info_(info) { info_.name = UnqualifiedTypeName<T>(); }
+
+  // Sets the record's type name (XML element name; lower-cased, the YAML key of a nested part) when
+  // it differs from the C++ type name.
   RecordBuilder& name(std::string_view typeName) {
     info_.name = typeName;
     return *this;
   }
-  // Adds an ordinary member with its own name and its tag text.
+  // Adds an ordinary member, named after the member itself, with its tag text.
   template <auto M>
-  RecordBuilder& field(std::string_view memberName, std::string_view tag) {
+  RecordBuilder& field(std::string_view tag) {
+    return add<M>(std::string(MemberName<M>()), tag, false);
+  }
+  // Adds an ordinary member whose name in the record formats cannot be a C++ name (a German field
+  // name with umlauts, say), with its tag text.
+  template <auto M>
+  RecordBuilder& renamedField(std::string_view memberName, std::string_view tag) {
     return add<M>(std::string(memberName), tag, false);
   }
   // Adds an embedded part (a record included by value) with its tag text.
@@ -247,9 +318,14 @@ class RecordBuilder {
   template <auto M>
   RecordBuilder& add(std::string memberName, std::string_view tag, bool embedded) {
     using F = typename MemberOf<decltype(M)>::type;
+    static_assert(sizeof(M) == sizeof(std::ptrdiff_t), "a data member pointer holds the member's offset");
     Member m;
     m.name = std::move(memberName);
+    m.offset = static_cast<std::size_t>(std::bit_cast<std::ptrdiff_t>(M));
     m.tag = StructTag(tag);
+    if (!m.tag.Problem().empty()) {
+      info_.descriptionProblems.push_back(core::Sprintf("member %s: %s", m.name, m.tag.Problem()));
+    }
     m.embedded = embedded;
     m.type = &TypeInfoOf<F>;
     m.access = [](void* record) -> void* { return &(static_cast<T*>(record)->*M); };
@@ -376,6 +452,8 @@ void FillRecord(TypeInfo& t) {
 
 template <class T>
 void Fill(TypeInfo& t) {
+  t.byteSize = sizeof(T);
+  t.byteAlign = alignof(T);
   t.clear = [](void* p) { *static_cast<T*>(p) = T{}; };
   if constexpr (std::same_as<T, bool>) {
     t.kind = Kind::Bool;
@@ -446,6 +524,11 @@ void ForEachEntry(ConstView map, F&& fn) {
   });
 }
 
+// The mistakes in the description of `type` and of every record reachable from it: malformed tags,
+// tag keys the record formats do not know, a record without a name, members left out of the
+// description (a gap between described members, or a record larger than its described members).
+std::vector<std::string> DescriptionProblems(const TypeInfo& type);
+
 // Follows optional values and references to what they hold; no value when one is absent.
 ConstView Deref(ConstView v);
 
@@ -456,3 +539,18 @@ std::string KindName(const TypeInfo& type);
 std::string_view ShortTypeName(const TypeInfo& type);
 
 }  // namespace dz::recordio
+
+// Declares the description of the record type `Ns::Type`, in the record's header at global scope:
+// its describe function, and the one instantiation of its TypeInfoOf that DZ_DESCRIBE_RECORD makes,
+// so that files using the record do not build its description again.
+#define DZ_DECLARE_RECORD(Ns, Type)                                   \
+  namespace Ns {                                                      \
+  void describe(::dz::recordio::RecordBuilder<Type>& b);              \
+  }                                                                   \
+  extern template const ::dz::recordio::TypeInfo& ::dz::recordio::TypeInfoOf<Ns::Type>()
+
+// Starts the description of `Ns::Type` in the record's own source file, at global scope; the body of
+// its describe function (with the builder `b`) follows. Instantiates the record's TypeInfoOf once.
+#define DZ_DESCRIBE_RECORD(Ns, Type)                                                  \
+  template const ::dz::recordio::TypeInfo& ::dz::recordio::TypeInfoOf<Ns::Type>(); \
+  void Ns::describe(::dz::recordio::RecordBuilder<Ns::Type>& b)

@@ -1,5 +1,6 @@
 #include "recordio/xml_reader.h"
 
+#include <utility>
 #include <memory>
 #include <optional>
 #include <string>
@@ -74,9 +75,15 @@ core::Status StoreText(MutView v, const std::string& text) {
       t.storeFloat(v.data, *f);
       return {};
     }
-    default:
+    case Kind::Record:
+    case Kind::Optional:
+    case Kind::Ref:
+    case Kind::List:
+    case Kind::Map:
+    case Kind::Any:
       return {};
   }
+  std::unreachable();
 }
 
 class Reader {
@@ -150,7 +157,15 @@ class Reader {
       case Kind::Any:
         frame.role = Role::Skip;
         break;
-      default:
+      case Kind::Bool:
+      case Kind::Int:
+      case Kind::Uint:
+      case Kind::Float:
+      case Kind::String:
+      case Kind::Value:
+      case Kind::Optional:
+      case Kind::Ref:
+      case Kind::List:
         frame.role = Role::Value;
     }
     return frame;

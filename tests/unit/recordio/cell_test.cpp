@@ -23,12 +23,11 @@ struct Blobs {
   std::optional<core::UUID> Link;
 };
 void describe(RecordBuilder<Blobs>& b) {
-  b.name("Blobs")
-      .field<&Blobs::Text>("Text", "")
-      .field<&Blobs::Bytes>("Bytes", "")
-      .field<&Blobs::Nonce>("Nonce", "")
-      .field<&Blobs::Object>("Object", "")
-      .field<&Blobs::Link>("Link", "");
+  b.field<&Blobs::Text>("")
+      .field<&Blobs::Bytes>("")
+      .field<&Blobs::Nonce>("")
+      .field<&Blobs::Object>("")
+      .field<&Blobs::Link>("");
 }
 
 // The member of `record` named `name`.

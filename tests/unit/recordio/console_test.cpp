@@ -19,17 +19,16 @@ struct Item {
   List<std::string> Tags;
 };
 void describe(RecordBuilder<Item>& b) {
-  b.name("Item")
-      .field<&Item::ID>("ID", R"(human:"ID,shorten" list:"id" quiet:"true")")
-      .field<&Item::Name>("Name", R"(human:"Tax ID" list:"name")")
-      .field<&Item::Tags>("Tags", R"(human:"Tags")");
+  b.field<&Item::ID>(R"(human:"ID,shorten" list:"id" quiet:"true")")
+      .field<&Item::Name>(R"(human:"Tax ID" list:"name")")
+      .field<&Item::Tags>(R"(human:"Tags")");
 }
 
 // A record whose label has a catalogue text.
 struct Labelled {
   std::string V;
 };
-void describe(RecordBuilder<Labelled>& b) { b.name("Labelled").field<&Labelled::V>("V", R"(human:"Display Label")"); }
+void describe(RecordBuilder<Labelled>& b) { b.field<&Labelled::V>(R"(human:"Display Label")"); }
 
 std::string Tagged(ConstView v, const TagKeys& keys, bool header = true) {
   auto r = ToTagged(v, keys, header);

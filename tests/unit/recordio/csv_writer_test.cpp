@@ -13,7 +13,7 @@ struct Row {
   std::string Name;
 };
 void describe(RecordBuilder<Row>& b) {
-  b.name("Row").field<&Row::ID>("ID", R"(csv:"id")").field<&Row::Name>("Name", R"(csv:"name")");
+  b.field<&Row::ID>(R"(csv:"id")").field<&Row::Name>(R"(csv:"name")");
 }
 
 TEST(CsvWriterTest, FieldQuoting) {

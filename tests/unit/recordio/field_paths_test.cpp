@@ -20,12 +20,11 @@ struct Tagged {
   std::string E;
 };
 void describe(RecordBuilder<Tagged>& b) {
-  b.name("Tagged")
-      .field<&Tagged::A>("A", R"(csv:"-" xlsx:"name")")
-      .field<&Tagged::B>("B", R"(human:"Human B")")
-      .field<&Tagged::C>("C", R"(human:"Human C" wide:"Wide C")")
-      .field<&Tagged::D>("D", R"(human:",shorten")")
-      .field<&Tagged::E>("E", "");
+  b.field<&Tagged::A>(R"(csv:"-" xlsx:"name")")
+      .field<&Tagged::B>(R"(human:"Human B")")
+      .field<&Tagged::C>(R"(human:"Human C" wide:"Wide C")")
+      .field<&Tagged::D>(R"(human:",shorten")")
+      .field<&Tagged::E>("");
 }
 
 // A record embedding a part by reference.
@@ -34,7 +33,7 @@ struct Holder {
   std::string Name;
 };
 void describe(RecordBuilder<Holder>& b) {
-  b.name("Holder").field<&Holder::address>("address", "").field<&Holder::Name>("Name", R"(human:"Name")");
+  b.field<&Holder::address>("").field<&Holder::Name>(R"(human:"Name")");
 }
 
 std::vector<std::string> Tags(const std::vector<FieldPath>& paths) {

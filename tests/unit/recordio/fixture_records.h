@@ -75,7 +75,7 @@ struct Key {
   std::string ID;
 };
 inline void describe(RecordBuilder<Key>& b) {
-  b.name("Key").field<&Key::ID>("ID", R"(json:"id" yaml:"id" csv:"id" human:"ID,shorten" wide:"ID" list:"id" quiet:"true")");
+  b.field<&Key::ID>(R"(json:"id" yaml:"id" csv:"id" human:"ID,shorten" wide:"ID" list:"id" quiet:"true")");
 }
 
 // A part flattened everywhere.
@@ -83,7 +83,7 @@ struct Notes {
   std::optional<std::string> Notes;
 };
 inline void describe(RecordBuilder<Notes>& b) {
-  b.name("Notes").field<&Notes::Notes>("Notes", R"(json:"notes" yaml:"notes" csv:"notes")");
+  b.field<&Notes::Notes>(R"(json:"notes" yaml:"notes" csv:"notes")");
 }
 
 // A part that YAML nests under "address".
@@ -92,14 +92,13 @@ struct Address {
   std::optional<std::string> City;
 };
 inline void describe(RecordBuilder<Address>& b) {
-  b.name("Address")
-      .field<&Address::Street>("Street", R"(json:"street" yaml:"street" csv:"street" wide:"Street")")
-      .field<&Address::City>("City", R"(json:"city" yaml:"city" csv:"city" human:"City")");
+  b.field<&Address::Street>(R"(json:"street" yaml:"street" csv:"street" wide:"Street")")
+      .field<&Address::City>(R"(json:"city" yaml:"city" csv:"city" human:"City")");
 }
 
 // A part without members.
 struct Dto {};
-inline void describe(RecordBuilder<Dto>& b) { b.name("Dto"); }
+inline void describe(RecordBuilder<Dto>&) {}
 
 // A list element record.
 struct Service {
@@ -108,10 +107,9 @@ struct Service {
   fixture::Results Results;
 };
 inline void describe(RecordBuilder<Service>& b) {
-  b.name("Service")
-      .field<&Service::ID>("ID", R"(json:"id" yaml:"id")")
-      .field<&Service::Price>("Price", R"(json:"price,omitempty")")
-      .field<&Service::Results>("Results", R"(json:"results,omitempty" yaml:"results,omitempty" xml:"Results,omitempty")");
+  b.field<&Service::ID>(R"(json:"id" yaml:"id")")
+      .field<&Service::Price>(R"(json:"price,omitempty")")
+      .field<&Service::Results>(R"(json:"results,omitempty" yaml:"results,omitempty" xml:"Results,omitempty")");
 }
 
 // A record with every member kind, recursive through Manager.
@@ -132,21 +130,20 @@ struct Person {
   std::string Secret;
 };
 inline void describe(RecordBuilder<Person>& b) {
-  b.name("Person")
-      .part<&Person::key>(R"(json:",inline" yaml:",inline")")
+  b.part<&Person::key>(R"(json:",inline" yaml:",inline")")
       .part<&Person::notes>(R"(json:",inline" yaml:",inline")")
       .part<&Person::address>("")
       .part<&Person::dto>("")
-      .field<&Person::Name>("Name", R"(json:"name" yaml:"name" csv:"name" human:"Name" list:"name")")
-      .field<&Person::Age>("Age", R"(json:"age,omitempty" yaml:"age,omitempty" csv:"age" wide:"Age")")
-      .field<&Person::Balance>("Balance", R"(json:"balance" yaml:"balance" csv:"balance" human:"Balance")")
-      .field<&Person::Active>("Active", R"(json:"active" yaml:"active" csv:"active")")
-      .field<&Person::Score>("Score", R"(json:"score" yaml:"score")")
-      .field<&Person::Tags>("Tags", R"(json:"tags,omitempty" yaml:"tags,omitempty" csv:"tags" human:"Tags")")
-      .field<&Person::Services>("Services", R"(json:"services" yaml:"services" xml:"Services>Service")")
-      .field<&Person::Manager>("Manager", R"(json:"manager,omitempty" yaml:"manager,omitempty")")
-      .field<&Person::Extra>("Extra", R"(json:"extra,omitempty" yaml:"extra,omitempty" xml:"-")")
-      .field<&Person::Secret>("Secret", R"(json:"-" yaml:"-" xml:"-" csv:"-" xlsx:"secret")");
+      .field<&Person::Name>(R"(json:"name" yaml:"name" csv:"name" human:"Name" list:"name")")
+      .field<&Person::Age>(R"(json:"age,omitempty" yaml:"age,omitempty" csv:"age" wide:"Age")")
+      .field<&Person::Balance>(R"(json:"balance" yaml:"balance" csv:"balance" human:"Balance")")
+      .field<&Person::Active>(R"(json:"active" yaml:"active" csv:"active")")
+      .field<&Person::Score>(R"(json:"score" yaml:"score")")
+      .field<&Person::Tags>(R"(json:"tags,omitempty" yaml:"tags,omitempty" csv:"tags" human:"Tags")")
+      .field<&Person::Services>(R"(json:"services" yaml:"services" xml:"Services>Service")")
+      .field<&Person::Manager>(R"(json:"manager,omitempty" yaml:"manager,omitempty")")
+      .field<&Person::Extra>(R"(json:"extra,omitempty" yaml:"extra,omitempty" xml:"-")")
+      .field<&Person::Secret>(R"(json:"-" yaml:"-" xml:"-" csv:"-" xlsx:"secret")");
 }
 
 // A filled person: two services, tags, a manager and extra values.
@@ -197,13 +194,12 @@ struct Account {
   core::JsonObject Settings;
 };
 inline void describe(RecordBuilder<Account>& b) {
-  b.name("Account")
-      .field<&Account::ID>("ID", R"(json:"id" yaml:"id" csv:"id" human:"ID,shorten" list:"id" quiet:"true")")
-      .field<&Account::LastLogin>("LastLogin", R"(json:"lastLogin" yaml:"lastLogin" csv:"lastLogin" human:"Last Login")")
-      .field<&Account::Limit>("Limit", R"(json:"limit" yaml:"limit" csv:"limit" human:"Limit")")
-      .field<&Account::Enabled>("Enabled", R"(json:"enabled" yaml:"enabled" csv:"enabled" human:"Enabled")")
-      .field<&Account::ClientID>("ClientID", R"(json:"clientId,omitempty" yaml:"clientId,omitempty" csv:"clientId")")
-      .field<&Account::Settings>("Settings", R"(json:"settings,omitempty" yaml:"settings,omitempty" xml:"-")");
+  b.field<&Account::ID>(R"(json:"id" yaml:"id" csv:"id" human:"ID,shorten" list:"id" quiet:"true")")
+      .field<&Account::LastLogin>(R"(json:"lastLogin" yaml:"lastLogin" csv:"lastLogin" human:"Last Login")")
+      .field<&Account::Limit>(R"(json:"limit" yaml:"limit" csv:"limit" human:"Limit")")
+      .field<&Account::Enabled>(R"(json:"enabled" yaml:"enabled" csv:"enabled" human:"Enabled")")
+      .field<&Account::ClientID>(R"(json:"clientId,omitempty" yaml:"clientId,omitempty" csv:"clientId")")
+      .field<&Account::Settings>(R"(json:"settings,omitempty" yaml:"settings,omitempty" xml:"-")");
 }
 
 // An account with every member set.

@@ -23,7 +23,7 @@ struct Key {
   core::UUID ID;
 };
 inline void describe(RecordBuilder<Key>& b) {
-  b.name("Key").field<&Key::ID>("ID", R"(json:"id" yaml:"id" csv:"id")");
+  b.field<&Key::ID>(R"(json:"id" yaml:"id" csv:"id")");
 }
 
 // A part that YAML nests under "contact".
@@ -32,9 +32,8 @@ struct Contact {
   std::optional<std::string> Phone;
 };
 inline void describe(RecordBuilder<Contact>& b) {
-  b.name("Contact")
-      .field<&Contact::Email>("Email", R"(json:"email" yaml:"email" csv:"email")")
-      .field<&Contact::Phone>("Phone", R"(json:"phone" yaml:"phone" csv:"phone")");
+  b.field<&Contact::Email>(R"(json:"email" yaml:"email" csv:"email")")
+      .field<&Contact::Phone>(R"(json:"phone" yaml:"phone" csv:"phone")");
 }
 
 // A list element.
@@ -43,7 +42,7 @@ struct Item {
   std::int64_t Qty = 0;
 };
 inline void describe(RecordBuilder<Item>& b) {
-  b.name("Item").field<&Item::Name>("Name", R"(json:"name" yaml:"name")").field<&Item::Qty>("Qty", R"(json:"qty" yaml:"qty")");
+  b.field<&Item::Name>(R"(json:"name" yaml:"name")").field<&Item::Qty>(R"(json:"qty" yaml:"qty")");
 }
 
 // A customer with one member of each kind the readers fill.
@@ -73,30 +72,29 @@ struct Customer {
   Ref<Customer> Parent;
 };
 inline void describe(RecordBuilder<Customer>& b) {
-  b.name("Customer")
-      .part<&Customer::key>(R"(json:",inline" yaml:",inline")")
+  b.part<&Customer::key>(R"(json:",inline" yaml:",inline")")
       .part<&Customer::contact>("")
-      .field<&Customer::Name>("Name", R"(json:"name" yaml:"name" csv:"name")")
-      .field<&Customer::REF>("REF", R"(json:"ref" yaml:"ref" csv:"ref")")
-      .field<&Customer::City>("City", R"(json:"city" yaml:"city" csv:"city")")
-      .field<&Customer::Zip>("Zip", R"(json:"zip" yaml:"zip" csv:"zip")")
-      .field<&Customer::Count>("Count", R"(json:"count" yaml:"count" csv:"count")")
-      .field<&Customer::Small>("Small", R"(json:"small" yaml:"small" csv:"small")")
-      .field<&Customer::Unsigned>("Unsigned", R"(json:"unsigned" yaml:"unsigned")")
-      .field<&Customer::Score>("Score", R"(json:"score" yaml:"score" csv:"score")")
-      .field<&Customer::Ratio>("Ratio", R"(json:"ratio" yaml:"ratio" csv:"ratio")")
-      .field<&Customer::Active>("Active", R"(json:"active" yaml:"active" csv:"active")")
-      .field<&Customer::Verified>("Verified", R"(json:"verified" yaml:"verified" csv:"verified")")
-      .field<&Customer::Created>("Created", R"(json:"created" yaml:"created" csv:"created")")
-      .field<&Customer::Amount>("Amount", R"(json:"amount" yaml:"amount" csv:"amount")")
-      .field<&Customer::Fee>("Fee", R"(json:"fee" yaml:"fee" csv:"fee")")
-      .field<&Customer::Flag>("Flag", R"(json:"flag" yaml:"flag" csv:"flag")")
-      .field<&Customer::Consent>("Consent", R"(json:"consent" yaml:"consent" csv:"consent")")
-      .field<&Customer::Due>("Due", R"(json:"due" yaml:"due" csv:"due")")
-      .field<&Customer::Iban>("Iban", R"(json:"iban" yaml:"iban" csv:"iban")")
-      .field<&Customer::Tags>("Tags", R"(json:"tags" yaml:"tags" csv:"tags")")
-      .field<&Customer::Items>("Items", R"(json:"items" yaml:"items" xml:"Items>Item")")
-      .field<&Customer::Parent>("Parent", R"(json:"parent,omitempty" yaml:"parent,omitempty")");
+      .field<&Customer::Name>(R"(json:"name" yaml:"name" csv:"name")")
+      .field<&Customer::REF>(R"(json:"ref" yaml:"ref" csv:"ref")")
+      .field<&Customer::City>(R"(json:"city" yaml:"city" csv:"city")")
+      .field<&Customer::Zip>(R"(json:"zip" yaml:"zip" csv:"zip")")
+      .field<&Customer::Count>(R"(json:"count" yaml:"count" csv:"count")")
+      .field<&Customer::Small>(R"(json:"small" yaml:"small" csv:"small")")
+      .field<&Customer::Unsigned>(R"(json:"unsigned" yaml:"unsigned")")
+      .field<&Customer::Score>(R"(json:"score" yaml:"score" csv:"score")")
+      .field<&Customer::Ratio>(R"(json:"ratio" yaml:"ratio" csv:"ratio")")
+      .field<&Customer::Active>(R"(json:"active" yaml:"active" csv:"active")")
+      .field<&Customer::Verified>(R"(json:"verified" yaml:"verified" csv:"verified")")
+      .field<&Customer::Created>(R"(json:"created" yaml:"created" csv:"created")")
+      .field<&Customer::Amount>(R"(json:"amount" yaml:"amount" csv:"amount")")
+      .field<&Customer::Fee>(R"(json:"fee" yaml:"fee" csv:"fee")")
+      .field<&Customer::Flag>(R"(json:"flag" yaml:"flag" csv:"flag")")
+      .field<&Customer::Consent>(R"(json:"consent" yaml:"consent" csv:"consent")")
+      .field<&Customer::Due>(R"(json:"due" yaml:"due" csv:"due")")
+      .field<&Customer::Iban>(R"(json:"iban" yaml:"iban" csv:"iban")")
+      .field<&Customer::Tags>(R"(json:"tags" yaml:"tags" csv:"tags")")
+      .field<&Customer::Items>(R"(json:"items" yaml:"items" xml:"Items>Item")")
+      .field<&Customer::Parent>(R"(json:"parent,omitempty" yaml:"parent,omitempty")");
 }
 
 // A customer whose members all have a column, as the table round trips need.

@@ -35,6 +35,15 @@ TEST(StructTagTest, LookupFollowsTheTagSyntax) {
   }
 }
 
+TEST(StructTagTest, NamesTheProblemOfAMalformedTag) {
+  const std::string_view malformed[] = {R"(json:"id" yaml: "id" csv:"id")", R"(json:"unterminated)", R"(json :"a")",
+                                        R"(x:"\q")"};
+  for (std::string_view text : malformed) EXPECT_NE(StructTag(text).Problem(), "") << text;
+  const std::string_view sound[] = {"", R"(json:"id" yaml:"id" csv:"id")", R"(  human:"Tax ID"  )"};
+  for (std::string_view text : sound) EXPECT_EQ(StructTag(text).Problem(), "") << text;
+  EXPECT_EQ(StructTag(R"(json:"a" csv:"b")").Keys(), (std::vector<std::string_view>{"json", "csv"}));
+}
+
 TEST(StructTagTest, KeepsTheTextVerbatim) {
   const std::string_view text = R"(json:",inline"  yaml:",inline")";
   EXPECT_EQ(StructTag(text).Text(), text);

@@ -20,7 +20,7 @@ struct Place {
   std::string City;
 };
 void describe(RecordBuilder<Place>& b) {
-  b.name("Place").field<&Place::Ort>("Ort", R"(csv:"Ort")").field<&Place::City>("City", R"(csv:"city")");
+  b.field<&Place::Ort>(R"(csv:"Ort")").field<&Place::City>(R"(csv:"city")");
 }
 
 class TableReaderTest : public ::testing::Test {

@@ -17,7 +17,7 @@ struct OrderKind {
   std::optional<std::string> Label;
 };
 void describe(RecordBuilder<OrderKind>& b) {
-  b.name("OrderKind").field<&OrderKind::Label>("Label", R"(mandatory:"Bezeichnung")");
+  b.field<&OrderKind::Label>(R"(mandatory:"Bezeichnung")");
 }
 
 // A part with a mandatory member of its own.
@@ -25,7 +25,7 @@ struct Routing {
   std::optional<std::string> Office;
 };
 void describe(RecordBuilder<Routing>& b) {
-  b.name("Routing").field<&Routing::Office>("Office", R"(mandatory:"Geschäftsstelle")");
+  b.field<&Routing::Office>(R"(mandatory:"Geschäftsstelle")");
 }
 
 // A record with an identifier, mandatory members and no rules of its own.
@@ -39,11 +39,10 @@ struct Order {
   void Validate(IValidationContext&) const {}
 };
 void describe(RecordBuilder<Order>& b) {
-  b.name("Order")
-      .field<&Order::ID>("ID", "")
-      .field<&Order::Client>("Client", R"(mandatory:"Auftraggeber")")
-      .field<&Order::Kind>("Kind", R"(mandatory:"Auftragsart")")
-      .field<&Order::Note>("Note", R"(mandatory:"Notiz")");
+  b.field<&Order::ID>("")
+      .field<&Order::Client>(R"(mandatory:"Auftraggeber")")
+      .field<&Order::Kind>(R"(mandatory:"Auftragsart")")
+      .field<&Order::Note>(R"(mandatory:"Notiz")");
 }
 
 // A record with rules of its own, an embedded part and a UUID identifier.
@@ -62,12 +61,11 @@ struct Claim {
   }
 };
 void describe(RecordBuilder<Claim>& b) {
-  b.name("Claim")
-      .field<&Claim::ID>("ID", "")
+  b.field<&Claim::ID>("")
       .part<&Claim::routing>("")
-      .field<&Claim::Debtor>("Debtor", "")
-      .field<&Claim::Amount>("Amount", "")
-      .field<&Claim::Kind>("Kind", "");
+      .field<&Claim::Debtor>("")
+      .field<&Claim::Amount>("")
+      .field<&Claim::Kind>("");
 }
 
 class ValidationTest : public ::testing::Test {

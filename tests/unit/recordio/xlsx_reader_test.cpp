@@ -25,12 +25,11 @@ struct Booking {
   std::string Note;
 };
 void describe(RecordBuilder<Booking>& b) {
-  b.name("Booking")
-      .field<&Booking::ID>("ID", R"(xlsx:"ID" csv:"id")")
-      .field<&Booking::Name>("Name", R"(csv:"Name")")
-      .field<&Booking::Amount>("Amount", R"(xlsx:"Betrag")")
-      .field<&Booking::Active>("Active", R"(xlsx:"Aktiv")")
-      .field<&Booking::Note>("Note", R"(csv:"note" xlsx:"-")");
+  b.field<&Booking::ID>(R"(xlsx:"ID" csv:"id")")
+      .field<&Booking::Name>(R"(csv:"Name")")
+      .field<&Booking::Amount>(R"(xlsx:"Betrag")")
+      .field<&Booking::Active>(R"(xlsx:"Aktiv")")
+      .field<&Booking::Note>(R"(csv:"note" xlsx:"-")");
 }
 
 TEST(XlsxReaderTest, ReadsAWorkbookOfAnotherWriter) {

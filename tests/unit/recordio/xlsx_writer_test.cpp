@@ -17,10 +17,9 @@ struct Sheet {
   double Amount = 0;
 };
 void describe(RecordBuilder<Sheet>& b) {
-  b.name("Sheet")
-      .field<&Sheet::ID>("ID", R"(csv:"id" xlsx:"Identifier")")
-      .field<&Sheet::Hidden>("Hidden", R"(csv:"hidden" xlsx:"-")")
-      .field<&Sheet::Amount>("Amount", R"(csv:"amount")");
+  b.field<&Sheet::ID>(R"(csv:"id" xlsx:"Identifier")")
+      .field<&Sheet::Hidden>(R"(csv:"hidden" xlsx:"-")")
+      .field<&Sheet::Amount>(R"(csv:"amount")");
 }
 
 // The text of one part of a workbook.

@@ -15,11 +15,10 @@ struct Wrapped {
   std::optional<std::string> D;
 };
 void describe(RecordBuilder<Wrapped>& b) {
-  b.name("Wrapped")
-      .field<&Wrapped::A>("A", R"(xml:"Box>A")")
-      .field<&Wrapped::B>("B", R"(xml:"Box>B")")
-      .field<&Wrapped::C>("C", R"(xml:"Other>C")")
-      .field<&Wrapped::D>("D", R"(xml:"D,omitempty")");
+  b.field<&Wrapped::A>(R"(xml:"Box>A")")
+      .field<&Wrapped::B>(R"(xml:"Box>B")")
+      .field<&Wrapped::C>(R"(xml:"Other>C")")
+      .field<&Wrapped::D>(R"(xml:"D,omitempty")");
 }
 
 TEST(XmlWriterTest, TextEscapes) {
