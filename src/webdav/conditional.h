@@ -11,10 +11,10 @@ namespace dz::webdav {
 
 // The conditional request headers of a request (absent when not sent).
 struct ConditionalHeaders {
-  std::optional<std::string> IfMatch;
-  std::optional<std::string> IfNoneMatch;
-  std::optional<std::string> IfModifiedSince;
-  std::optional<std::string> IfUnmodifiedSince;
+  std::optional<std::string> IfMatch{};
+  std::optional<std::string> IfNoneMatch{};
+  std::optional<std::string> IfModifiedSince{};
+  std::optional<std::string> IfUnmodifiedSince{};
 };
 
 // What the conditional request headers make of a request.
