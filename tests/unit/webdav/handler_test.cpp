@@ -16,6 +16,9 @@
 namespace dz::webdav {
 namespace {
 
+// Header fields of a request, in the form the request type holds them.
+using Headers = decltype(Request{}.Headers);
+
 // A handler over a small tree: /a.txt ("hello world"), /dir/ and /dir/b.txt ("bee").
 class HandlerTest : public testing::Test {
  protected:
@@ -32,7 +35,7 @@ class HandlerTest : public testing::Test {
     ASSERT_TRUE((*file)->Close());
   }
 
-  Response Call(std::string method, std::string target, HeaderList headers = {}, std::string body = "") {
+  Response Call(std::string method, std::string target, Headers headers = {}, std::string body = "") {
     Request request;
     request.Method = std::move(method);
     request.Target = std::move(target);
@@ -72,7 +75,7 @@ struct StatusCase {
   const char* name;
   const char* method;
   const char* target;
-  HeaderList headers;
+  Headers headers;
   std::string body;
   int status;
 };
