@@ -1,0 +1,56 @@
+#include "webdav/file_system.h"
+
+#include <cstdio>
+
+namespace dz::webdav {
+
+// Each kind is one error value so that Error::Is finds it through any wrapping.
+const core::Error& ErrNotExist() {
+  static const core::Error err("file does not exist");
+  return err;
+}
+
+const core::Error& ErrExist() {
+  static const core::Error err("file already exists");
+  return err;
+}
+
+const core::Error& ErrPermission() {
+  static const core::Error err("permission denied");
+  return err;
+}
+
+const core::Error& ErrTooLarge() {
+  static const core::Error err("file too large");
+  return err;
+}
+
+const core::Error& ErrNotDir() {
+  static const core::Error err("not a directory");
+  return err;
+}
+
+const core::Error& ErrIsDir() {
+  static const core::Error err("is a directory");
+  return err;
+}
+
+const core::Error& ErrInvalid() {
+  static const core::Error err("invalid argument");
+  return err;
+}
+
+core::Result<std::string> ReadAll(File& file, std::size_t maxBytes) {
+  if (auto pos = file.Seek(0, SEEK_SET); !pos) return core::Fail(pos.error());
+  std::string out;
+  char buffer[64 * 1024];
+  for (;;) {
+    auto n = file.Read(buffer);
+    if (!n) return core::Fail(n.error());
+    if (*n == 0) return out;
+    if (out.size() + *n > maxBytes) return core::Fail(ErrTooLarge());
+    out.append(buffer, *n);
+  }
+}
+
+}  // namespace dz::webdav

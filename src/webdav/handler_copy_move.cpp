@@ -1,0 +1,141 @@
+#include <fcntl.h>
+
+#include "core/unicode.h"
+#include "core/url.h"
+#include "webdav/dav_path.h"
+#include "webdav/handler.h"
+#include "webdav/handler_internal.h"
+
+namespace dz::webdav {
+
+using detail::ErrorResponse;
+using detail::PlainResponse;
+
+namespace {
+
+// The host of a Host header or URL authority without the port, in lower case.
+std::string HostOnly(std::string_view host) {
+  if (host.starts_with('[')) {
+    const std::size_t end = host.find(']');
+    return core::ToLower(host.substr(0, end == std::string_view::npos ? host.size() : end + 1));
+  }
+  return core::ToLower(host.substr(0, host.find(':')));
+}
+
+core::Status CopyFile(FileSystem& fs, const std::string& from, const std::string& to, std::uint32_t mode) {
+  auto source = fs.OpenFile(from, O_RDONLY, 0);
+  if (!source) return core::Fail(source.error());
+  auto target = fs.OpenFile(to, O_WRONLY | O_CREAT | O_TRUNC, mode ? mode : 0644);
+  if (!target) {
+    (void)(*source)->Close();
+    return core::Fail(target.error());
+  }
+  char buffer[64 * 1024];
+  core::Status status;
+  for (;;) {
+    auto n = (*source)->Read(buffer);
+    if (!n) {
+      status = core::Fail(n.error());
+      break;
+    }
+    if (*n == 0) break;
+    if (auto written = (*target)->Write(std::string_view(buffer, *n)); !written) {
+      status = core::Fail(written.error());
+      break;
+    }
+  }
+  (void)(*source)->Close();
+  auto closed = (*target)->Close();
+  if (!status) return status;
+  return closed;
+}
+
+}  // namespace
+
+core::Status Handler::CopyTree(const std::string& from, const std::string& to, bool deep) const {
+  auto info = fs_->Stat(from);
+  if (!info) return core::Fail(info.error());
+  if (!info->IsDir) return CopyFile(*fs_, from, to, info->Mode);
+  if (auto made = fs_->Mkdir(to, info->Mode ? info->Mode : 0755); !made) return made;
+  if (!deep) return {};
+  auto dir = fs_->OpenFile(from, O_RDONLY, 0);
+  if (!dir) return core::Fail(dir.error());
+  auto entries = (*dir)->Readdir(0);
+  (void)(*dir)->Close();
+  if (!entries) return core::Fail(entries.error());
+  for (const FileInfo& entry : *entries) {
+    if (auto copied = CopyTree(JoinPath(from, entry.Name), JoinPath(to, entry.Name), true); !copied) return copied;
+  }
+  return {};
+}
+
+Response Handler::CopyOrMove(const Call& call, bool move) const {
+  const auto destinationHeader = call.Req.Header("Destination");
+  if (!destinationHeader) return PlainResponse(400, "Destination header missing");
+  auto url = core::ParseUrl(*destinationHeader);
+  if (!url || url->Path.empty()) return PlainResponse(400, "invalid Destination header");
+  if (url->Authority) {
+    const auto host = call.Req.Header("Host");
+    if (!host || HostOnly(*host) != HostOnly(url->Authority->Host)) {
+      return PlainResponse(502, "the destination is on another server");
+    }
+  }
+  auto decoded = DecodeUrlPath(url->Path);
+  if (!decoded) return PlainResponse(400, "invalid Destination header");
+  const std::optional<std::string> destination = PathOfUrl(*decoded);
+  if (!destination) return PlainResponse(502, "the destination is outside this server's tree");
+
+  bool deep = true;
+  if (auto depth = call.Req.Header("Depth")) {
+    if (core::EqualFoldAscii(*depth, "0") && !move) {
+      deep = false;
+    } else if (!core::EqualFoldAscii(*depth, "infinity")) {
+      return PlainResponse(400, "invalid Depth header");
+    }
+  }
+  bool overwrite = true;
+  if (auto header = call.Req.Header("Overwrite")) {
+    if (core::EqualFoldAscii(*header, "F")) {
+      overwrite = false;
+    } else if (!core::EqualFoldAscii(*header, "T")) {
+      return PlainResponse(400, "invalid Overwrite header");
+    }
+  }
+
+  const std::optional<FileInfo> info = StatPath(call.Path);
+  if (!info) return PlainResponse(404);
+  // A tree copied or moved into itself never ends, and replacing a folder the source lies in
+  // would destroy the source.
+  if (call.Path == "/" || IsWithin(*destination, call.Path) || IsWithin(call.Path, *destination)) {
+    return PlainResponse(403, "source and destination overlap");
+  }
+  const std::optional<FileInfo> parent = StatPath(ParentPath(*destination));
+  if (!parent || !parent->IsDir) return PlainResponse(409, "the destination folder does not exist");
+  const std::optional<FileInfo> existing = StatPath(*destination);
+  if (existing && !overwrite) return PlainResponse(412, "the destination exists");
+  if (auto stop = CheckPreconditions(call, info, false)) return *stop;
+
+  std::vector<LockClaim> claims{{*destination, true}, {ParentPath(*destination), false}};
+  if (move) {
+    claims.push_back({call.Path, true});
+    claims.push_back({ParentPath(call.Path), false});
+  }
+  LockHold hold;
+  if (auto refused = ConfirmLocks(call, claims, hold)) return *refused;
+
+  if (existing) {
+    if (auto removed = fs_->RemoveAll(*destination); !removed) return ErrorResponse(removed.error());
+    deadProperties_.RemoveTree(*destination);
+  }
+  if (move) {
+    if (auto renamed = fs_->Rename(call.Path, *destination); !renamed) return ErrorResponse(renamed.error());
+    locks_->RemoveTree(call.Path);
+    deadProperties_.Move(call.Path, *destination);
+  } else {
+    if (auto copied = CopyTree(call.Path, *destination, deep); !copied) return ErrorResponse(copied.error());
+    deadProperties_.Copy(call.Path, *destination, deep);
+  }
+  return PlainResponse(existing ? 204 : 201);
+}
+
+}  // namespace dz::webdav

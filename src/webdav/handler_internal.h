@@ -1,0 +1,19 @@
+#pragma once
+
+// Pieces the handler's source files share; not for use outside the handler.
+
+#include <string>
+#include <string_view>
+
+#include "webdav/http_types.h"
+
+namespace dz::webdav::detail {
+
+// A response with a short plain-text body (the reason phrase when `text` is empty).
+Response PlainResponse(int status, std::string_view text = {});
+// A response with an XML body.
+Response XmlResponse(int status, std::string body);
+// The answer to a file-system error.
+Response ErrorResponse(const core::Error& err);
+
+}  // namespace dz::webdav::detail

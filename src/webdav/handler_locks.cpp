@@ -1,0 +1,98 @@
+#include <fcntl.h>
+
+#include "core/unicode.h"
+#include "webdav/dav_bodies.h"
+#include "webdav/dav_path.h"
+#include "webdav/handler.h"
+#include "webdav/handler_internal.h"
+#include "webdav/live_properties.h"
+#include "webdav/multistatus.h"
+
+namespace dz::webdav {
+
+using detail::ErrorResponse;
+using detail::PlainResponse;
+using detail::XmlResponse;
+
+namespace {
+
+// The answer to a granted or refreshed lock: its lock discovery.
+Response LockAnswer(int status, const DiscoveredLock& lock) {
+  std::string body(kXmlDeclaration);
+  body += "<D:prop xmlns:D=\"DAV:\"><D:lockdiscovery>";
+  AppendActiveLock(body, lock);
+  body += "</D:lockdiscovery></D:prop>";
+  return XmlResponse(status, std::move(body));
+}
+
+}  // namespace
+
+Response Handler::Lock(const Call& call) const {
+  const auto timeout = ParseTimeout(call.Req.Header("Timeout").value_or(""));
+  const std::optional<FileInfo> info = StatPath(call.Path);
+
+  if (call.Req.Body.empty()) {
+    // A refresh: the If header names the lock, which must cover the resource.
+    for (const std::string& token : call.Tokens) {
+      auto lock = locks_->Lookup(token);
+      if (!lock) continue;
+      if (!LockCovers(lock->Details, call.Path)) continue;
+      auto refreshed = locks_->Refresh(token, timeout);
+      if (!refreshed) continue;
+      const bool rootIsDir = refreshed->Details.Root == call.Path && info && info->IsDir;
+      return LockAnswer(200, {*refreshed, Href(refreshed->Details.Root, rootIsDir)});
+    }
+    return PlainResponse(412, "no lock of this resource was named");
+  }
+
+  auto request = ParseLockInfo(call.Req.Body);
+  if (!request) return PlainResponse(400, request.error().Text());
+  bool zeroDepth = false;
+  if (auto depth = call.Req.Header("Depth")) {
+    if (*depth == "0") {
+      zeroDepth = true;
+    } else if (!core::EqualFoldAscii(*depth, "infinity")) {
+      return PlainResponse(400, "invalid Depth header");
+    }
+  }
+  if (!info) {
+    const std::optional<FileInfo> parent = StatPath(ParentPath(call.Path));
+    if (!parent || !parent->IsDir) return PlainResponse(409, "the parent folder does not exist");
+    LockHold hold;
+    if (auto refused = ConfirmLocks(call, {{ParentPath(call.Path), false}}, hold)) return *refused;
+  }
+  auto granted = locks_->Create(LockDetails{call.Path, request->Shared, zeroDepth, request->OwnerXml}, timeout);
+  if (!granted) return ErrorResponse(granted.error());
+  if (!info) {
+    // A lock on an unmapped name makes an empty file there.
+    auto created = fs_->OpenFile(call.Path, O_WRONLY | O_CREAT, 0644);
+    core::Status closed = created ? (*created)->Close() : core::Status(core::Fail(created.error()));
+    if (!closed) {
+      (void)locks_->Unlock(granted->Token);
+      if (closed.error().Is(ErrNotExist())) return PlainResponse(409, "the parent folder does not exist");
+      return ErrorResponse(closed.error());
+    }
+  }
+  Response res = LockAnswer(info ? 200 : 201, {*granted, Href(call.Path, info && info->IsDir)});
+  res.Headers.emplace_back("Lock-Token", "<" + granted->Token + ">");
+  return res;
+}
+
+Response Handler::Unlock(const Call& call) const {
+  const auto header = call.Req.Header("Lock-Token");
+  if (!header) return PlainResponse(400, "Lock-Token header missing");
+  const std::string_view value = core::TrimSpace(*header);
+  if (value.size() < 3 || value.front() != '<' || value.back() != '>') {
+    return PlainResponse(400, "invalid Lock-Token header");
+  }
+  const std::string token(value.substr(1, value.size() - 2));
+  auto lock = locks_->Lookup(token);
+  if (!lock) return PlainResponse(409, "no such lock");
+  if (!LockCovers(lock->Details, call.Path)) {
+    return PlainResponse(409, "the lock does not cover this resource");
+  }
+  if (auto unlocked = locks_->Unlock(token); !unlocked) return PlainResponse(409, "no such lock");
+  return PlainResponse(204);
+}
+
+}  // namespace dz::webdav
