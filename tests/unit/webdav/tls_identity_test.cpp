@@ -189,6 +189,23 @@ TEST(CheckKeyPair, AcceptsMatchingPairsAndNamesTheProblemOtherwise) {
   }
 }
 
+TEST(CheckKeyPair, RefusesAnEncryptedKeyWithoutAskingForThePassphrase) {
+  auto a = generateSelfSignedCert({"localhost"});
+  ASSERT_TRUE(a);
+  const KeyPtr key = ParseKey(a->PrivateKey);
+  BIO* bio = BIO_new(BIO_s_mem());
+  ASSERT_EQ(PEM_write_bio_PKCS8PrivateKey(bio, key.get(), EVP_aes_128_cbc(), nullptr, 0, nullptr,
+                                          const_cast<char*>("secret")),
+            1);
+  char* data = nullptr;
+  const long size = BIO_get_mem_data(bio, &data);
+  const std::string encrypted(data, static_cast<std::size_t>(size));
+  BIO_free(bio);
+  const auto st = CheckKeyPair({a->Certificate, encrypted});
+  ASSERT_FALSE(st);
+  EXPECT_TRUE(st.error().Text().starts_with("tls: no private key in the PEM input: ")) << st.error().Text();
+}
+
 class KeyPairFiles : public ::testing::Test {
  protected:
   void SetUp() override {
