@@ -1,6 +1,7 @@
 #include "cli/root.h"
 
 #include "cli/local_commands.h"
+#include "cli/serve_command.h"
 #include "cli/server_commands.h"
 #include "cli/signin_commands.h"
 #include "client/config.h"
@@ -53,7 +54,7 @@ void BuildCommandTree() {
   // The 22 resource commands: resource registry.
   AddRegisterCommand(root);
   AddResetCommand(root);
-  // serve.
+  AddServeCommand(root);
   AddServerProfileCommands(root);
   AddServerCommand(root);
   // sync, updates: data commands.

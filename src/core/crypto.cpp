@@ -20,6 +20,15 @@
 
 namespace dz::core {
 
+std::string CryptoLibraryError() {
+  const unsigned long code = ERR_get_error();
+  ERR_clear_error();
+  if (code == 0) return "unknown error";
+  char text[256];
+  ERR_error_string_n(code, text, sizeof text);
+  return text;
+}
+
 namespace {
 
 using namespace std::string_view_literals;
@@ -43,19 +52,9 @@ constexpr std::string_view kPrivateKeyMiddle = "\xa0\x0a\x06\x08\x2a\x86\x48\xce
 constexpr std::string_view kPublicKeyHead =
     "\x30\x59\x30\x13\x06\x07\x2a\x86\x48\xce\x3d\x02\x01\x06\x08\x2a\x86\x48\xce\x3d\x03\x01\x07\x03\x42\x00"sv;
 
-// The text of the crypto library's most recent error, clearing its queue.
-std::string LibraryError() {
-  const unsigned long code = ERR_get_error();
-  ERR_clear_error();
-  if (code == 0) return "unknown error";
-  char text[256];
-  ERR_error_string_n(code, text, sizeof text);
-  return text;
-}
-
 // Stops the program: the crypto library failed where no input can be at fault.
 [[noreturn]] void Fatal(std::string_view what) {
-  const std::string line = Sprintf("%s: %s\n", what, LibraryError());
+  const std::string line = Sprintf("%s: %s\n", what, CryptoLibraryError());
   std::fwrite(line.data(), 1, line.size(), stderr);
   Exit(1);
 }
@@ -252,7 +251,7 @@ Result<std::string> SignChallenge(const PrivateKey& key, std::string_view challe
     signature.resize(size);
   }
   EVP_MD_CTX_free(ctx);
-  if (!ok) return Fail(Errorf("ecdsa: signing failed: %s", LibraryError()));
+  if (!ok) return Fail(Errorf("ecdsa: signing failed: %s", CryptoLibraryError()));
   return Base64Encode(signature);
 }
 
@@ -289,7 +288,7 @@ Result<PrivateKey> PrivateKeyFromBase64(std::string_view text) {
   const std::string point = PublicPointOf(parts->scalar);
   if (parts->point && *parts->point != point) return Fail(KeyError("public key does not match the private scalar"));
   EVP_PKEY* key = BuildKey(point, &parts->scalar);
-  if (key == nullptr) return Fail(KeyError(LibraryError()));
+  if (key == nullptr) return Fail(KeyError(CryptoLibraryError()));
   return PrivateKey(Own(key));
 }
 

@@ -13,6 +13,10 @@ namespace dz::core {
 
 struct KeyPair;
 
+// The text of the crypto library's most recent error, clearing its queue ("unknown error" when
+// it holds none).
+std::string CryptoLibraryError();
+
 // Fills `out` from the cryptographic random source. A failing source cannot be worked around:
 // the program stops with the source's error.
 void RandomBytes(std::span<unsigned char> out);

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "webdav/http_server.h"
+
+namespace dz::webdav {
+
+// A user name and password taken from a Basic authorization header.
+struct BasicCredentials {
+  // The part before the first ":".
+  std::string User;
+  // Everything after the first ":" (it may hold further colons).
+  std::string Password;
+};
+
+// The credentials of an "Authorization" header text that begins with exactly "Basic " and whose
+// rest is padded standard Base64 of a text holding a ":"; nothing otherwise.
+std::optional<BasicCredentials> parseBasicAuth(std::string_view header);
+
+// Whether `method` changes files and is therefore refused in read-only mode (exact spelling).
+bool IsWritingMethod(std::string_view method);
+
+// Who may reach the file bridge and what they may do.
+struct AccessRules {
+  // The required user name; empty means no authentication at all.
+  std::string User;
+  // The required password (compared only when User is set).
+  std::string Password;
+  // Refuse every writing method with 403.
+  bool ReadOnly = false;
+};
+
+// A handler that answers 401 (with a Basic "WebDAV" challenge) to requests without the right
+// credentials and 403 "read-only" to writing methods in read-only mode, and hands every other
+// request to `inner`. Credentials are compared in constant time.
+HttpHandler WithAccessFilter(AccessRules rules, HttpHandler inner);
+
+}  // namespace dz::webdav

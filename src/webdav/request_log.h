@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "webdav/http_server.h"
+
+namespace dz::webdav {
+
+// The path of a request target for the log: the part before "?" with its percent escapes decoded;
+// control characters stay escaped so that one request is always one line. A malformed escape
+// leaves the path as sent.
+std::string LoggedPath(std::string_view target);
+
+// The client's address for the log: "host:port" as the server reports it, with an IPv4 client of a
+// dual-stack listener ("[::ffff:127.0.0.1]:50312") shown as the IPv4 address ("127.0.0.1:50312").
+std::string LoggedAddress(std::string_view remote);
+
+// A handler that lets `inner` answer, then prints one line on standard output: the client's
+// address, the method, the decoded path and the time taken ("127.0.0.1:50312 GET /a.csv 1.5ms").
+HttpHandler logRequest(HttpHandler inner);
+
+}  // namespace dz::webdav
