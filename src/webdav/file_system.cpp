@@ -40,6 +40,16 @@ const core::Error& ErrInvalid() {
   return err;
 }
 
+const core::Error& ErrConflict() {
+  static const core::Error err("content rejected");
+  return err;
+}
+
+const core::Error& ErrBadGateway() {
+  static const core::Error err("upstream server failed");
+  return err;
+}
+
 core::Result<std::string> ReadAll(File& file, std::size_t maxBytes) {
   if (auto pos = file.Seek(0, SEEK_SET); !pos) return core::Fail(pos.error());
   std::string out;
