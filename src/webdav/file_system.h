@@ -88,6 +88,15 @@ const core::Error& ErrConflict();
 // ("upstream server failed").
 const core::Error& ErrBadGateway();
 
+// An error with the text of `err` whose kind is ErrConflict.
+core::Error AsConflict(const core::Error& err);
+// An error with the text of `err` whose kind is ErrBadGateway.
+core::Error AsBadGateway(const core::Error& err);
+
+// The hash that stands for a file content (the first 16 bytes of its SHA-256, in hexadecimal);
+// file systems give it as FileInfo::ContentHash.
+std::string ContentHashOf(std::string_view content);
+
 // Reads a whole file from its start; fails with ErrTooLarge when it holds more than `maxBytes`.
 core::Result<std::string> ReadAll(File& file, std::size_t maxBytes);
 
