@@ -2,6 +2,9 @@
 
 #include <cstdio>
 
+#include "core/crypto.h"
+#include "core/fmt.h"
+
 namespace dz::webdav {
 
 // Each kind is one error value so that Error::Is finds it through any wrapping.
@@ -38,6 +41,24 @@ const core::Error& ErrIsDir() {
 const core::Error& ErrInvalid() {
   static const core::Error err("invalid argument");
   return err;
+}
+
+const core::Error& ErrConflict() {
+  static const core::Error err("content rejected");
+  return err;
+}
+
+const core::Error& ErrBadGateway() {
+  static const core::Error err("upstream server failed");
+  return err;
+}
+
+core::Error AsConflict(const core::Error& err) { return core::Error(err.Text(), ErrConflict()); }
+
+core::Error AsBadGateway(const core::Error& err) { return core::Error(err.Text(), ErrBadGateway()); }
+
+std::string ContentHashOf(std::string_view content) {
+  return core::Sprintf("%x", core::Sha256(content).substr(0, 16));
 }
 
 core::Result<std::string> ReadAll(File& file, std::size_t maxBytes) {

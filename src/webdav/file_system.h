@@ -81,6 +81,21 @@ const core::Error& ErrNotDir();
 const core::Error& ErrIsDir();
 // The error kind of arguments the operation cannot work with ("invalid argument").
 const core::Error& ErrInvalid();
+// The error kind of written content that the file system cannot take in as it is, e.g. content
+// that does not decode or that breaks the rules of what it stands for ("content rejected").
+const core::Error& ErrConflict();
+// The error kind of a failure of a server that the file system passes written content on to
+// ("upstream server failed").
+const core::Error& ErrBadGateway();
+
+// An error with the text of `err` whose kind is ErrConflict.
+core::Error AsConflict(const core::Error& err);
+// An error with the text of `err` whose kind is ErrBadGateway.
+core::Error AsBadGateway(const core::Error& err);
+
+// The hash that stands for a file content (the first 16 bytes of its SHA-256, in hexadecimal);
+// file systems give it as FileInfo::ContentHash.
+std::string ContentHashOf(std::string_view content);
 
 // Reads a whole file from its start; fails with ErrTooLarge when it holds more than `maxBytes`.
 core::Result<std::string> ReadAll(File& file, std::size_t maxBytes);

@@ -82,6 +82,8 @@ int StatusOfError(const core::Error& err) {
   if (err.Is(ErrIsDir())) return 405;
   if (err.Is(ErrInvalid())) return 400;
   if (err.Is(ErrLocked())) return 423;
+  if (err.Is(ErrConflict())) return 409;
+  if (err.Is(ErrBadGateway())) return 502;
   return 500;
 }
 

@@ -6,16 +6,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/crypto.h"
 #include "core/fmt.h"
 #include "webdav/dav_path.h"
 
 namespace dz::webdav {
 
 namespace {
-
-// The hash that stands for a content: the first 16 bytes of its SHA-256, in hexadecimal.
-std::string HashOf(std::string_view content) { return core::Sprintf("%x", core::Sha256(content).substr(0, 16)); }
 
 core::Result<std::int64_t> NewPosition(std::int64_t pos, std::int64_t size, std::int64_t offset, int whence) {
   std::int64_t base = 0;
@@ -164,7 +160,7 @@ core::Status MemFS::CommitLocked(const std::string& path, std::string content) {
   if (it == nodes_.end() || it->second.IsDir) return core::Fail(core::Errorf("close %s: %w", path, ErrNotExist()));
   Node& node = it->second;
   if (node.Content && *node.Content == content) return {};
-  node.Hash = HashOf(content);
+  node.Hash = ContentHashOf(content);
   node.Content = std::make_shared<const std::string>(std::move(content));
   node.ModTime = core::Now();
   return {};
@@ -195,7 +191,7 @@ core::Result<std::unique_ptr<File>> MemFS::OpenFile(std::string_view name, int f
     auto parent = nodes_.find(ParentPath(path));
     if (parent == nodes_.end()) return core::Fail(core::Errorf("open %s: %w", path, ErrNotExist()));
     if (!parent->second.IsDir) return core::Fail(core::Errorf("open %s: %w", path, ErrNotDir()));
-    it = nodes_.emplace(path, Node{false, perm & 0777, core::Now(), std::make_shared<const std::string>(), HashOf("")})
+    it = nodes_.emplace(path, Node{false, perm & 0777, core::Now(), std::make_shared<const std::string>(), ContentHashOf("")})
              .first;
   }
   if (it->second.IsDir && write) return core::Fail(core::Errorf("open %s: %w", path, ErrIsDir()));

@@ -411,6 +411,8 @@ TEST(StatusOfErrorTest, MapsErrorKinds) {
   EXPECT_EQ(StatusOfError(ErrPermission()), 403);
   EXPECT_EQ(StatusOfError(ErrTooLarge()), 413);
   EXPECT_EQ(StatusOfError(ErrExist()), 405);
+  EXPECT_EQ(StatusOfError(core::Error("failed to parse csv: bad", ErrConflict())), 409);
+  EXPECT_EQ(StatusOfError(core::Errorf("close x: %w", ErrBadGateway())), 502);
   EXPECT_EQ(StatusOfError(core::NewError("file does not exist")), 500) << "same text, other error";
 }
 

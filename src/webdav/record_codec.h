@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/error.h"
+#include "recordio/type_info.h"
+
+namespace dz::webdav {
+
+// Encodes a list of records as the content of a table file in `format`: "xlsx", "csv" (without a
+// byte-order mark), "json" (compact) or "yaml". Failures read "failed to convert <plural> to
+// <FORMAT>: ..." (for example "failed to convert accounts to CSV: data is empty").
+core::Result<std::string> EncodeRecords(recordio::ConstView list, std::string_view format, std::string_view plural);
+
+// Decodes the content of a table file in `format` ("csv", "json", "xlsx" or "yaml", default tag
+// keys) into a list of records. Failures read "failed to parse <format>: ...".
+core::Status DecodeRecords(recordio::MutView list, std::string_view bytes, std::string_view format);
+
+}  // namespace dz::webdav

@@ -1,0 +1,648 @@
+#include "webdav/virtual_fs.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <future>
+#include <iostream>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "virtual_fs_fake.h"
+#include "webdav/handler.h"
+#include "webdav/http_meta.h"
+#include "webdav/temp_files.h"
+
+namespace dz::webdav {
+namespace {
+
+using testing_support::CallMeter;
+using testing_support::FakeGateway;
+using Headers = decltype(Request{}.Headers);
+
+constexpr std::string_view kBases[] = {"accounts", "partners", "clients", "tasks"};
+
+// A virtual file system over a fake server, with a clock the test moves and a temporary folder of
+// its own; standard output is collected for the log lines.
+class VirtualFSTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "dz-vfs-test-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    parent_ = pattern;
+    for (std::string_view base : kBases) {
+      auto gateway = std::make_shared<FakeGateway>(std::string(base), meter_);
+      fakes_[std::string(base)] = gateway;
+      gateways_[std::string(base)] = gateway;
+    }
+    testing::internal::CaptureStdout();
+  }
+
+  void TearDown() override {
+    log_ += testing::internal::GetCapturedStdout();
+    // The test's own failure messages went to the captured output too.
+    if (HasFailure()) std::cout << log_;
+    std::filesystem::remove_all(parent_);
+  }
+
+  std::shared_ptr<VirtualFS> Make(VirtualFSOptions options = {}) {
+    options.Clock = [this] { return core::Time::Unix(seconds_.load(), 0); };
+    options.TempParent = parent_.string();
+    return NewVirtualFS(gateways_, std::move(options));
+  }
+
+  // Everything printed so far.
+  std::string Log() {
+    log_ += testing::internal::GetCapturedStdout();
+    testing::internal::CaptureStdout();
+    return log_;
+  }
+
+  void Advance(int seconds) { seconds_ += seconds; }
+
+  FakeGateway& Fake(std::string_view base) { return *fakes_.at(std::string(base)); }
+
+  std::size_t TotalExports() {
+    std::size_t n = 0;
+    for (auto& [base, fake] : fakes_) n += fake->Exports().size();
+    return n;
+  }
+
+  std::size_t TotalImports() {
+    std::size_t n = 0;
+    for (auto& [base, fake] : fakes_) n += fake->Imports().size();
+    return n;
+  }
+
+  static core::Result<std::string> ReadFile(FileSystem& fs, std::string_view name) {
+    auto file = fs.OpenFile(name, O_RDONLY, 0);
+    if (!file) return core::Fail(file.error());
+    auto content = ReadAll(**file, 1 << 20);
+    (void)(*file)->Close();
+    return content;
+  }
+
+  static core::Status WriteFile(FileSystem& fs, std::string_view name, std::string_view content) {
+    auto file = fs.OpenFile(name, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (!file) return core::Fail(file.error());
+    if (auto written = (*file)->Write(content); !written) return core::Fail(written.error());
+    return (*file)->Close();
+  }
+
+  // The files and folders in the test's own folder, outside the file system's temporary folder.
+  std::set<std::string> OutsideEntries(const std::shared_ptr<VirtualFS>& fs) const {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(parent_)) {
+      if (!entry.path().string().starts_with(fs->TempDir() + "/") && entry.path() != fs->TempDir()) {
+        names.insert(entry.path().string());
+      }
+    }
+    return names;
+  }
+
+  std::filesystem::path parent_;
+  std::atomic<std::int64_t> seconds_{1'700'000'000};
+  std::shared_ptr<CallMeter> meter_ = std::make_shared<CallMeter>();
+  std::map<std::string, std::shared_ptr<FakeGateway>> fakes_;
+  ResourceGateways gateways_;
+  std::string log_;
+};
+
+TEST_F(VirtualFSTest, StartsWithSixteenFilesAndAPrivateTempDir) {
+  auto fs = Make();
+  EXPECT_TRUE(fs->TempDir().starts_with((parent_ / "webdav-office-").string())) << fs->TempDir();
+  EXPECT_TRUE(std::filesystem::is_directory(fs->TempDir()));
+  EXPECT_EQ(std::filesystem::status(fs->TempDir()).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_all);
+  EXPECT_EQ(Log(), "[virtualfs] using temp dir for Office files: " + fs->TempDir() +
+                       "\n[virtualfs] initialized 16 virtual files\n");
+  EXPECT_EQ(TotalExports(), 0u) << "generation happens on demand only";
+  fs->RemoveTempDir();
+  EXPECT_FALSE(std::filesystem::exists(fs->TempDir()));
+  EXPECT_NE(Log().find("[virtualfs] cleaned up temp dir: " + fs->TempDir() + "\n"), std::string::npos);
+}
+
+TEST_F(VirtualFSTest, RootListingHoldsTheSixteenNamesAndUsesTheCache) {
+  auto fs = Make();
+  auto root = fs->OpenFile("/", O_RDONLY, 0);
+  ASSERT_TRUE(root);
+  auto entries = (*root)->Readdir(0);
+  ASSERT_TRUE(entries);
+  std::vector<std::string> names;
+  for (const FileInfo& info : *entries) {
+    names.push_back(info.Name);
+    EXPECT_FALSE(info.IsDir);
+    EXPECT_EQ(info.Mode, 0644u);
+    EXPECT_EQ(info.Size, static_cast<std::int64_t>((info.Name + " rev 1").size()));
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"accounts.xlsx", "accounts.json", "accounts.yaml", "accounts.csv",
+                                             "partners.xlsx", "partners.json", "partners.yaml", "partners.csv",
+                                             "clients.xlsx", "clients.json", "clients.yaml", "clients.csv",
+                                             "tasks.xlsx", "tasks.json", "tasks.yaml", "tasks.csv"}));
+  EXPECT_EQ(TotalExports(), 16u);
+  EXPECT_EQ(Fake("accounts").Exports(), (std::vector<std::string>{"xlsx", "json", "yaml", "csv"}));
+
+  Advance(10);
+  ASSERT_TRUE((*root)->Readdir(0));
+  EXPECT_EQ(TotalExports(), 16u) << "a listing within 10 s exports nothing";
+  Advance(1);
+  ASSERT_TRUE((*root)->Readdir(0));
+  EXPECT_EQ(TotalExports(), 32u) << "after 10 s every file is exported again";
+
+  auto rootInfo = fs->Stat("");
+  ASSERT_TRUE(rootInfo);
+  EXPECT_TRUE(rootInfo->IsDir);
+  EXPECT_EQ(rootInfo->Name, "/");
+  EXPECT_EQ(rootInfo->Mode, 0755u);
+}
+
+TEST_F(VirtualFSTest, ReadExportsOnceAndServesTheCacheFor10Seconds) {
+  auto fs = Make();
+  auto first = ReadFile(*fs, "/accounts.json");
+  ASSERT_TRUE(first) << first.error().Text();
+  EXPECT_EQ(*first, "accounts.json rev 1");
+  EXPECT_EQ(Fake("accounts").Exports(), (std::vector<std::string>{"json"}));
+
+  Fake("accounts").SetRevision("2");
+  Advance(10);
+  EXPECT_EQ(*ReadFile(*fs, "accounts.json"), "accounts.json rev 1");
+  EXPECT_TRUE(fs->Stat("accounts.json"));
+  EXPECT_EQ(Fake("accounts").Exports().size(), 1u) << "reads and Stat within 10 s make no server call";
+
+  Advance(1);
+  EXPECT_EQ(*ReadFile(*fs, "accounts.json"), "accounts.json rev 2");
+  EXPECT_EQ(Fake("accounts").Exports().size(), 2u);
+  EXPECT_EQ(TotalExports(), 2u);
+}
+
+TEST_F(VirtualFSTest, NamesAreNormalisedAndCompared) {
+  auto fs = Make();
+  for (std::string_view name : {"accounts.json", "/accounts.json", "  accounts.json\t", " /accounts.json "}) {
+    auto content = ReadFile(*fs, name);
+    ASSERT_TRUE(content) << name;
+    EXPECT_EQ(*content, "accounts.json rev 1") << name;
+  }
+  EXPECT_EQ(Fake("accounts").Exports().size(), 1u);
+  for (std::string_view name : {"Accounts.json", "accounts.yml", "accounts", "x/accounts.json", "//accounts.json"}) {
+    auto opened = fs->OpenFile(name, O_RDONLY, 0);
+    ASSERT_FALSE(opened) << name;
+    EXPECT_TRUE(opened.error().Is(ErrNotExist())) << name << ": " << opened.error().Text();
+    EXPECT_TRUE(fs->Stat(name).error().Is(ErrNotExist())) << name;
+  }
+}
+
+TEST_F(VirtualFSTest, EntityTagAndTimeChangeOnlyWithTheContent) {
+  auto fs = Make();
+  Advance(5);
+  auto before = fs->Stat("clients.csv");
+  ASSERT_TRUE(before);
+  Advance(20);
+  auto same = fs->Stat("clients.csv");
+  Advance(20);
+  auto opened = fs->OpenFile("clients.csv", O_RDONLY, 0);
+  ASSERT_TRUE(opened);
+  auto handleInfo = (*opened)->Stat();
+  EXPECT_EQ(Fake("clients").Exports().size(), 3u);
+  EXPECT_EQ(EntityTag(*same), EntityTag(*before));
+  EXPECT_EQ(same->ModTime, before->ModTime);
+  EXPECT_EQ(EntityTag(*handleInfo), EntityTag(*before)) << "a GET answers with the same tag";
+  EXPECT_EQ(handleInfo->ModTime, before->ModTime);
+
+  Fake("clients").SetRevision("2");
+  Advance(20);
+  auto changed = fs->Stat("clients.csv");
+  EXPECT_NE(EntityTag(*changed), EntityTag(*before));
+  EXPECT_EQ(changed->ModTime, core::Time::Unix(seconds_.load(), 0));
+}
+
+TEST_F(VirtualFSTest, AFailedGenerationKeepsThePreviousContent) {
+  auto fs = Make();
+  ASSERT_EQ(*ReadFile(*fs, "tasks.csv"), "tasks.csv rev 1");
+  Fake("tasks").SetExportError(core::NewError("failed to convert tasks to CSV: data is empty"));
+  Advance(11);
+  EXPECT_EQ(*ReadFile(*fs, "tasks.csv"), "tasks.csv rev 1");
+  EXPECT_NE(Log().find("[virtualfs] error generating tasks.csv: failed to convert tasks to CSV: data is empty\n"),
+            std::string::npos);
+  EXPECT_EQ(*ReadFile(*fs, "tasks.csv"), "tasks.csv rev 1");
+  EXPECT_EQ(Fake("tasks").Exports().size(), 3u) << "a failure is not cached: the next access tries again";
+
+  // Before any success the file is empty.
+  Fake("tasks").SetExportError(core::NewError("down"));
+  auto empty = ReadFile(*fs, "tasks.json");
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(*empty, "");
+}
+
+TEST_F(VirtualFSTest, WritingAHandleAndClosingItImportsOnce) {
+  auto fs = Make();
+  ASSERT_TRUE(WriteFile(*fs, "/partners.yaml", "- name: x\n"));
+  EXPECT_EQ(Fake("partners").Imports(), (std::vector<std::pair<std::string, std::string>>{{"- name: x\n", "yaml"}}));
+  EXPECT_EQ(TotalImports(), 1u);
+  const std::string log = Log();
+  EXPECT_NE(log.find("[virtualfs] WRITE mode for partners.yaml (create=true, truncate=true)\n"
+                     "[virtualfs] partners.yaml closing with 10 bytes (modified=true)\n"
+                     "[virtualfs] successfully imported partners.yaml\n"
+                     "[virtualfs] partners.yaml updated (10 bytes)\n"),
+            std::string::npos)
+      << log;
+  // The written bytes do not become the content: the next read exports afresh.
+  EXPECT_EQ(*ReadFile(*fs, "partners.yaml"), "partners.yaml rev 1");
+}
+
+TEST_F(VirtualFSTest, AFailedImportIsReportedByClose) {
+  auto fs = Make();
+  Fake("clients").SetImportError(AsConflict(core::NewError("failed to parse json: bad")));
+  auto file = fs->OpenFile("clients.json", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_TRUE(file);
+  ASSERT_TRUE((*file)->Write("{"));
+  auto closed = (*file)->Close();
+  ASSERT_FALSE(closed);
+  EXPECT_TRUE(closed.error().Is(ErrConflict()));
+  EXPECT_TRUE((*file)->Close()) << "later calls do nothing";
+  EXPECT_EQ(Fake("clients").Imports().size(), 1u);
+  EXPECT_NE(Log().find("[virtualfs] error importing clients.json: failed to parse json: bad\n"), std::string::npos);
+}
+
+TEST_F(VirtualFSTest, AnOpenWithoutAWriteImportsNothing) {
+  auto fs = Make();
+  ASSERT_EQ(*ReadFile(*fs, "tasks.yaml"), "tasks.yaml rev 1");
+  ASSERT_TRUE(fs->RemoveAll("tasks.yaml"));
+  EXPECT_TRUE(fs->Stat("tasks.yaml").error().Is(ErrNotExist()));
+  auto file = fs->OpenFile("tasks.yaml", O_WRONLY | O_TRUNC, 0644);
+  ASSERT_TRUE(file);
+  ASSERT_TRUE((*file)->Close());
+  EXPECT_EQ(TotalImports(), 0u);
+  EXPECT_TRUE(fs->Stat("tasks.yaml")) << "the write open cleared the deleted mark";
+}
+
+TEST_F(VirtualFSTest, HandlesReadWriteAndSeekTheirOwnCopy) {
+  auto fs = Make();
+  auto reader = fs->OpenFile("accounts.csv", O_RDONLY, 0);
+  ASSERT_TRUE(reader);
+  char buffer[8];
+  EXPECT_EQ(*(*reader)->ReadAt(std::span<char>(buffer, 8), 9), 8u);
+  EXPECT_EQ(std::string(buffer, 8), "csv rev ");
+  EXPECT_EQ(*(*reader)->ReadAt(std::span<char>(buffer, 8), 100), 0u);
+  EXPECT_FALSE((*reader)->ReadAt(std::span<char>(buffer, 8), -1));
+  EXPECT_TRUE((*reader)->Write("x").error().Is(ErrPermission()));
+  EXPECT_TRUE((*reader)->Readdir(0).error().Is(ErrNotDir()));
+  EXPECT_EQ(*(*reader)->Seek(-3, SEEK_END), 15);
+  auto negative = (*reader)->Seek(-20, SEEK_CUR);
+  ASSERT_FALSE(negative);
+  EXPECT_EQ(negative.error().Text(), "negative position");
+  EXPECT_EQ((*reader)->Seek(0, 7).error().Text(), "invalid whence");
+  EXPECT_EQ(*(*reader)->Read(std::span<char>(buffer, 8)), 3u) << "the position stayed at 15";
+
+  auto writer = fs->OpenFile("accounts.csv", O_RDWR, 0644);
+  ASSERT_TRUE(writer);
+  EXPECT_EQ((*writer)->Stat()->Size, 18) << "a write open without truncate starts from the stored content";
+  ASSERT_TRUE((*writer)->Seek(5, SEEK_END));
+  ASSERT_TRUE((*writer)->Write("!"));
+  ASSERT_TRUE((*writer)->Close());
+  const auto imports = Fake("accounts").Imports();
+  ASSERT_EQ(imports.size(), 1u);
+  EXPECT_EQ(imports[0].first, std::string("accounts.csv rev 1") + std::string(5, '\0') + "!");
+}
+
+TEST_F(VirtualFSTest, ReadOnlyRefusesWriteOpensOnly) {
+  VirtualFSOptions options;
+  options.ReadOnly = true;
+  auto fs = Make(options);
+  for (int flags : {O_WRONLY, O_RDWR, O_WRONLY | O_CREAT | O_TRUNC}) {
+    auto opened = fs->OpenFile("accounts.json", flags, 0644);
+    ASSERT_FALSE(opened);
+    EXPECT_TRUE(opened.error().Is(ErrPermission()));
+  }
+  EXPECT_TRUE(ReadFile(*fs, "accounts.json"));
+  EXPECT_TRUE(fs->OpenFile("/", O_RDONLY, 0));
+}
+
+TEST_F(VirtualFSTest, MkdirAndRemovingOtherNamesAreRefused) {
+  auto fs = Make();
+  for (std::string_view name : {"dir", "/", "accounts.json", "x.tmp"}) {
+    EXPECT_TRUE(fs->Mkdir(name, 0755).error().Is(ErrPermission())) << name;
+  }
+  ASSERT_TRUE(WriteFile(*fs, "~$accounts.xlsx", "owner"));
+  for (std::string_view name : {"~$accounts.xlsx", "", "nothing.txt"}) {
+    EXPECT_TRUE(fs->RemoveAll(name).error().Is(ErrPermission())) << name;
+  }
+  EXPECT_TRUE(std::filesystem::exists(fs->TempDir() + "/~$accounts.xlsx"));
+  for (auto [from, to] : std::vector<std::pair<std::string, std::string>>{
+           {"accounts.json", "accounts.csv"}, {"x.tmp", "y.tmp"}, {"x.tmp", "other.json"}, {"accounts.json", "x.tmp"}}) {
+    EXPECT_TRUE(fs->Rename(from, to).error().Is(ErrPermission())) << from << " -> " << to;
+  }
+}
+
+TEST_F(VirtualFSTest, TempFilesAreRealFilesInTheTempDir) {
+  auto fs = Make();
+  ASSERT_TRUE(WriteFile(*fs, "/Book1.tmp", "bytes"));
+  const std::string path = fs->TempDir() + "/Book1.tmp";
+  EXPECT_TRUE(std::filesystem::exists(path));
+  auto info = fs->Stat("Book1.tmp");
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->Size, 5);
+  EXPECT_EQ(*ReadFile(*fs, "Book1.tmp"), "bytes");
+  EXPECT_TRUE(fs->Stat("Other.tmp").error().Is(ErrNotExist()));
+  const std::string log = Log();
+  EXPECT_NE(log.find("[virtualfs] created temp file: " + path + "\n[virtualfs] closed temp file: " + path +
+                     " (keeping for Excel rename)\n"),
+            std::string::npos)
+      << log;
+  auto root = fs->OpenFile("", O_RDONLY, 0);
+  auto entries = (*root)->Readdir(0);
+  ASSERT_TRUE(entries);
+  EXPECT_EQ(entries->size(), 16u);
+  for (const FileInfo& entry : *entries) EXPECT_NE(entry.Name, "Book1.tmp") << "never listed";
+}
+
+TEST_F(VirtualFSTest, TheOfficeSaveSequenceImportsOnce) {
+  auto fs = Make();
+  ASSERT_TRUE(ReadFile(*fs, "accounts.xlsx"));
+  ASSERT_TRUE(WriteFile(*fs, "~$accounts.xlsx", "owner lock"));
+  ASSERT_TRUE(WriteFile(*fs, "ABC.tmp", "workbook bytes"));
+  ASSERT_TRUE(fs->RemoveAll("accounts.xlsx"));
+  EXPECT_TRUE(fs->Stat("accounts.xlsx").error().Is(ErrNotExist()));
+  EXPECT_TRUE(fs->OpenFile("accounts.xlsx", O_RDONLY, 0).error().Is(ErrNotExist()));
+  ASSERT_TRUE(fs->Rename("/ABC.tmp", "/accounts.xlsx"));
+  EXPECT_EQ(Fake("accounts").Imports(),
+            (std::vector<std::pair<std::string, std::string>>{{"workbook bytes", "xlsx"}}));
+  EXPECT_EQ(TotalImports(), 1u);
+  const std::string log = Log();
+  EXPECT_NE(log.find("[virtualfs] DELETE accounts.xlsx (Excel atomic write - marking as deleted)\n"
+                     "[virtualfs] RENAME ABC.tmp -> accounts.xlsx\n"
+                     "[virtualfs] successfully imported accounts.xlsx from temp file ABC.tmp\n"),
+            std::string::npos)
+      << log;
+  // Listed again, exported afresh; the temporary file stays until shutdown.
+  const std::size_t exports = Fake("accounts").Exports().size();
+  EXPECT_EQ(*ReadFile(*fs, "accounts.xlsx"), "accounts.xlsx rev 1");
+  EXPECT_EQ(Fake("accounts").Exports().size(), exports + 1);
+  EXPECT_TRUE(std::filesystem::exists(fs->TempDir() + "/ABC.tmp"));
+}
+
+TEST_F(VirtualFSTest, AFailedRenameImportLeavesTheFileDeleted) {
+  auto fs = Make();
+  ASSERT_TRUE(WriteFile(*fs, "ABC.tmp", "no workbook"));
+  ASSERT_TRUE(fs->RemoveAll("accounts.xlsx"));
+  Fake("accounts").SetImportError(AsConflict(core::NewError("failed to parse xlsx: error opening xlsx reader")));
+  auto renamed = fs->Rename("ABC.tmp", "accounts.xlsx");
+  ASSERT_FALSE(renamed);
+  EXPECT_TRUE(renamed.error().Is(ErrConflict()));
+  EXPECT_TRUE(fs->Stat("accounts.xlsx").error().Is(ErrNotExist()));
+  EXPECT_NE(Log().find("[virtualfs] error importing from temp file: failed to parse xlsx: error opening xlsx reader\n"),
+            std::string::npos);
+  auto missing = fs->Rename("Gone.tmp", "accounts.xlsx");
+  ASSERT_FALSE(missing);
+  EXPECT_TRUE(missing.error().Is(ErrNotExist()));
+  EXPECT_NE(Log().find("[virtualfs] error reading temp file " + fs->TempDir() + "/Gone.tmp: "), std::string::npos);
+}
+
+TEST_F(VirtualFSTest, TempNamesThatAreNotOnePlainNameAreRefused) {
+  auto fs = Make();
+  const std::set<std::string> before = OutsideEntries(fs);
+  const std::string nul("x\0y.tmp", 7);
+  for (std::string_view name : {std::string_view("../evil.tmp"), std::string_view("../../etc/evil.tmp"),
+                                std::string_view("sub/x.tmp"), std::string_view("..\\evil.tmp"),
+                                std::string_view("a\\b~"), std::string_view(nul), std::string_view("/x/../y.tmp")}) {
+    auto opened = fs->OpenFile(name, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_FALSE(opened) << name;
+    EXPECT_TRUE(opened.error().Is(ErrPermission())) << name << ": " << opened.error().Text();
+    EXPECT_TRUE(fs->Stat(name).error().Is(ErrPermission())) << name;
+    EXPECT_TRUE(fs->Rename(name, "accounts.json").error().Is(ErrPermission())) << name;
+  }
+  EXPECT_EQ(OutsideEntries(fs), before);
+  EXPECT_TRUE(std::filesystem::is_empty(fs->TempDir()));
+  EXPECT_EQ(TotalImports(), 0u);
+  // A name made only of points is no temporary name at all.
+  EXPECT_TRUE(fs->OpenFile("..", O_WRONLY | O_CREAT, 0644).error().Is(ErrNotExist()));
+}
+
+TEST_F(VirtualFSTest, OverLargeWritesStoreNothing) {
+  VirtualFSOptions options;
+  options.MaxFileBytes = 8;
+  auto fs = Make(options);
+  auto table = fs->OpenFile("accounts.json", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_TRUE(table);
+  ASSERT_TRUE((*table)->Write("12345"));
+  EXPECT_TRUE((*table)->Write("67890").error().Is(ErrTooLarge()));
+  EXPECT_TRUE((*table)->Close());
+  EXPECT_EQ(TotalImports(), 0u) << "a save that does not fit is not imported in part";
+
+  auto temp = fs->OpenFile("Big.tmp", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_TRUE(temp);
+  ASSERT_TRUE((*temp)->Write("12345"));
+  EXPECT_TRUE((*temp)->Write("67890").error().Is(ErrTooLarge()));
+  (void)(*temp)->Close();
+  EXPECT_FALSE(std::filesystem::exists(fs->TempDir() + "/Big.tmp"));
+  EXPECT_TRUE(fs->Rename("Big.tmp", "accounts.json").error().Is(ErrNotExist()));
+}
+
+TEST_F(VirtualFSTest, ServerCallsRunOneAtATime) {
+  // Every access finds the content expired, so listings call the server too.
+  VirtualFSOptions options;
+  options.CacheLifetime = core::Duration(-1);
+  auto fs = Make(options);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 6; ++i) {
+    threads.emplace_back([&, i] {
+      for (int round = 0; round < 3; ++round) {
+        if (i % 2 == 0) {
+          auto root = fs->OpenFile("/", O_RDONLY, 0);
+          ASSERT_TRUE((*root)->Readdir(0));
+        } else {
+          ASSERT_TRUE(WriteFile(*fs, std::string(kBases[i % 4]) + ".json", "[]"));
+        }
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(meter_->maxInFlight, 1);
+  EXPECT_EQ(TotalImports(), 9u);
+}
+
+TEST_F(VirtualFSTest, CachedFilesAreServedWhileAnExportRuns) {
+  auto fs = Make();
+  ASSERT_TRUE(ReadFile(*fs, "accounts.json"));
+  std::promise<void> entered;
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  Fake("partners").OnExport([&] {
+    entered.set_value();
+    released.wait();
+  });
+  auto slow = std::async(std::launch::async, [&] { return ReadFile(*fs, "partners.json"); });
+  entered.get_future().wait();
+  // The export of partners.json holds the server lock; a cached file needs no server call.
+  auto fast = std::async(std::launch::async, [&] { return ReadFile(*fs, "accounts.json"); });
+  const bool servedMeanwhile = fast.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+  // A second read of the stale file waits for the running export and then uses its result.
+  auto again = std::async(std::launch::async, [&] { return ReadFile(*fs, "partners.json"); });
+  release.set_value();
+  EXPECT_TRUE(servedMeanwhile);
+  EXPECT_EQ(*fast.get(), "accounts.json rev 1");
+  EXPECT_EQ(*slow.get(), "partners.json rev 1");
+  EXPECT_EQ(*again.get(), "partners.json rev 1");
+  EXPECT_EQ(Fake("partners").Exports().size(), 1u);
+}
+
+TEST(TempFileNameTest, RecognisesOfficeTemporaryNames) {
+  struct Case {
+    const char* name;
+    bool temp;
+  };
+  const Case cases[] = {
+      {"~$accounts.xlsx", true}, {"._accounts.xlsx", true}, {".~lock.accounts.xlsx#", true}, {"Word_123", true},
+      {"Excel_1", true},         {"Book1.tmp", true},        {"a.temp.x", true},              {"x.sb-1-2", true},
+      {"a.bak", true},           {"a.backup", true},         {"a~", true},                    {"ABC.TMP", true},
+      {"X.Tmp", false},          {"accounts.xlsx", false},   {"tasks.csv", false},            {"..", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsExcelTempFile(c.name), c.temp) << c.name;
+  for (const auto& [base, config] : VirtualFileConfigs()) {
+    for (const std::string& format : config.Formats) EXPECT_FALSE(IsExcelTempFile(base + "." + format));
+  }
+}
+
+// The virtual file system behind the real WebDAV handler.
+class VirtualFSHandlerTest : public VirtualFSTest {
+ protected:
+  Response Call(std::string method, std::string target, Headers headers = {}, std::string body = "") {
+    Request request;
+    request.Method = std::move(method);
+    request.Target = std::move(target);
+    request.Headers = std::move(headers);
+    request.Headers.emplace_back("Host", "localhost:8090");
+    request.Body = std::move(body);
+    return handler_->Serve(request);
+  }
+
+  void SetUp() override {
+    VirtualFSTest::SetUp();
+    VirtualFSOptions options;
+    options.MaxFileBytes = 64;
+    fs_ = Make(options);
+    handler_ = std::make_unique<Handler>(fs_, std::make_shared<LockManager>(), HandlerOptions{.MaxBodyBytes = 128});
+  }
+
+  static std::string HeaderOf(const Response& res, std::string_view name) {
+    for (const auto& [key, value] : res.Headers) {
+      if (key == name) return value;
+    }
+    return "";
+  }
+
+  std::shared_ptr<VirtualFS> fs_;
+  std::unique_ptr<Handler> handler_;
+};
+
+TEST_F(VirtualFSHandlerTest, PropfindListsTheSixteenFiles) {
+  const Response res = Call("PROPFIND", "/", {{"Depth", "1"}});
+  ASSERT_EQ(res.Status, 207) << res.Body;
+  for (const auto& [base, config] : VirtualFileConfigs()) {
+    for (const std::string& format : config.Formats) {
+      EXPECT_NE(res.Body.find("<D:href>/" + base + "." + format + "</D:href>"), std::string::npos) << base << format;
+    }
+  }
+  EXPECT_EQ(TotalExports(), 16u);
+  EXPECT_EQ(Call("PROPFIND", "/", {{"Depth", "1"}}).Status, 207);
+  EXPECT_EQ(TotalExports(), 16u);
+}
+
+TEST_F(VirtualFSHandlerTest, GetServesACachedFileWithStableTags) {
+  const Response first = Call("GET", "/clients.yaml");
+  ASSERT_EQ(first.Status, 200);
+  EXPECT_EQ(first.Body, "clients.yaml rev 1");
+  Advance(30);
+  const Response second = Call("GET", "/clients.yaml");
+  EXPECT_EQ(Fake("clients").Exports().size(), 2u);
+  EXPECT_EQ(HeaderOf(second, "ETag"), HeaderOf(first, "ETag"));
+  EXPECT_EQ(HeaderOf(second, "Last-Modified"), HeaderOf(first, "Last-Modified"));
+  EXPECT_EQ(Call("GET", "/clients.yaml", {{"If-None-Match", HeaderOf(first, "ETag")}}).Status, 304);
+}
+
+TEST_F(VirtualFSHandlerTest, PutImportsOnce) {
+  const Response res = Call("PUT", "/accounts.csv", {}, "id;name\n1;x\n");
+  EXPECT_EQ(res.Status, 204) << res.Body;
+  EXPECT_EQ(Fake("accounts").Imports(),
+            (std::vector<std::pair<std::string, std::string>>{{"id;name\n1;x\n", "csv"}}));
+  EXPECT_EQ(TotalImports(), 1u);
+}
+
+TEST_F(VirtualFSHandlerTest, TheOfficeSaveSequenceImportsOnce) {
+  ASSERT_EQ(Call("GET", "/accounts.xlsx").Status, 200);
+  EXPECT_EQ(Call("PUT", "/~$accounts.xlsx", {}, "owner").Status, 201);
+  EXPECT_EQ(Call("PUT", "/ABC.tmp", {}, "workbook").Status, 201);
+  EXPECT_EQ(Call("DELETE", "/accounts.xlsx").Status, 204);
+  EXPECT_EQ(Call("GET", "/accounts.xlsx").Status, 404);
+  const Response moved = Call("MOVE", "/ABC.tmp", {{"Destination", "http://localhost:8090/accounts.xlsx"}});
+  EXPECT_EQ(moved.Status, 201) << moved.Body;
+  EXPECT_EQ(Fake("accounts").Imports(), (std::vector<std::pair<std::string, std::string>>{{"workbook", "xlsx"}}));
+  EXPECT_EQ(TotalImports(), 1u);
+  EXPECT_EQ(Call("DELETE", "/~$accounts.xlsx").Status, 403);
+  const Response after = Call("GET", "/accounts.xlsx");
+  EXPECT_EQ(after.Status, 200);
+  EXPECT_EQ(after.Body, "accounts.xlsx rev 1");
+}
+
+TEST_F(VirtualFSHandlerTest, AFailedImportAnswersWithAnErrorStatus) {
+  struct Case {
+    const char* name;
+    core::Error failure;
+    int status;
+  };
+  const Case cases[] = {
+      {"undecodable", AsConflict(core::NewError("failed to parse json: unexpected end")), 409},
+      {"invalid records", AsConflict(core::NewError("failed to import tasks to server: *** 1/1 ***")), 409},
+      {"server failure", AsBadGateway(core::NewError("failed to import tasks to server: request_error")), 502},
+  };
+  for (const Case& c : cases) {
+    Fake("tasks").SetImportError(c.failure);
+    EXPECT_EQ(Call("PUT", "/tasks.json", {}, "[{}]").Status, c.status) << c.name;
+    ASSERT_EQ(Call("PUT", "/Save.tmp", {}, "[{}]").Status / 100, 2) << c.name;
+    EXPECT_EQ(Call("DELETE", "/tasks.json").Status, 204) << c.name;
+    EXPECT_EQ(Call("MOVE", "/Save.tmp", {{"Destination", "http://localhost:8090/tasks.json"}}).Status, c.status)
+        << c.name;
+    EXPECT_EQ(Call("GET", "/tasks.json").Status, 404) << c.name << ": the failed import changed nothing";
+    EXPECT_EQ(Call("PUT", "/tasks.json", {}, "[{}]").Status, c.status) << c.name;
+  }
+  Fake("tasks").SetImportError(std::nullopt);
+  EXPECT_EQ(Call("PUT", "/tasks.json", {}, "[{}]").Status, 204);
+}
+
+TEST_F(VirtualFSHandlerTest, TraversalNamesNeverLeaveTheTempDir) {
+  const std::set<std::string> before = OutsideEntries(fs_);
+  struct Case {
+    const char* target;
+    int status;
+  };
+  const Case cases[] = {
+      {"/..%5C..%5Cevil.tmp", 403},    // one URL element holding backslashes
+      {"/sub%2Fevil.tmp", 409},        // a folder that does not exist
+      {"/%00.tmp", 400},               // no name holds NUL
+      {"/x/../../Clean.tmp", 201},     // the handler cleans dot-dot elements: one name in the folder
+      {"/a%2F..%2F..%2FAlso.tmp", 201},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Call("PUT", c.target, {}, "x").Status, c.status) << c.target;
+  EXPECT_TRUE(std::filesystem::exists(fs_->TempDir() + "/Clean.tmp"));
+  EXPECT_TRUE(std::filesystem::exists(fs_->TempDir() + "/Also.tmp"));
+  EXPECT_EQ(OutsideEntries(fs_), before);
+  EXPECT_EQ(TotalImports(), 0u);
+}
+
+TEST_F(VirtualFSHandlerTest, OverLargeUploadsAreRefusedAndStoreNothing) {
+  EXPECT_EQ(Call("PUT", "/accounts.json", {}, std::string(100, 'x')).Status, 413) << "over the file cap";
+  EXPECT_EQ(Call("PUT", "/accounts.json", {}, std::string(200, 'x')).Status, 413) << "over the body cap";
+  EXPECT_EQ(Call("PUT", "/Big.tmp", {}, std::string(100, 'x')).Status, 413);
+  EXPECT_FALSE(std::filesystem::exists(fs_->TempDir() + "/Big.tmp"));
+  EXPECT_EQ(TotalImports(), 0u);
+}
+
+TEST_F(VirtualFSHandlerTest, MkcolIsRefused) { EXPECT_EQ(Call("MKCOL", "/dir").Status, 403); }
+
+}  // namespace
+}  // namespace dz::webdav
