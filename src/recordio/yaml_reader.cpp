@@ -68,6 +68,10 @@ class Reader {
         if (const auto i = WholeNumber(token); !i || !t.storeInt(v.data, *i)) return Mismatch(n, token, t);
         return {};
       case Kind::Uint:
+        if (const auto u = core::YamlUint(token)) {
+          if (!t.storeUint(v.data, *u)) return Mismatch(n, token, t);
+          return {};
+        }
         if (const auto i = WholeNumber(token); !i || *i < 0 || !t.storeUint(v.data, static_cast<std::uint64_t>(*i))) {
           return Mismatch(n, token, t);
         }
@@ -209,6 +213,7 @@ class Reader {
         const core::YamlToken token = TokenOf(n);
         if (!token.quoted) {
           if (const auto i = core::YamlInt(token)) return nlohmann::json(*i);
+          if (const auto u = core::YamlUint(token)) return nlohmann::json(*u);
           if (const auto f = core::YamlFloat(token)) return nlohmann::json(*f);
           static constexpr std::string_view kTrue[] = {"true", "True", "TRUE"};
           static constexpr std::string_view kFalse[] = {"false", "False", "FALSE"};
