@@ -290,4 +290,24 @@ core::Status Parse(MutView field, std::string_view cell) { return SetFromCell(fi
 
 core::Status ParseNumber(MutView field, std::string_view number) { return SetFromCell(field, number, true); }
 
+core::Status ParseDate(MutView field, const core::Time& when, std::string_view shown, std::string_view number) {
+  const TypeInfo& t = *field.type;
+  const bool optional = t.kind == Kind::Optional;
+  const TypeInfo& base = optional ? t.element() : t;
+  void* slot = nullptr;
+  if (&base == &TypeInfoOf<core::Time>() || &base == &TypeInfoOf<core::DateDE>()) {
+    slot = optional ? t.boxEmplace(field.data) : field.data;
+  }
+  if (&base == &TypeInfoOf<core::Time>()) {
+    As<core::Time>(slot) = when;
+    return {};
+  }
+  if (&base == &TypeInfoOf<core::DateDE>()) {
+    As<core::DateDE>(slot) = core::DateDE(when);
+    return {};
+  }
+  const bool text = base.kind == Kind::String || (t.kind == Kind::List && &t.element() == &TypeInfoOf<std::string>());
+  return text ? Parse(field, shown) : ParseNumber(field, number);
+}
+
 }  // namespace dz::recordio

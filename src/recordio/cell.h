@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "core/error.h"
+#include "core/types/time.h"
 #include "recordio/type_info.h"
 
 namespace dz::recordio {
@@ -19,6 +20,11 @@ core::Status Parse(MutView field, std::string_view text);
 // its value, with no thousands grouping (integers only a whole value that fits); every other member
 // reads the text as Parse does.
 core::Status ParseNumber(MutView field, std::string_view number);
+
+// Sets one member from a workbook number shown as a date or time: time and date members take the
+// point in time `when`, text members the `shown` text, every other member the stored `number` as
+// ParseNumber reads it.
+core::Status ParseDate(MutView field, const core::Time& when, std::string_view shown, std::string_view number);
 
 // Reads a spreadsheet yes/no word (case and surrounding white space ignored). True: 1 t x y j
 // ja yes true wahr richtig; false: 0 - f n no nein false nicht falsch. Anything else fails with

@@ -54,8 +54,8 @@ TEST(XlsxReaderTest, ReportsHeadersWithoutColumnIncludingEmptyOnes) {
   const std::string warnings = testing::CaptureStderr([&] {
     const auto list = FromXLSX<std::vector<Booking>>(ReadFixtureFile("handmade_rich.xlsx"));
     ASSERT_TRUE(list.has_value()) << list.error().Text();
-    // The empty second row and the third row give two records.
-    EXPECT_EQ(list->size(), 2u);
+    // The empty second row gives no record, the third row one.
+    EXPECT_EQ(list->size(), 1u);
   });
   EXPECT_EQ(warnings, "unknown header(s): kopf, , inline & frei\n");
 }

@@ -6,21 +6,22 @@
 
 #include "fixture_records.h"
 #include "recordio/xlsx_rows.h"
+#include "sheet_texts.h"
 
 namespace dz::recordio {
 namespace {
 
 // A record whose XLSX header differs from its CSV header.
-struct Sheet {
+struct Ledger {
   std::string ID;
   std::string Hidden;
   double Amount = 0;
 };
-void describe(RecordBuilder<Sheet>& b) {
-  b.name("Sheet")
-      .field<&Sheet::ID>("ID", R"(csv:"id" xlsx:"Identifier")")
-      .field<&Sheet::Hidden>("Hidden", R"(csv:"hidden" xlsx:"-")")
-      .field<&Sheet::Amount>("Amount", R"(csv:"amount")");
+void describe(RecordBuilder<Ledger>& b) {
+  b.name("Ledger")
+      .field<&Ledger::ID>("ID", R"(csv:"id" xlsx:"Identifier")")
+      .field<&Ledger::Hidden>("Hidden", R"(csv:"hidden" xlsx:"-")")
+      .field<&Ledger::Amount>("Amount", R"(csv:"amount")");
 }
 
 // The text of one part of a workbook.
@@ -40,27 +41,28 @@ std::string Part(const std::string& workbook, const char* name) {
 }
 
 TEST(XlsxWriterTest, HeaderAndRowsAsTextCells) {
-  const std::vector<Sheet> rows{{"00123", "x", 1.5}, {"2024-01-02", "y", 0}};
+  const std::vector<Ledger> rows{{"00123", "x", 1.5}, {"2024-01-02", "y", 0}};
   const auto workbook = ToXLSX(rows);
   ASSERT_TRUE(workbook) << workbook.error().Text();
-  const auto read = ReadXLSXRows(*workbook);
-  ASSERT_TRUE(read) << read.error().Text();
-  ASSERT_EQ(read->size(), 3u);
-  EXPECT_EQ((*read)[0], (CSVRow{"Identifier", "amount"}));
-  EXPECT_EQ((*read)[1], (CSVRow{"00123", "1.500000"}));
-  EXPECT_EQ((*read)[2], (CSVRow{"2024-01-02", "0.000000"}));
-  const std::string sheet = Part(*workbook, "xl/worksheets/sheet1.xml");
-  EXPECT_EQ(sheet.find("t=\"n\""), std::string::npos);
+  const auto sheet = ReadXLSXSheet(*workbook);
+  ASSERT_TRUE(sheet) << sheet.error().Text();
+  const auto read = testing::SheetTexts(*sheet);
+  ASSERT_EQ(read.size(), 3u);
+  EXPECT_EQ(read[0], (CSVRow{"Identifier", "amount"}));
+  EXPECT_EQ(read[1], (CSVRow{"00123", "1.500000"}));
+  EXPECT_EQ(read[2], (CSVRow{"2024-01-02", "0.000000"}));
+  const std::string part = Part(*workbook, "xl/worksheets/sheet1.xml");
+  EXPECT_EQ(part.find("t=\"n\""), std::string::npos);
   EXPECT_NE(Part(*workbook, "xl/workbook.xml").find("name=\"Sheet1\""), std::string::npos);
   // The one sheet is the active one.
-  EXPECT_NE(sheet.find("tabSelected=\"1\""), std::string::npos);
+  EXPECT_NE(part.find("tabSelected=\"1\""), std::string::npos);
 }
 
 TEST(XlsxWriterTest, SameChecksAsCsv) {
-  auto empty = ToXLSX(std::vector<Sheet>{});
+  auto empty = ToXLSX(std::vector<Ledger>{});
   ASSERT_FALSE(empty);
   EXPECT_EQ(empty.error().Text(), "data is empty");
-  auto single = ToXLSX(Sheet{});
+  auto single = ToXLSX(Ledger{});
   ASSERT_FALSE(single);
   EXPECT_EQ(single.error().Text(), "data must be a slice");
 }
