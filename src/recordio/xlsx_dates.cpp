@@ -99,17 +99,16 @@ std::vector<Token> Tokenize(std::string_view code) {
     } else if (StartsWithFolded(code.substr(i), "a/p")) {
       tokens.push_back(Token{Part::AmPm, 1, std::string(code.substr(i, 3))});
       i += 3;
-    } else if (lower == 'y' || lower == 'm' || lower == 'd' || lower == 'h' || lower == 's' || lower == 'e') {
+    } else if (lower == 'y' || lower == 'm' || lower == 'd' || lower == 'h' || lower == 's') {
       std::size_t n = 1;
       while (i + n < code.size() && Lower(code[i + n]) == lower) ++n;
-      static constexpr std::array<std::pair<char, Part>, 6> kParts{{{'y', Part::Year},
-                                                                     {'e', Part::Year},
+      static constexpr std::array<std::pair<char, Part>, 5> kParts{{{'y', Part::Year},
                                                                      {'m', Part::Month},
                                                                      {'d', Part::Day},
                                                                      {'h', Part::Hour},
                                                                      {'s', Part::Second}}};
       for (const auto& [letter, part] : kParts)
-        if (letter == lower) tokens.push_back(Token{part, lower == 'e' ? 4 : n, {}});
+        if (letter == lower) tokens.push_back(Token{part, n, {}});
       i += n;
     } else if (c == '.' && i + 1 < code.size() && code[i + 1] == '0' && !tokens.empty() &&
                (tokens.back().part == Part::Second || tokens.back().part == Part::ElapsedSeconds)) {
