@@ -99,11 +99,11 @@ core::Status ReadTableInto(MutView target, const CellTable& table, const TagKeys
                                         : "setFieldFromString error in row %d, col %d: %w";
   target.type->listSetEmpty(target.data);
   for (std::size_t r = 1; r < table.Rows(); ++r) {
-    // The cells of the row that lie under a header.
+    // The cells of the row that lie under a header; blank ones are empty, as the cell parser reads them.
     std::size_t cells = 0;
     bool empty = true;
     for (; cells < table.CellCount(r) && table.Column(r, cells) < paths.size(); ++cells) {
-      empty = empty && table.Text(r, cells).empty();
+      empty = empty && core::TrimSpace(table.Text(r, cells)).empty();
     }
     if (empty) continue;
     const MutView item = AppendRecord(target);

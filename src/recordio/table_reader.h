@@ -63,7 +63,7 @@ std::string_view WithoutByteOrderMarks(std::string_view text);
 // Fills `target`, a list of records (or of references to records), from `table`: the first row
 // names the columns (matched to the members' tags under `keys`, lower-cased, alternative headers
 // allowed), each later row gives one record whose cells are set by the table; cells right of the
-// last header cell are ignored, and rows whose cells are all empty give no record. Unknown
+// last header cell are ignored, and rows whose cells are all empty or blank give no record. Unknown
 // headers are reported on standard error and otherwise ignored. Fails with "no data" for no rows,
 // "type is not a slice" / "element type is not a struct" for other targets, and
 // "setFieldFromString error in row R col C: ..." (workbooks: "row R, col C") for a bad cell,

@@ -11,6 +11,7 @@
 #include "core/types/yaml_scalar.h"
 #include "recordio/key_plan.h"
 #include "recordio/keyed_member.h"
+#include "recordio/text_encoding.h"
 #include "recordio/yaml_tree.h"
 
 namespace dz::recordio {
@@ -257,6 +258,7 @@ class Reader {
 }  // namespace
 
 core::Status ReadYAMLInto(MutView target, std::string_view input) {
+  if (auto st = RequireUTF8(input, "yaml"); !st) return st;
   const auto tree = ReadYamlTree(input);
   if (!tree) return core::Fail(tree.error());
   if (tree->empty()) return core::Fail(core::NewError("EOF"));
