@@ -1,3 +1,4 @@
+#include <new>
 #include <string>
 #include <vector>
 
@@ -37,8 +38,15 @@ int main(int argc, char** argv) {
   // Step 9: the command tree, translated in the language start-up settled on.
   cli::BuildCommandTree();
   const std::vector<std::string> words(args.begin() + 1, args.end());
-  if (auto st = cli::Execute(words); !st) {
-    core::log::Debugf("Fehler beim Starten der App: %v\n", st.error());
+  core::Status status;
+  try {
+    status = cli::Execute(words);
+  } catch (const std::bad_alloc&) {
+    // Reads are capped, but memory may still run out: that ends as any other failed command.
+    core::console::ConsoleExitWithError(core::NewError("out of memory"));
+  }
+  if (!status) {
+    core::log::Debugf("Fehler beim Starten der App: %v\n", status.error());
     // A usage error or a failed serve is a failure, and the exit status says so.
     core::Exit(1);
   }

@@ -1,6 +1,9 @@
 #include "recordio/cell.h"
 
 #include <array>
+#include <cmath>
+#include <limits>
+#include <type_traits>
 #include <string>
 #include <unordered_map>
 
@@ -31,6 +34,10 @@ struct CellRule {
   Converter convert = nullptr;
   // Booleans report their word error unwrapped in the value form and wrapped in the optional form.
   bool wrapOnlyWhenOptional = false;
+  // Integers tolerate one trailing point ("42." is 42).
+  bool integer = false;
+  // Reads a number as a workbook stores it, where that differs from reading typed text.
+  Converter fromNumber = nullptr;
 };
 
 // Whether `number` (an integer part, sign allowed) groups thousands with `separator`: a leading
@@ -121,10 +128,47 @@ core::Status StoreFloat(void* slot, std::string_view text) {
   return {};
 }
 
-core::Status StoreInt64(void* slot, std::string_view text) {
-  auto value = ParseIntText(text, 64);
+// A float member from a number as a workbook stores it: a plain literal, no grouping.
+template <int Bits>
+core::Status StoreStoredFloat(void* slot, std::string_view text) {
+  auto value = ParseFloatText(text, Bits);
   if (!value) return core::Fail(value.error());
-  As<std::int64_t>(slot) = *value;
+  if constexpr (Bits == 32) {
+    As<float>(slot) = static_cast<float>(*value);
+  } else {
+    As<double>(slot) = *value;
+  }
+  return {};
+}
+
+// An integer of the member's own width; text outside its range fails.
+template <class N>
+core::Status StoreInteger(void* slot, std::string_view text) {
+  constexpr int kBits = static_cast<int>(sizeof(N) * 8);
+  if constexpr (std::is_signed_v<N>) {
+    auto value = ParseIntText(text, kBits);
+    if (!value) return core::Fail(value.error());
+    As<N>(slot) = static_cast<N>(*value);
+  } else {
+    auto value = ParseUintText(text, kBits);
+    if (!value) return core::Fail(value.error());
+    As<N>(slot) = static_cast<N>(*value);
+  }
+  return {};
+}
+
+// An integer member from a number as a workbook stores it: its digits, or a literal such as
+// "1.5E+3" whose value is whole and fits the member.
+template <class N>
+core::Status StoreStoredInteger(void* slot, std::string_view text) {
+  auto status = StoreInteger<N>(slot, text);
+  if (status) return status;
+  const auto value = ParseFloatText(text, 64);
+  if (!value || std::trunc(*value) != *value || *value < static_cast<double>(std::numeric_limits<N>::min()) ||
+      *value >= std::ldexp(1.0, std::numeric_limits<N>::digits)) {
+    return status;
+  }
+  As<N>(slot) = static_cast<N>(*value);
   return {};
 }
 
@@ -142,11 +186,18 @@ core::Status StoreJsonObject(void* slot, std::string_view text) { return As<core
 
 const std::unordered_map<const TypeInfo*, CellRule>& Rules() {
   static const std::unordered_map<const TypeInfo*, CellRule> rules = {
-      {&TypeInfoOf<std::int64_t>(), {"integer", &StoreInt64}},
+      {&TypeInfoOf<std::int8_t>(), {"integer", &StoreInteger<std::int8_t>, false, true, &StoreStoredInteger<std::int8_t>}},
+      {&TypeInfoOf<std::int16_t>(), {"integer", &StoreInteger<std::int16_t>, false, true, &StoreStoredInteger<std::int16_t>}},
+      {&TypeInfoOf<std::int32_t>(), {"integer", &StoreInteger<std::int32_t>, false, true, &StoreStoredInteger<std::int32_t>}},
+      {&TypeInfoOf<std::int64_t>(), {"integer", &StoreInteger<std::int64_t>, false, true, &StoreStoredInteger<std::int64_t>}},
+      {&TypeInfoOf<std::uint8_t>(), {"integer", &StoreInteger<std::uint8_t>, false, true, &StoreStoredInteger<std::uint8_t>}},
+      {&TypeInfoOf<std::uint16_t>(), {"integer", &StoreInteger<std::uint16_t>, false, true, &StoreStoredInteger<std::uint16_t>}},
+      {&TypeInfoOf<std::uint32_t>(), {"integer", &StoreInteger<std::uint32_t>, false, true, &StoreStoredInteger<std::uint32_t>}},
+      {&TypeInfoOf<std::uint64_t>(), {"integer", &StoreInteger<std::uint64_t>, false, true, &StoreStoredInteger<std::uint64_t>}},
       {&TypeInfoOf<bool>(), {"boolean", &StoreBoolWord<bool>, true}},
       {&TypeInfoOf<std::string>(), {"", &StoreText}},
-      {&TypeInfoOf<float>(), {"float32", &StoreFloat<32>}},
-      {&TypeInfoOf<double>(), {"float", &StoreFloat<64>}},
+      {&TypeInfoOf<float>(), {"float32", &StoreFloat<32>, false, false, &StoreStoredFloat<32>}},
+      {&TypeInfoOf<double>(), {"float", &StoreFloat<64>, false, false, &StoreStoredFloat<64>}},
       {&TypeInfoOf<core::Iban>(), {"IBAN", &StoreParsed<core::Iban, &core::NewIbanFromString>}},
       {&TypeInfoOf<core::Time>(), {"time", &StoreParsed<core::Time, &core::ParseTime>}},
       {&TypeInfoOf<core::UUID>(), {"UUID", &StoreParsed<core::UUID, &core::ParseUUID>}},
@@ -173,6 +224,39 @@ void StoreTextList(MutView field, std::string_view text) {
     if (semicolon == std::string_view::npos) break;
     text.remove_prefix(semicolon + 1);
   }
+}
+
+// Sets `field` from a cell's text; `stored` says the text is a number as a workbook stores it,
+// which numeric members read without the grouping rules of typed text.
+core::Status SetFromCell(MutView field, std::string_view cell, bool stored) {
+  const std::string_view text = core::TrimSpace(cell);
+  const TypeInfo& t = *field.type;
+  if (text.empty() || text == "NULL") {
+    t.clear(field.data);
+    return {};
+  }
+  if (t.kind == Kind::List && &t.element() == &TypeInfoOf<std::string>()) {
+    StoreTextList(field, text);
+    return {};
+  }
+  const bool optional = t.kind == Kind::Optional;
+  const TypeInfo& base = optional ? t.element() : t;
+  const auto& rules = Rules();
+  const auto found = rules.find(&base);
+  if (found == rules.end()) {
+    if (base.kind == Kind::String) return StoreText(optional ? t.boxEmplace(field.data) : field.data, text);
+    return {};
+  }
+  const CellRule& rule = found->second;
+  const std::string_view input = rule.integer && text.ends_with('.') ? text.substr(0, text.size() - 1) : text;
+  const Converter convert = stored && rule.fromNumber != nullptr ? rule.fromNumber : rule.convert;
+  const bool wasPresent = optional && t.boxGet(field.data) != nullptr;
+  void* slot = optional ? (wasPresent ? const_cast<void*>(t.boxGet(field.data)) : t.boxEmplace(field.data)) : field.data;
+  auto status = convert(slot, input);
+  if (status) return {};
+  if (optional && !wasPresent) t.clear(field.data);
+  if (rule.kind.empty() || (rule.wrapOnlyWhenOptional && !optional)) return status;
+  return core::Fail(core::Errorf("invalid %s format: '%s' - %w", rule.kind, input, status.error()));
 }
 
 }  // namespace
@@ -202,36 +286,28 @@ core::Result<double> parseFloat(std::string_view text, int bits) {
   return ParseFloatText(Normalise(compact), bits);
 }
 
-core::Status Parse(MutView field, std::string_view cell) {
-  const std::string_view text = core::TrimSpace(cell);
+core::Status Parse(MutView field, std::string_view cell) { return SetFromCell(field, cell, false); }
+
+core::Status ParseNumber(MutView field, std::string_view number) { return SetFromCell(field, number, true); }
+
+core::Status ParseDate(MutView field, const core::Time& when, std::string_view shown, std::string_view number) {
   const TypeInfo& t = *field.type;
-  if (text.empty() || text == "NULL") {
-    t.clear(field.data);
-    return {};
-  }
-  if (t.kind == Kind::List && &t.element() == &TypeInfoOf<std::string>()) {
-    StoreTextList(field, text);
-    return {};
-  }
   const bool optional = t.kind == Kind::Optional;
   const TypeInfo& base = optional ? t.element() : t;
-  const auto& rules = Rules();
-  const auto rule = rules.find(&base);
-  if (rule == rules.end()) {
-    if (base.kind == Kind::String) return StoreText(optional ? t.boxEmplace(field.data) : field.data, text);
+  void* slot = nullptr;
+  if (&base == &TypeInfoOf<core::Time>() || &base == &TypeInfoOf<core::DateDE>()) {
+    slot = optional ? t.boxEmplace(field.data) : field.data;
+  }
+  if (&base == &TypeInfoOf<core::Time>()) {
+    As<core::Time>(slot) = when;
     return {};
   }
-  // A trailing point is tolerated after an integer ("42." is 42).
-  const std::string_view input = &base == &TypeInfoOf<std::int64_t>() && text.ends_with('.')
-                                     ? text.substr(0, text.size() - 1)
-                                     : text;
-  const bool wasPresent = optional && t.boxGet(field.data) != nullptr;
-  void* slot = optional ? (wasPresent ? const_cast<void*>(t.boxGet(field.data)) : t.boxEmplace(field.data)) : field.data;
-  auto status = rule->second.convert(slot, input);
-  if (status) return {};
-  if (optional && !wasPresent) t.clear(field.data);
-  if (rule->second.kind.empty() || (rule->second.wrapOnlyWhenOptional && !optional)) return status;
-  return core::Fail(core::Errorf("invalid %s format: '%s' - %w", rule->second.kind, input, status.error()));
+  if (&base == &TypeInfoOf<core::DateDE>()) {
+    As<core::DateDE>(slot) = core::DateDE(when);
+    return {};
+  }
+  const bool text = base.kind == Kind::String || (t.kind == Kind::List && &t.element() == &TypeInfoOf<std::string>());
+  return text ? Parse(field, shown) : ParseNumber(field, number);
 }
 
 }  // namespace dz::recordio

@@ -6,6 +6,7 @@
 #include "recordio/csv_repair.h"
 #include "recordio/csv_rows.h"
 #include "recordio/read_input.h"
+#include "recordio/text_encoding.h"
 
 namespace dz::recordio {
 namespace {
@@ -48,11 +49,11 @@ core::Status ReadCSVStreamInto(MutView target, std::istream& in, const TagKeys& 
   auto header = TakeFirstLine(in, input);
   if (!header) return core::Fail(core::Errorf("csv: could not read header line: %w", header.error()));
   if (auto status = AppendStream(in, input); !status) return status;
-  return ReadCSVText(target, input, *header, keys, options);
+  return ReadCSVText(target, AsUTF8OrWindows1252(input), *header, keys, options);
 }
 
 core::Status ReadCSVInto(MutView target, std::string_view input, const TagKeys& keys, const TableOptions& options) {
-  const std::string repaired = PreProcessCSV(input);
+  const std::string repaired = PreProcessCSV(AsUTF8OrWindows1252(input));
   const std::string_view header = std::string_view(repaired).substr(0, repaired.find_first_of("\r\n"));
   return ReadCSVText(target, repaired, header, keys, options);
 }

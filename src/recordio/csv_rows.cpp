@@ -2,6 +2,7 @@
 
 #include "core/fmt.h"
 #include "core/unicode.h"
+#include "recordio/table_limits.h"
 
 namespace dz::recordio {
 
@@ -79,6 +80,8 @@ core::Result<std::vector<CSVRow>> ReadCSVRows(std::string_view input, char separ
   LineSource source(input);
   std::string lineBuf;
   std::size_t width = 0;
+  // What the rows take in memory, counted against the cap of a table reading.
+  std::size_t bytes = 0;
   while (true) {
     // Skip empty lines.
     bool have = false;
@@ -172,6 +175,10 @@ core::Result<std::vector<CSVRow>> ReadCSVRows(std::string_view input, char separ
     } else if (row.size() != width) {
       return core::Fail(core::Errorf("record on line %d: wrong number of fields", recordLine));
     }
+    if (rows.size() == kMaxTableRows) return core::Fail(TooManyRowsError());
+    bytes += sizeof(CSVRow) + row.size() * sizeof(std::string);
+    for (const std::string& cell : row) bytes += cell.size();
+    if (bytes > kMaxTableBytes) return core::Fail(TooManyCellBytesError());
     rows.push_back(std::move(row));
   }
   return rows;

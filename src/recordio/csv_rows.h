@@ -14,7 +14,8 @@ using CSVRow = std::vector<std::string>;
 // Reads strict CSV: `separator` between cells, leading white space of each cell ignored,
 // double-quote quoting with doubled quotes inside, empty lines skipped, CR LF read as LF, and
 // every row required to have as many cells as the first. Errors carry line and column like
-// "parse error on line 2, column 5: bare \" in non-quoted-field".
+// "parse error on line 2, column 5: bare \" in non-quoted-field". Refuses more rows or cell
+// bytes than one table reading may take (see table_limits.h).
 core::Result<std::vector<CSVRow>> ReadCSVRows(std::string_view input, char separator);
 
 }  // namespace dz::recordio

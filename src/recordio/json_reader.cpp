@@ -311,6 +311,8 @@ class Reader {
 }  // namespace
 
 core::Status ReadJSONInto(MutView target, std::string_view input, const JSONReadOptions& options) {
+  // Editors on some systems put a UTF-8 byte-order mark in front; it is no part of the value.
+  if (input.starts_with("\xEF\xBB\xBF")) input.remove_prefix(3);
   simdjson::dom::parser parser;
   if (const auto err = parser.allocate(input.size(), kMaxJSONDepth); err != simdjson::SUCCESS) {
     return core::Fail(core::Errorf("json: %s", simdjson::error_message(err)));

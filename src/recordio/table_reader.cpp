@@ -57,15 +57,23 @@ std::string_view WithoutByteOrderMarks(std::string_view text) {
   return text;
 }
 
+core::Status CSVTable::Set(MutView field, std::size_t r, std::size_t i) const { return Parse(field, rows_[r][i]); }
+
 core::Status ReadTableInto(MutView target, const std::vector<CSVRow>& rows, const TagKeys& keys,
                            const TableOptions& options) {
-  if (rows.empty()) return core::Fail(core::NewError("no data"));
-  std::vector<std::string> headers;
-  headers.reserve(rows.front().size());
-  for (const std::string& cell : rows.front()) {
-    const bool first = headers.empty() && options.source == TableSource::CSV;
-    const std::string_view text = first ? WithoutByteOrderMarks(cell) : cell;
-    headers.push_back(core::ToLower(core::TrimSpace(text)));
+  return ReadTableInto(target, CSVTable(rows), keys, options);
+}
+
+core::Status ReadTableInto(MutView target, const CellTable& table, const TagKeys& keys, const TableOptions& options) {
+  if (table.Rows() == 0) return core::Fail(core::NewError("no data"));
+  if (table.Rows() > kMaxTableRows) return core::Fail(TooManyRowsError());
+  const std::size_t headerCells = table.CellCount(0);
+  std::vector<std::string> headers(headerCells == 0 ? 0 : table.Column(0, headerCells - 1) + 1);
+  for (std::size_t i = 0; i < headerCells; ++i) {
+    const std::size_t column = table.Column(0, i);
+    const bool first = column == 0 && options.source == TableSource::CSV;
+    const std::string_view text = first ? WithoutByteOrderMarks(table.Text(0, i)) : table.Text(0, i);
+    headers[column] = core::ToLower(core::TrimSpace(text));
   }
   if (target.type->kind != Kind::List) return core::Fail(core::NewError("type is not a slice"));
   const TypeInfo* record = RecordTypeOf(target.type->element());
@@ -90,14 +98,22 @@ core::Status ReadTableInto(MutView target, const std::vector<CSVRow>& rows, cons
                                         ? "setFieldFromString error in row %d col %d: %w"
                                         : "setFieldFromString error in row %d, col %d: %w";
   target.type->listSetEmpty(target.data);
-  for (std::size_t r = 1; r < rows.size(); ++r) {
+  for (std::size_t r = 1; r < table.Rows(); ++r) {
+    // The cells of the row that lie under a header; blank ones are empty, as the cell parser reads them.
+    std::size_t cells = 0;
+    bool empty = true;
+    for (; cells < table.CellCount(r) && table.Column(r, cells) < paths.size(); ++cells) {
+      empty = empty && core::TrimSpace(table.Text(r, cells)).empty();
+    }
+    if (empty) continue;
     const MutView item = AppendRecord(target);
-    const CSVRow& row = rows[r];
-    for (std::size_t c = 0; c < row.size() && c < paths.size(); ++c) {
+    const std::size_t number = table.Position(r) - table.Position(0) - 1;
+    for (std::size_t i = 0; i < cells; ++i) {
+      const std::size_t c = table.Column(r, i);
       if (paths[c] == nullptr) continue;
       const MutView field = getFieldByPathForSetting(item, *paths[c]);
       if (!field) continue;
-      if (auto st = Parse(field, row[c]); !st) return core::Fail(core::Errorf(rowError, r - 1, c, st.error()));
+      if (auto st = table.Set(field, r, i); !st) return core::Fail(core::Errorf(rowError, number, c, st.error()));
     }
   }
   return {};

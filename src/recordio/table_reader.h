@@ -6,6 +6,7 @@
 #include "core/error.h"
 #include "recordio/csv_rows.h"
 #include "recordio/field_paths.h"
+#include "recordio/table_limits.h"
 #include "recordio/type_info.h"
 
 namespace dz::recordio {
@@ -21,15 +22,55 @@ struct TableOptions {
   bool requireKnownHeader = false;
 };
 
+// A table of cells to be read into records; row 0 names the columns. A row lists the cells it
+// holds with their columns, so that a sparse sheet row costs what it holds.
+class CellTable {
+ public:
+  virtual ~CellTable() = default;
+  // The number of rows, the header included.
+  virtual std::size_t Rows() const = 0;
+  // The number of cells row `r` holds.
+  virtual std::size_t CellCount(std::size_t r) const = 0;
+  // The column (from 0) of cell `i` of row `r`; columns grow within a row.
+  virtual std::size_t Column(std::size_t r, std::size_t i) const = 0;
+  // The text of cell `i` of row `r`.
+  virtual std::string_view Text(std::size_t r, std::size_t i) const = 0;
+  // Where row `r` stands in its source, counted from 0 (rows the table left out still count).
+  virtual std::size_t Position(std::size_t r) const = 0;
+  // Sets `field` from cell `i` of row `r`.
+  virtual core::Status Set(MutView field, std::size_t r, std::size_t i) const = 0;
+};
+
+// The rows of a CSV text as a table: every cell is text for the cell parser.
+class CSVTable : public CellTable {
+ public:
+  // Views `rows`, which must outlive the table.
+  explicit CSVTable(const std::vector<CSVRow>& rows) : rows_(rows) {}
+  std::size_t Rows() const override { return rows_.size(); }
+  std::size_t CellCount(std::size_t r) const override { return rows_[r].size(); }
+  std::size_t Column(std::size_t, std::size_t i) const override { return i; }
+  std::string_view Text(std::size_t r, std::size_t i) const override { return rows_[r][i]; }
+  std::size_t Position(std::size_t r) const override { return r; }
+  core::Status Set(MutView field, std::size_t r, std::size_t i) const override;
+
+ private:
+  const std::vector<CSVRow>& rows_;
+};
+
 // The text without the byte-order marks (U+FEFF, U+FFFE) at its start.
 std::string_view WithoutByteOrderMarks(std::string_view text);
 
-// Fills `target`, a list of records (or of references to records), from `rows`: the first row
+// Fills `target`, a list of records (or of references to records), from `table`: the first row
 // names the columns (matched to the members' tags under `keys`, lower-cased, alternative headers
-// allowed), each later row gives one record whose cells are set by the cell parser. Unknown
+// allowed), each later row gives one record whose cells are set by the table; cells right of the
+// last header cell are ignored, and rows whose cells are all empty or blank give no record. Unknown
 // headers are reported on standard error and otherwise ignored. Fails with "no data" for no rows,
 // "type is not a slice" / "element type is not a struct" for other targets, and
-// "setFieldFromString error in row R col C: ..." (workbooks: "row R, col C") for a bad cell.
+// "setFieldFromString error in row R col C: ..." (workbooks: "row R, col C") for a bad cell,
+// rows counted from 0 after the header.
+core::Status ReadTableInto(MutView target, const CellTable& table, const TagKeys& keys, const TableOptions& options);
+
+// ReadTableInto of CSV rows.
 core::Status ReadTableInto(MutView target, const std::vector<CSVRow>& rows, const TagKeys& keys,
                            const TableOptions& options);
 

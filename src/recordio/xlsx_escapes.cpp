@@ -36,16 +36,22 @@ std::string DecodeXLSXEscapes(std::string text) {
   return out;
 }
 
-std::string EscapeXLSXLookalikes(std::string_view text) {
-  if (text.find("_x") == std::string_view::npos) return std::string(text);
+std::string EscapeXLSXText(std::string_view text) {
   std::string out;
   out.reserve(text.size() + 8);
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (EscapeAt(text, i) >= 0) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == '_' && EscapeAt(text, i) >= 0) {
       out += "_x005F_";  // the underscore itself, escaped; the rest follows as written
-      continue;
+    } else if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F) {
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      out += "_x00";
+      out += kHex[c >> 4];
+      out += kHex[c & 0xF];
+      out += '_';
+    } else {
+      out.push_back(text[i]);
     }
-    out.push_back(text[i]);
   }
   return out;
 }

@@ -13,15 +13,15 @@ constexpr std::string_view kNotAZip = "zip: not a valid zip file";
 
 core::Status ReadXLSXInto(MutView target, std::string_view workbook, const TagKeys& keys,
                           const TableOptions& options) {
-  auto rows = ReadXLSXRows(workbook);
-  if (!rows) {
-    const std::string_view wrapper = rows.error().Text() == kNotAZip ? "error opening xlsx reader: %v"
-                                                                     : "error reading rows: %v";
-    return core::Fail(core::Errorf(wrapper, rows.error()));
+  auto sheet = ReadXLSXSheet(workbook);
+  if (!sheet) {
+    const std::string_view wrapper = sheet.error().Text() == kNotAZip ? "error opening xlsx reader: %v"
+                                                                      : "error reading rows: %v";
+    return core::Fail(core::Errorf(wrapper, sheet.error()));
   }
   TableOptions xlsx = options;
   xlsx.source = TableSource::XLSX;
-  return ReadTableInto(target, *rows, keys.empty() ? TagKeys{"xlsx", "csv"} : keys, xlsx);
+  return ReadTableInto(target, *sheet, keys.empty() ? TagKeys{"xlsx", "csv"} : keys, xlsx);
 }
 
 }  // namespace dz::recordio

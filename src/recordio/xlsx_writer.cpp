@@ -10,8 +10,11 @@
 
 #include <xlsxwriter.h>
 
+#include "core/console.h"
 #include "core/fmt.h"
+#include "core/unicode.h"
 #include "recordio/table_columns.h"
+#include "recordio/text_encoding.h"
 #include "recordio/xlsx_escapes.h"
 
 namespace dz::recordio {
@@ -55,23 +58,91 @@ core::Result<std::string> ReadFile(const std::string& path) {
   return std::move(bytes).str();
 }
 
-// Writes the header and the rows into the sheet; cells that cannot be placed are left out.
-void FillSheet(lxw_worksheet* sheet, const TableLayout& layout) {
-  std::string cell;
-  for (std::size_t c = 0; c < layout.columns.size(); ++c) {
-    const std::string label = EscapeXLSXLookalikes(layout.columns[c].Tag);
-    worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c), label.c_str(), nullptr);
+// The most characters (UTF-16 units) a workbook cell holds.
+constexpr std::size_t kMaxCellCharacters = 32'767;
+
+// The number of UTF-16 units of valid UTF-8 text: one per character, two beyond U+FFFF.
+std::size_t UTF16Length(std::string_view text) {
+  std::size_t units = 0;
+  for (const char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if ((b & 0xC0) != 0x80) units += b >= 0xF0 ? 2 : 1;
   }
+  return units;
+}
+
+// The text with every byte that is not part of valid UTF-8 replaced by U+FFFD.
+std::string ValidUTF8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 8);
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t size = 0;
+    core::AppendRune(out, core::DecodeRune(text.substr(at), size));
+    at += size;
+  }
+  return out;
+}
+
+// Writes cells into the sheet; a text the sheet cannot hold fails, invalid UTF-8 is replaced with
+// one warning line for the first cell that has it.
+class SheetFiller {
+ public:
+  explicit SheetFiller(lxw_worksheet* sheet) : sheet_(sheet) {}
+
+  // Writes `text` at (`row`, `col`); `record` (from 1, 0 for the header) and `column` name the cell in errors.
+  core::Status Write(std::size_t row, std::size_t col, std::string_view text, std::size_t record,
+                     std::string_view column) {
+    std::string valid;
+    if (FirstInvalidUTF8Line(text) != 0) {
+      if (!warned_) {
+        core::console::Warnf("xlsx: invalid UTF-8 in record %d, column %s replaced by U+FFFD", record, column);
+        warned_ = true;
+      }
+      valid = ValidUTF8(text);
+      text = valid;
+    }
+    if (const std::size_t length = UTF16Length(text); length > kMaxCellCharacters) {
+      return core::Fail(core::Errorf("xlsx: record %d, column %s: text of %d characters is longer than a cell holds (%d)",
+                                     record, column, length, kMaxCellCharacters));
+    }
+    const std::string escaped = EscapeXLSXText(text);
+    const lxw_error err = worksheet_write_string(sheet_, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col),
+                                                 escaped.c_str(), nullptr);
+    if (err != LXW_NO_ERROR) {
+      return core::Fail(core::Errorf("xlsx: record %d, column %s: %s", record, column, std::string_view(lxw_strerror(err))));
+    }
+    return {};
+  }
+
+ private:
+  lxw_worksheet* sheet_;
+  bool warned_ = false;
+};
+
+// Writes the header and the rows into the sheet.
+core::Status FillSheet(lxw_worksheet* sheet, const TableLayout& layout) {
   const std::size_t rows = layout.Rows();
-  for (std::size_t r = 0; r < rows && r + 1 <= LXW_ROW_MAX - 1; ++r) {
+  if (rows > LXW_ROW_MAX - 1) {
+    return core::Fail(core::Errorf("xlsx: %d records are more than a sheet holds (%d)", rows, LXW_ROW_MAX - 1));
+  }
+  if (layout.columns.size() > LXW_COL_MAX) {
+    return core::Fail(core::Errorf("xlsx: %d columns are more than a sheet holds (%d)", layout.columns.size(), LXW_COL_MAX));
+  }
+  SheetFiller filler(sheet);
+  for (std::size_t c = 0; c < layout.columns.size(); ++c) {
+    const std::string& label = layout.columns[c].Tag;
+    if (auto st = filler.Write(0, c, label, 0, label); !st) return st;
+  }
+  std::string cell;
+  for (std::size_t r = 0; r < rows; ++r) {
     const ConstView record = layout.Record(r);
     for (std::size_t c = 0; c < layout.columns.size(); ++c) {
       cell.clear();
       appendRowValue(cell, record, layout.columns[c]);
-      if (cell.find("_x") != std::string::npos) cell = EscapeXLSXLookalikes(cell);
-      worksheet_write_string(sheet, static_cast<lxw_row_t>(r + 1), static_cast<lxw_col_t>(c), cell.c_str(), nullptr);
+      if (auto st = filler.Write(r + 1, c, cell, r + 1, layout.columns[c].Tag); !st) return st;
     }
   }
+  return {};
 }
 
 }  // namespace
@@ -91,7 +162,10 @@ core::Result<std::string> ToXLSX(ConstView data, const TagKeys& keys) {
     workbook_close(workbook);
     return core::Fail(core::NewError("xlsx: cannot add the sheet"));
   }
-  FillSheet(sheet, *layout);
+  if (auto st = FillSheet(sheet, *layout); !st) {
+    workbook_close(workbook);
+    return core::Fail(st.error());
+  }
   lxw_worksheet* active = workbook_get_worksheet_by_name(workbook, kSheetName);
   if (active == nullptr) {
     workbook_close(workbook);

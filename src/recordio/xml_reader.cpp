@@ -86,9 +86,63 @@ core::Status StoreText(MutView v, const std::string& text) {
   std::unreachable();
 }
 
+// The record type that the elements of a list target hold, or nullptr when they are no records.
+const TypeInfo* ListRecordType(const TypeInfo& target) {
+  if (target.kind != Kind::List) return nullptr;
+  const TypeInfo* t = &target.element();
+  while (t->kind == Kind::Optional || t->kind == Kind::Ref) t = &t->element();
+  return t->kind == Kind::Record ? t : nullptr;
+}
+
+// Whether a child element `name` of a record element names one of its members.
+bool NamesMember(const TypeInfo& record, std::string_view name) {
+  for (const KeyedField& f : KeyedFields(record, Format::XML)) {
+    if (f.parents.empty() ? f.key == name : f.parents.front() == name) return true;
+  }
+  return false;
+}
+
+// Feeds the input to `parser` inside an enclosing element, so that sibling top-level elements form
+// one document; the byte-order mark and XML declaration stay in front.
+XML_Status ParseFramed(XML_Parser parser, std::string_view input) {
+  const std::size_t prolog = PrologLength(input);
+  const std::string_view pieces[] = {input.substr(0, prolog), kWrapperOpen, input.substr(prolog), kWrapperClose};
+  for (std::size_t i = 0; i < std::size(pieces); ++i) {
+    const bool last = i + 1 == std::size(pieces);
+    const XML_Status status = XML_Parse(parser, pieces[i].data(), static_cast<int>(pieces[i].size()), last);
+    if (status != XML_STATUS_OK) return status;
+  }
+  return XML_STATUS_OK;
+}
+
+// For each top-level element, whether it wraps a list instead of being a record itself: none of
+// its child elements names a member of `record` (`<Items><Item>…</Item></Items>`).
+std::vector<bool> WrappingElements(std::string_view input, const TypeInfo& record) {
+  struct Scan {
+    const TypeInfo* record;
+    int depth = 0;
+    std::vector<bool> wrapping;
+  } scan{&record, 0, {}};
+  std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)> parser(XML_ParserCreate("UTF-8"), &XML_ParserFree);
+  if (!parser) return {};
+  XML_SetUserData(parser.get(), &scan);
+  XML_SetElementHandler(
+      parser.get(),
+      [](void* self, const XML_Char* name, const XML_Char**) {
+        auto* scan = static_cast<Scan*>(self);
+        ++scan->depth;
+        if (scan->depth == 2) scan->wrapping.push_back(true);
+        if (scan->depth == 3 && NamesMember(*scan->record, LocalName(name))) scan->wrapping.back() = false;
+      },
+      [](void* self, const XML_Char*) { --static_cast<Scan*>(self)->depth; });
+  // A syntax error is reported by the reading itself.
+  ParseFramed(parser.get(), input);
+  return scan.wrapping;
+}
+
 class Reader {
  public:
-  Reader(MutView target, bool list) : target_(target), list_(list) {}
+  Reader(MutView target, bool list) : target_(target), list_(list), record_(ListRecordType(*target.type)) {}
 
   core::Status Run(std::string_view input) {
     std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)> parser(XML_ParserCreate("UTF-8"), &XML_ParserFree);
@@ -98,13 +152,8 @@ class Reader {
     XML_SetElementHandler(parser_, &Reader::OnStart, &Reader::OnEnd);
     XML_SetCharacterDataHandler(parser_, &Reader::OnText);
 
-    const std::size_t prolog = PrologLength(input);
-    const std::string_view pieces[] = {input.substr(0, prolog), kWrapperOpen, input.substr(prolog), kWrapperClose};
-    for (std::size_t i = 0; i < std::size(pieces); ++i) {
-      const bool last = i + 1 == std::size(pieces);
-      if (XML_Parse(parser_, pieces[i].data(), static_cast<int>(pieces[i].size()), last) == XML_STATUS_OK) continue;
-      if (failure_) return core::Fail(*failure_);
-      if (done_) break;
+    if (record_ != nullptr) wrapping_ = WrappingElements(input, *record_);
+    if (ParseFramed(parser_, input) != XML_STATUS_OK && !done_ && !failure_) {
       return core::Fail(core::Errorf("XML syntax error on line %d: %s",
                                      static_cast<long long>(XML_GetCurrentLineNumber(parser_)),
                                      XML_ErrorString(XML_GetErrorCode(parser_))));
@@ -115,10 +164,14 @@ class Reader {
   }
 
  private:
-  enum class Role { Top, Skip, Record, Value, Container };
+  enum class Role { Top, Wrapper, Skip, Record, Value, Container };
 
   struct Frame {
     Role role = Role::Skip;
+    // Record elements of a list, and wrappers: the element's name, and whether any of its
+    // children named a member (a record) or was read as a record (a wrapper).
+    std::string listElement;
+    bool matched = false;
     // Record: the record being filled; Value: the member receiving the text.
     MutView target;
     // Container: the fields of `target` whose "A>B" names run through this element, and how
@@ -201,18 +254,48 @@ class Reader {
       stack_.push_back(Plain(Role::Top));
       return;
     }
-    const Frame& parent = stack_.back();
+    Frame& parent = stack_.back();
     switch (parent.role) {
       case Role::Top:
         sawElement_ = true;
-        stack_.push_back(FrameFor(target_));
+        if (topLevel_ < wrapping_.size() && wrapping_[topLevel_++]) {
+          Frame wrapper = Plain(Role::Wrapper);
+          wrapper.listElement = LocalName(name);
+          stack_.push_back(std::move(wrapper));
+          return;
+        }
+        stack_.push_back(ListElementFrame(name));
+        return;
+      case Role::Wrapper:
+        parent.matched = true;
+        stack_.push_back(ListElementFrame(name));
         return;
       case Role::Record:
-      case Role::Container:
-        stack_.push_back(ChildFrame(parent, LocalName(name)));
+      case Role::Container: {
+        Frame child = ChildFrame(parent, LocalName(name));
+        if (child.role != Role::Skip) MarkRecordMatched();
+        stack_.push_back(std::move(child));
         return;
+      }
       default:
         stack_.push_back(Plain(Role::Skip));
+    }
+  }
+
+  // The frame of an element that is one whole value of the target (for a list: one element).
+  Frame ListElementFrame(std::string_view name) {
+    Frame frame = FrameFor(target_);
+    if (record_ != nullptr) frame.listElement = LocalName(name);
+    return frame;
+  }
+
+  // Notes on the innermost record element that one of its children named a member.
+  void MarkRecordMatched() {
+    for (auto frame = stack_.rbegin(); frame != stack_.rend(); ++frame) {
+      if (frame->role == Role::Record) {
+        frame->matched = true;
+        return;
+      }
     }
   }
 
@@ -221,6 +304,10 @@ class Reader {
     stack_.pop_back();
     if (frame.role == Role::Value) {
       if (auto st = StoreText(frame.target, frame.text); !st) Abort(st.error());
+    }
+    // A list element that filled nothing is not taken for an empty record.
+    if (!frame.listElement.empty() && !frame.matched) {
+      Abort(core::Errorf("element <%s> holds no member of %s", frame.listElement, record_->name));
     }
     if (!list_ && stack_.size() == 1 && !failure_) {
       done_ = true;
@@ -246,6 +333,11 @@ class Reader {
 
   MutView target_;
   bool list_;
+  // The record type of a list target's elements, or nullptr.
+  const TypeInfo* record_;
+  // Per top-level element of a list of records: whether it wraps the list (see WrappingElements).
+  std::vector<bool> wrapping_;
+  std::size_t topLevel_ = 0;
   XML_Parser parser_ = nullptr;
   std::vector<Frame> stack_;
   bool sawElement_ = false;

@@ -9,9 +9,12 @@ namespace dz::recordio {
 
 // Reads XML into `target` with strict syntax checking. A record is read from the first top-level
 // element (anything after it is not read); a list takes one element from every top-level element,
-// since lists are written as sibling elements without an enclosing one. Child elements match
-// members by their XML name ("A>B" names nest B inside A); other elements and all attributes are
-// skipped. Input without any element fails with "EOF".
+// since lists are written as sibling elements without an enclosing one, and from every child of a
+// top-level element none of whose children names a member (a wrapped list,
+// `<Items><Item>…</Item></Items>`). Child elements match members by their XML name ("A>B" names
+// nest B inside A); other elements and all attributes are skipped. A list element of records none
+// of whose children names a member fails with "element <name> holds no member of <record>".
+// Input without any element fails with "EOF".
 core::Status ReadXMLInto(MutView target, std::string_view input);
 
 // Reads XML into a new T.

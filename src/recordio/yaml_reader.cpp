@@ -11,6 +11,7 @@
 #include "core/types/yaml_scalar.h"
 #include "recordio/key_plan.h"
 #include "recordio/keyed_member.h"
+#include "recordio/text_encoding.h"
 #include "recordio/yaml_tree.h"
 
 namespace dz::recordio {
@@ -68,6 +69,10 @@ class Reader {
         if (const auto i = WholeNumber(token); !i || !t.storeInt(v.data, *i)) return Mismatch(n, token, t);
         return {};
       case Kind::Uint:
+        if (const auto u = core::YamlUint(token)) {
+          if (!t.storeUint(v.data, *u)) return Mismatch(n, token, t);
+          return {};
+        }
         if (const auto i = WholeNumber(token); !i || *i < 0 || !t.storeUint(v.data, static_cast<std::uint64_t>(*i))) {
           return Mismatch(n, token, t);
         }
@@ -209,6 +214,7 @@ class Reader {
         const core::YamlToken token = TokenOf(n);
         if (!token.quoted) {
           if (const auto i = core::YamlInt(token)) return nlohmann::json(*i);
+          if (const auto u = core::YamlUint(token)) return nlohmann::json(*u);
           if (const auto f = core::YamlFloat(token)) return nlohmann::json(*f);
           static constexpr std::string_view kTrue[] = {"true", "True", "TRUE"};
           static constexpr std::string_view kFalse[] = {"false", "False", "FALSE"};
@@ -252,6 +258,7 @@ class Reader {
 }  // namespace
 
 core::Status ReadYAMLInto(MutView target, std::string_view input) {
+  if (auto st = RequireUTF8(input, "yaml"); !st) return st;
   const auto tree = ReadYamlTree(input);
   if (!tree) return core::Fail(tree.error());
   if (tree->empty()) return core::Fail(core::NewError("EOF"));

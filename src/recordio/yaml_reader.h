@@ -10,7 +10,8 @@ namespace dz::recordio {
 // Reads the first YAML document of `input` into `target`; later documents are not read. Mapping
 // keys match members by their YAML key exactly. Keys that match no member, keys repeated within
 // one mapping and values of the wrong kind are collected and reported together as
-// "yaml: unmarshal errors:" with one indented line each; input without a document fails with "EOF".
+// "yaml: unmarshal errors:" with one indented line each; input without a document fails with "EOF",
+// input that is not UTF-8 with "yaml: invalid UTF-8 on line N".
 core::Status ReadYAMLInto(MutView target, std::string_view input);
 
 // Reads the first YAML document of `input` into a new T.

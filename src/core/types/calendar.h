@@ -46,10 +46,14 @@ constexpr CivilDate CivilFromDays(std::int64_t days) {
   return date;
 }
 
-// Floor division, rounding toward negative infinity.
+// Floor division, rounding toward negative infinity (b > 0, or b < 0 with a above the minimum).
 constexpr std::int64_t FloorDiv(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0); }
 
-// Floor remainder, with the sign of the divisor.
-constexpr std::int64_t FloorMod(std::int64_t a, std::int64_t b) { return a - FloorDiv(a, b) * b; }
+// Floor remainder, with the sign of the divisor; taken from the truncated remainder, so that it
+// cannot overflow for dividends near the ends of the range.
+constexpr std::int64_t FloorMod(std::int64_t a, std::int64_t b) {
+  const std::int64_t r = a % b;
+  return r != 0 && ((r < 0) != (b < 0)) ? r + b : r;
+}
 
 }  // namespace dz::core

@@ -1,6 +1,7 @@
 #include "core/types/yaml_scalar.h"
 
 #include <array>
+#include <charconv>
 #include <limits>
 #include <string>
 
@@ -55,6 +56,31 @@ bool OneOf(std::string_view text, const std::array<std::string_view, N>& words) 
 
 }  // namespace
 
+namespace {
+
+// Takes the base prefix ("0x", "0o", "0b", or a leading zero for octal) off `rest` and gives the base.
+int TakeIntegerBase(std::string_view& rest) {
+  if (rest.size() > 2 && rest[0] == '0' && (rest[1] == 'x' || rest[1] == 'X')) {
+    rest.remove_prefix(2);
+    return 16;
+  }
+  if (rest.size() > 2 && rest[0] == '0' && (rest[1] == 'o' || rest[1] == 'O')) {
+    rest.remove_prefix(2);
+    return 8;
+  }
+  if (rest.size() > 2 && rest[0] == '0' && (rest[1] == 'b' || rest[1] == 'B')) {
+    rest.remove_prefix(2);
+    return 2;
+  }
+  if (rest.size() > 1 && rest[0] == '0') {
+    rest.remove_prefix(1);
+    return 8;
+  }
+  return 10;
+}
+
+}  // namespace
+
 std::optional<std::int64_t> YamlInt(const YamlToken& token) {
   if (!IsPlainScalar(token)) return std::nullopt;
   const std::string plain = WithoutUnderscores(token.text);
@@ -64,21 +90,21 @@ std::optional<std::int64_t> YamlInt(const YamlToken& token) {
     negative = rest.front() == '-';
     rest.remove_prefix(1);
   }
-  int base = 10;
-  if (rest.size() > 2 && rest[0] == '0' && (rest[1] == 'x' || rest[1] == 'X')) {
-    base = 16;
-    rest.remove_prefix(2);
-  } else if (rest.size() > 2 && rest[0] == '0' && (rest[1] == 'o' || rest[1] == 'O')) {
-    base = 8;
-    rest.remove_prefix(2);
-  } else if (rest.size() > 2 && rest[0] == '0' && (rest[1] == 'b' || rest[1] == 'B')) {
-    base = 2;
-    rest.remove_prefix(2);
-  } else if (rest.size() > 1 && rest[0] == '0') {
-    base = 8;
-    rest.remove_prefix(1);
-  }
+  const int base = TakeIntegerBase(rest);
   return ParseInt64Digits(rest, base, negative);
+}
+
+std::optional<std::uint64_t> YamlUint(const YamlToken& token) {
+  if (!IsPlainScalar(token)) return std::nullopt;
+  const std::string plain = WithoutUnderscores(token.text);
+  std::string_view rest = plain;
+  if (!rest.empty() && rest.front() == '+') rest.remove_prefix(1);
+  const int base = TakeIntegerBase(rest);
+  if (rest.empty() || rest.front() == '+' || rest.front() == '-') return std::nullopt;
+  std::uint64_t value = 0;
+  const auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), value, base);
+  if (ec != std::errc() || end != rest.data() + rest.size()) return std::nullopt;
+  return value;
 }
 
 std::optional<double> YamlFloat(const YamlToken& token) {
@@ -117,7 +143,7 @@ std::string_view YamlTag(const YamlToken& token) {
   if (token.quoted) return "!!str";
   if (OneOf(token.text, std::array<std::string_view, 6>{"true", "True", "TRUE", "false", "False", "FALSE"}))
     return "!!bool";
-  if (YamlInt(token)) return "!!int";
+  if (YamlInt(token) || YamlUint(token)) return "!!int";
   if (YamlFloat(token)) return "!!float";
   return "!!str";
 }

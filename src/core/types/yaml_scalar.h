@@ -13,6 +13,10 @@ namespace dz::core {
 // Absent for quoted scalars, other nodes and other texts.
 std::optional<std::int64_t> YamlInt(const YamlToken& token);
 
+// The unsigned integer a plain YAML scalar stands for, in the forms of YamlInt without a minus
+// sign, over the whole unsigned 64-bit range. Absent for quoted scalars, other nodes and other texts.
+std::optional<std::uint64_t> YamlUint(const YamlToken& token);
+
 // The number a plain YAML scalar stands for: an integer form, a decimal float
 // (optional sign, digits with optional point and exponent), or ".inf", "-.inf", ".nan" in
 // their usual spellings. Absent for quoted scalars, other nodes and other texts.

@@ -135,10 +135,86 @@ INSTANTIATE_TEST_SUITE_P(
         CellCase{"Consent", "vielleicht", "", "invalid booljn format: 'vielleicht' - invalid boolean value: vielleicht"},
         CellCase{"Due", "04.08.2024", "\"04.08.2024\"", ""},
         CellCase{"Iban", "DE89 3704 0044 0532 0130 00", "\"DE89370400440532013000\"", ""},
+        // Integers of every width are read and checked against the width.
+        CellCase{"Small", "5", "5", ""}, CellCase{"Small", "-2147483648", "-2147483648", ""},
+        CellCase{"Small", "2147483648", "",
+                 R"(invalid integer format: '2147483648' - strconv.ParseInt: parsing "2147483648": value out of range)"},
+        CellCase{"Unsigned", "5.", "5", ""}, CellCase{"Unsigned", "4294967295", "4294967295", ""},
+        CellCase{"Unsigned", "4294967296", "",
+                 R"(invalid integer format: '4294967296' - strconv.ParseUint: parsing "4294967296": value out of range)"},
+        CellCase{"Unsigned", "-1", "", R"(invalid integer format: '-1' - strconv.ParseUint: parsing "-1": invalid syntax)"},
         // Members that cells do not fill are left as they are, without an error.
-        CellCase{"Small", "5", "0", ""}, CellCase{"Unsigned", "5", "0", ""}, CellCase{"Items", "x", "null", ""},
+        CellCase{"Items", "x", "null", ""},
         CellCase{"Parent", "x", "null", ""}),
     [](const auto& info) { return std::to_string(info.index) + "_" + info.param.member; });
+
+// Integer members of the widths that Customer does not hold.
+struct Widths {
+  std::int8_t I8 = 0;
+  std::int16_t I16 = 0;
+  std::uint8_t U8 = 0;
+  std::uint16_t U16 = 0;
+  std::uint64_t U64 = 0;
+  std::optional<std::uint64_t> OptU64;
+};
+void describe(RecordBuilder<Widths>& b) {
+  b.field<&Widths::I8>("")
+      .field<&Widths::I16>("")
+      .field<&Widths::U8>("")
+      .field<&Widths::U16>("")
+      .field<&Widths::U64>("")
+      .field<&Widths::OptU64>("");
+}
+
+TEST(ParseCellTest, EveryIntegerWidthWithItsRange) {
+  struct Case {
+    const char* member;
+    const char* text;
+    const char* json;  // empty: the text is out of range or no integer
+  };
+  for (const Case& c : {Case{"I8", "-128", "-128"}, Case{"I8", "128", ""}, Case{"I16", "32767", "32767"},
+                        Case{"I16", "-32769", ""}, Case{"U8", "255", "255"}, Case{"U8", "256", ""},
+                        Case{"U16", "65535", "65535"}, Case{"U16", "1e3", ""},
+                        Case{"U64", "18446744073709551615", "18446744073709551615"},
+                        Case{"U64", "18446744073709551616", ""}, Case{"OptU64", "7", "7"}, Case{"OptU64", "x", ""}}) {
+    Widths w;
+    const MutView field = Member(w, c.member);
+    const auto status = Parse(field, c.text);
+    if (*c.json == '\0') {
+      ASSERT_FALSE(status.has_value()) << c.member << " <- " << c.text;
+      EXPECT_TRUE(status.error().Text().starts_with("invalid integer format: '")) << status.error().Text();
+      continue;
+    }
+    ASSERT_TRUE(status.has_value()) << c.member << " <- " << c.text << ": " << status.error().Text();
+    EXPECT_EQ(ToJSON(ConstView{field.type, field.data}).value(), c.json) << c.member;
+  }
+  Widths w;
+  ASSERT_FALSE(Parse(Member(w, "OptU64"), "-5").has_value());
+  EXPECT_FALSE(w.OptU64.has_value());
+}
+
+TEST(ParseNumberTest, StoredNumbersKeepTheirValueWithoutGrouping) {
+  struct Case {
+    const char* member;
+    const char* number;
+    const char* json;  // empty: refused
+  };
+  for (const Case& c : {Case{"Score", "1.234", "1.234"}, Case{"Score", "1.5E+3", "1500"}, Case{"Ratio", "0.125", "0.125"},
+                        Case{"Count", "1234", "1234"}, Case{"Count", "1.5E+3", "1500"}, Case{"Count", "1.234", ""},
+                        Case{"Small", "3000000000", ""}, Case{"Unsigned", "-1", ""},
+                        Case{"Amount", "1.234", "1.23"}, Case{"Fee", "1234.5", "1234.5"}, Case{"Name", "1.234", "\"1.234\""},
+                        Case{"Active", "1", "true"}}) {
+    Customer customer;
+    const MutView field = Member(customer, c.member);
+    const auto status = ParseNumber(field, c.number);
+    if (*c.json == '\0') {
+      EXPECT_FALSE(status.has_value()) << c.member << " <- " << c.number;
+      continue;
+    }
+    ASSERT_TRUE(status.has_value()) << c.member << " <- " << c.number << ": " << status.error().Text();
+    EXPECT_EQ(ToJSON(ConstView{field.type, field.data}).value(), c.json) << c.member << " <- " << c.number;
+  }
+}
 
 TEST(ParseCellTest, ValueTypeErrorsNameTheirKind) {
   Customer c;

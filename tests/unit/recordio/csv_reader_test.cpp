@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../fixture_file.h"
 #include "capture_stdout.h"
 #include "reader_records.h"
 
@@ -45,6 +46,40 @@ TEST(CsvReaderTest, DetectsTheSeparatorFromTheHeaderLine) {
     ASSERT_EQ(list->size(), 1u) << c.name;
     EXPECT_EQ((*list)[0].City, c.city) << c.name;
   }
+}
+
+TEST(CsvReaderTest, LinesOfSeparatorsOnlyGiveNoRecord) {
+  for (const char* input : {"name,city\nAda,Bonn\n,\nBob,Köln\n", "name;city\r\nAda;Bonn\r\n ; \r\nBob;Köln\r\n;\r\n"}) {
+    const auto list = FromCSV<std::vector<Customer>>(input);
+    ASSERT_TRUE(list.has_value()) << input << ": " << list.error().Text();
+    ASSERT_EQ(list->size(), 2u) << input;
+    EXPECT_EQ((*list)[1].City, "Köln");
+  }
+}
+
+TEST(CsvReaderTest, WindowsCodePageIsReadWithOneWarning) {
+  // A file as a spreadsheet program on a German system saves it (make_windows1252_csv.py).
+  const std::string bytes = dz::testing::ReadFixtureFile("windows1252.csv");
+  ASSERT_FALSE(bytes.empty());
+  std::vector<Customer> list;
+  const std::string warnings = testing::CaptureStderr([&] {
+    auto read = FromCSV<std::vector<Customer>>(bytes);
+    ASSERT_TRUE(read.has_value()) << read.error().Text();
+    list = std::move(*read);
+  });
+  EXPECT_EQ(warnings, "input is not valid UTF-8 (line 2): read as Windows-1252\n");
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].Name, "Müller & Söhne");
+  EXPECT_EQ(list[0].City, "Köln");
+  EXPECT_EQ(list[0].REF, "€ 5");
+  EXPECT_EQ(list[1].REF, "„x“");
+  std::istringstream in(bytes);
+  const std::string again = testing::CaptureStderr([&] {
+    const auto read = FromCSVReader<std::vector<Customer>>(in);
+    ASSERT_TRUE(read.has_value()) << read.error().Text();
+    EXPECT_EQ((*read)[1].Name, "Straße");
+  });
+  EXPECT_EQ(again, warnings);
 }
 
 TEST(CsvReaderTest, ByteOrderMarkReadsLikeNone) {

@@ -47,6 +47,15 @@ TEST(JsonReaderTest, MatchesKeysWithoutRegardToCase) {
   EXPECT_EQ(c->contact.Email, "x@y.z");
 }
 
+TEST(JsonReaderTest, SkipsAByteOrderMark) {
+  const auto c = FromJSON<Customer>("\xEF\xBB\xBF{\"name\":\"Ada\"}");
+  ASSERT_TRUE(c.has_value()) << c.error().Text();
+  EXPECT_EQ(c->Name, "Ada");
+  const auto list = FromJSON<std::vector<Customer>>("\xEF\xBB\xBF [{\"name\":\"a\"}]");
+  ASSERT_TRUE(list.has_value()) << list.error().Text();
+  EXPECT_EQ(list->size(), 1u);
+}
+
 TEST(JsonReaderTest, ReadsOnlyTheFirstValue) {
   const auto c = FromJSON<Customer>("  {\"name\":\"first\"} {\"name\":\"second\"} trailing garbage {");
   ASSERT_TRUE(c.has_value()) << c.error().Text();

@@ -4,11 +4,14 @@
 
 #include "../fixture_file.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "capture_stdout.h"
 #include "core/types/currency.h"
+#include "core/types/date_de.h"
+#include "core/types/time.h"
 #include "reader_records.h"
 
 namespace dz::recordio {
@@ -53,10 +56,55 @@ TEST(XlsxReaderTest, ReportsHeadersWithoutColumnIncludingEmptyOnes) {
   const std::string warnings = testing::CaptureStderr([&] {
     const auto list = FromXLSX<std::vector<Booking>>(ReadFixtureFile("handmade_rich.xlsx"));
     ASSERT_TRUE(list.has_value()) << list.error().Text();
-    // The empty second row and the third row give two records.
-    EXPECT_EQ(list->size(), 2u);
+    // The empty second row gives no record, the third row one.
+    EXPECT_EQ(list->size(), 1u);
   });
   EXPECT_EQ(warnings, "unknown header(s): kopf, , inline & frei\n");
+}
+
+// The columns of the workbooks with typed cells (tests/fixtures/make_typed_cells.py).
+struct Typed {
+  std::string Name;
+  std::int64_t Count = 0;
+  double Score = 0;
+  std::optional<core::Time> When;
+  core::DateDE Due;
+  std::string Note;
+  std::string Shown;
+};
+void describe(RecordBuilder<Typed>& b) {
+  b.field<&Typed::Name>(R"(csv:"name")")
+      .field<&Typed::Count>(R"(csv:"count")")
+      .field<&Typed::Score>(R"(csv:"score")")
+      .field<&Typed::When>(R"(csv:"when")")
+      .field<&Typed::Due>(R"(csv:"due")")
+      .field<&Typed::Note>(R"(csv:"note")")
+      .field<&Typed::Shown>(R"(csv:"shown")");
+}
+
+TEST(XlsxReaderTest, NumbersAreTheirValueAndDateStylesGiveDates) {
+  // The same cells in a workbook counting from 1900 and one counting from 1904.
+  for (const char* fixture : {"typed_cells.xlsx", "typed_cells_1904.xlsx"}) {
+    const auto list = FromXLSX<std::vector<Typed>>(ReadFixtureFile(fixture));
+    ASSERT_TRUE(list.has_value()) << fixture << ": " << list.error().Text();
+    // The empty third row gives no record.
+    ASSERT_EQ(list->size(), 2u) << fixture;
+    const Typed& a = (*list)[0];
+    EXPECT_EQ(a.Count, 1234) << fixture;
+    EXPECT_DOUBLE_EQ(a.Score, 1.234) << fixture;
+    ASSERT_TRUE(a.When.has_value());
+    EXPECT_EQ(a.When->RFC3339(), "2024-03-31T02:30:15Z") << fixture;
+    EXPECT_EQ(a.Due.String(), "31.03.2024") << fixture;
+    // Text members take the text the cell's format shows.
+    EXPECT_EQ(a.Note, "31.03.2024 02:05 PM") << fixture;
+    EXPECT_EQ(a.Shown, "2024-03-31") << fixture;
+    const Typed& b = (*list)[1];
+    EXPECT_EQ(b.Name, "b");
+    EXPECT_EQ(b.Count, 7);
+    EXPECT_DOUBLE_EQ(b.Score, 0.5);
+    EXPECT_EQ(b.When->RFC3339(), "1904-01-01T12:00:00Z") << fixture;
+    EXPECT_EQ(b.Due.String(), "02.01.1904") << fixture;
+  }
 }
 
 TEST(XlsxReaderTest, FailuresNameTheirStep) {

@@ -52,6 +52,29 @@ TEST(XmlReaderTest, ListReadsEveryTopLevelRecord) {
   EXPECT_EQ((*list)[2].Name, "c");
 }
 
+TEST(XmlReaderTest, ListReadsTheChildrenOfAWrappingElement) {
+  const auto list = FromXML<std::vector<Customer>>(
+      "<?xml version=\"1.0\"?>\n<Items>\n  <Item><Name>a</Name><Count>1</Count></Item>\n"
+      "  <Item><Extra/><Name>b</Name></Item>\n</Items>");
+  ASSERT_TRUE(list.has_value()) << list.error().Text();
+  ASSERT_EQ(list->size(), 2u);
+  EXPECT_EQ((*list)[0].Name, "a");
+  EXPECT_EQ((*list)[0].Count, 1);
+  EXPECT_EQ((*list)[1].Name, "b");
+}
+
+TEST(XmlReaderTest, ListElementThatHoldsNoMemberIsRefused) {
+  for (const auto& [input, error] : std::vector<std::pair<std::string, std::string>>{
+           {"<Items><Item><Foo>1</Foo></Item></Items>", "element <Item> holds no member of Customer"},
+           {"<Customer><Name>a</Name></Customer><Other>text</Other>", "element <Other> holds no member of Customer"},
+           {"<Items/>", "element <Items> holds no member of Customer"},
+           {"<Items><Item/></Items>", "element <Item> holds no member of Customer"}}) {
+    const auto list = FromXML<std::vector<Customer>>(input);
+    ASSERT_FALSE(list.has_value()) << input;
+    EXPECT_EQ(list.error().Text(), error) << input;
+  }
+}
+
 TEST(XmlReaderTest, RecordReadsTheFirstElementOnly) {
   const auto c = FromXML<Customer>("<Customer><Name>a</Name></Customer><Customer><Name>b</Name></Customer> <<junk");
   ASSERT_TRUE(c.has_value()) << c.error().Text();

@@ -129,6 +129,31 @@ TEST(YamlReaderTest, RefusesExcessiveAliasing) {
   EXPECT_EQ(any.error().Text(), "yaml: document contains excessive aliasing");
 }
 
+// Unsigned members at the ends of their range.
+struct Counters {
+  std::uint64_t Big = 0;
+  std::uint32_t Mid = 0;
+};
+void describe(RecordBuilder<Counters>& b) {
+  b.field<&Counters::Big>(R"(yaml:"big")").field<&Counters::Mid>(R"(yaml:"mid")");
+}
+
+TEST(YamlReaderTest, ReadsBackTheLargestUnsignedValues) {
+  const Counters c{18446744073709551615ULL, 4294967295U};
+  const auto yaml = ToYAML(c);
+  ASSERT_TRUE(yaml.has_value());
+  const auto back = FromYAML<Counters>(*yaml);
+  ASSERT_TRUE(back.has_value()) << back.error().Text() << "\n" << *yaml;
+  EXPECT_EQ(back->Big, 18446744073709551615ULL);
+  EXPECT_EQ(back->Mid, 4294967295U);
+  EXPECT_EQ(FromYAML<Counters>("big: 0xFFFFFFFFFFFFFFFF\n")->Big, 18446744073709551615ULL);
+  const auto tooBig = FromYAML<Counters>("mid: 4294967296\n");
+  ASSERT_FALSE(tooBig.has_value());
+  EXPECT_EQ(tooBig.error().Text(), "yaml: unmarshal errors:\n  line 1: cannot unmarshal !!int `4294967296` into uint32");
+  EXPECT_FALSE(FromYAML<Counters>("big: 18446744073709551616\n").has_value());
+  EXPECT_FALSE(FromYAML<Counters>("big: -1\n").has_value());
+}
+
 TEST(YamlReaderTest, ReadsWhatTheWriterWrote) {
   const Customer c = readertest::FullCustomer();
   const auto yaml = ToYAML(c);

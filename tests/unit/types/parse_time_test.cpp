@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "core/types/time_layout.h"
 
 namespace dz::core {
@@ -81,6 +83,17 @@ TEST(ParseTime, IntegersAreUnixMilliseconds) {
     EXPECT_EQ(t->Zone(), TimeZone::UTC()) << text;
   }
   EXPECT_EQ(ParseTime("2024")->Format(kNano), "1970-01-01T00:00:02.024Z");
+}
+
+TEST(ParseTime, MillisecondsAtTheEndsOfTheRange) {
+  for (const std::int64_t ms : {std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::min() + 1,
+                                std::numeric_limits<std::int64_t>::min() + 999, std::numeric_limits<std::int64_t>::max()}) {
+    const auto t = ParseTime(std::to_string(ms));
+    ASSERT_TRUE(t) << ms;
+    EXPECT_EQ(t->UnixMilli(), ms);
+  }
+  EXPECT_FALSE(ParseTime("-9223372036854775809"));
+  EXPECT_FALSE(ParseTime("9223372036854775808"));
 }
 
 TEST(ParseTime, EmptyTextIsTheZeroTime) {

@@ -23,6 +23,22 @@ TEST(YamlInt, PlainIntegerForms) {
   EXPECT_FALSE(YamlInt(YamlNull()));
 }
 
+TEST(YamlUint, WholeUnsignedRange) {
+  const std::vector<std::pair<std::string, std::optional<std::uint64_t>>> cases = {
+      {"12", 12},
+      {"+12", 12},
+      {"18446744073709551615", 18446744073709551615ULL},
+      {"0xFFFF_FFFF_FFFF_FFFF", 18446744073709551615ULL},
+      {"18446744073709551616", std::nullopt},
+      {"-1", std::nullopt},
+      {"-0", std::nullopt},
+      {"1.0", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& [text, want] : cases) EXPECT_EQ(YamlUint(YamlPlain(text)), want) << text;
+  EXPECT_FALSE(YamlUint(YamlQuoted("12")));
+}
+
 TEST(YamlFloat, PlainNumberForms) {
   const std::vector<std::pair<std::string, double>> cases = {
       {"12", 12}, {"1.5", 1.5}, {".5", 0.5}, {"-2.", -2}, {"1e3", 1000}, {"1_000.5", 1000.5}, {"+1.5E-1", 0.15},
@@ -50,6 +66,7 @@ TEST(YamlTag, ResolvedTags) {
   const nlohmann::json seq = nlohmann::json::array();
   EXPECT_EQ(YamlTag(YamlPlain("1")), "!!int");
   EXPECT_EQ(YamlTag(YamlPlain("1.5")), "!!float");
+  EXPECT_EQ(YamlTag(YamlPlain("18446744073709551615")), "!!int");
   EXPECT_EQ(YamlTag(YamlPlain("true")), "!!bool");
   EXPECT_EQ(YamlTag(YamlPlain("yes")), "!!str");
   EXPECT_EQ(YamlTag(YamlQuoted("1")), "!!str");
