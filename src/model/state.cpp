@@ -114,6 +114,27 @@ bool AssignmentStateInfo::CanSetState(int accountType, const std::optional<Assig
   }
 }
 
+core::Status AssignmentStateInfo::SetState(const StateActor& actor, const std::optional<AssignmentStateType>& requested,
+                                          bool allowProcessed) {
+  if (!requested) return {};
+  if (!State) {
+    SetStateDateAndState(*requested);
+    return {};
+  }
+  if (*State == *requested) return {};
+  if (!actor.hasStateRight) {
+    return core::Fail(core::Errorf(
+        "assignment status updates (%s to %s) requires assignment:state privileges. Missing rights.", State->ID(),
+        requested->ID()));
+  }
+  if (!CanSetState(actor.accountType, requested, allowProcessed)) {
+    return core::Fail(core::Errorf("%s cannot set state %s in current state: %s", actor.accountTypeName,
+                                   requested->ID(), State->ID()));
+  }
+  SetStateDateAndState(*requested);
+  return {};
+}
+
 }  // namespace dz::model
 
 void dz::core::ValueTraits<dz::model::AssignmentStateType>::AppendJSON(std::string& out, const T& v) {

@@ -85,6 +85,18 @@ struct AssignmentState {
   friend bool operator==(const AssignmentState&, const AssignmentState&) = default;
 };
 
+// The right an account needs to change the state of an assignment.
+inline constexpr std::string_view AssignmentStateRight = "assignment:state";
+
+// An account as a state change sees it: its kind (1 System Admin, 2 Staff, 3 Client, 4 Partner),
+// the kind's name, and whether it holds the right "assignment:state" through its relations to the
+// assignment.
+struct StateActor {
+  int accountType = 0;
+  std::string accountTypeName;
+  bool hasStateRight = false;
+};
+
 // The state part of an assignment: the current state and the dates of the state changes.
 struct AssignmentStateInfo {
   std::optional<AssignmentStateType> State;
@@ -102,6 +114,11 @@ struct AssignmentStateInfo {
   // Whether an account of kind `accountType` may move the assignment from its current state to
   // `requested`; `allowProcessed` opens the partner's step from "confirmed" to "processed".
   bool CanSetState(int accountType, const std::optional<AssignmentStateType>& requested, bool allowProcessed) const;
+  // Moves the assignment to `requested` for `actor`: enters it directly when there is no current
+  // state, does nothing when it is the current one, and otherwise fails (changing nothing) when
+  // the actor lacks the right or CanSetState refuses the step.
+  core::Status SetState(const StateActor& actor, const std::optional<AssignmentStateType>& requested,
+                        bool allowProcessed);
 
   friend bool operator==(const AssignmentStateInfo&, const AssignmentStateInfo&) = default;
 };

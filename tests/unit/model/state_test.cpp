@@ -205,6 +205,62 @@ TEST(StateTransitionTest, EnteringAStateDatesIt) {
   }
 }
 
+struct SetStateCase {
+  const char* what;
+  const char* current;
+  const char* requested;  // nullptr: none
+  StateActor actor;
+  bool allowProcessed;
+  const char* error;  // empty: succeeds
+  const char* after;  // the state afterwards
+};
+
+TEST(StateTransitionTest, SetStateChecksRightsThenTheStep) {
+  const StateActor clientWithRight{3, "Client", true};
+  const StateActor partnerWithRight{4, "Partner", true};
+  const StateActor staffWithoutRight{2, "Staff", false};
+  const StateActor adminWithRight{1, "System Admin", true};
+  const SetStateCase cases[] = {
+      {"no requested state", "pending", nullptr, adminWithRight, false, "", "pending"},
+      {"no current state: entered without tests", nullptr, "invoiced", staffWithoutRight, false, "", "invoiced"},
+      {"same state: nothing happens", "confirmed", "confirmed", staffWithoutRight, false, "", "confirmed"},
+      {"missing right", "confirmed", "processed", staffWithoutRight, false,
+       "assignment status updates (confirmed to processed) requires assignment:state privileges. Missing rights.",
+       "confirmed"},
+      {"step refused", "confirmed", "processed", partnerWithRight, false,
+       "Partner cannot set state processed in current state: confirmed", "confirmed"},
+      {"step allowed", "confirmed", "processed", partnerWithRight, true, "", "processed"},
+      {"client cancels", "to_confirm", "cancelled", clientWithRight, false, "", "cancelled"},
+      {"client may not confirm", "to_confirm", "confirmed", clientWithRight, false,
+       "Client cannot set state confirmed in current state: to_confirm", "to_confirm"},
+      {"administrator sets anything", "invoiced", "pending", adminWithRight, false, "", "pending"},
+  };
+  for (const SetStateCase& c : cases) {
+    AssignmentStateInfo info = In(c.current);
+    const std::optional<AssignmentStateType> requested =
+        c.requested ? std::optional<AssignmentStateType>(c.requested) : std::nullopt;
+    const auto st = info.SetState(c.actor, requested, c.allowProcessed);
+    if (*c.error) {
+      ASSERT_FALSE(st) << c.what;
+      EXPECT_EQ(st.error().Text(), c.error) << c.what;
+    } else {
+      EXPECT_TRUE(st) << c.what << ": " << st.error().Text();
+    }
+    EXPECT_EQ(info.State, std::optional<AssignmentStateType>(c.after)) << c.what;
+  }
+}
+
+TEST(StateTransitionTest, SetStateDatesOnlyRealChanges) {
+  AssignmentStateInfo info = In("confirmed");
+  ASSERT_TRUE(info.SetState({2, "Staff", true}, AssignmentStateType("confirmed"), false));
+  EXPECT_FALSE(info.ConfirmationDate) << "the same state sets no date";
+  AssignmentStateInfo fresh;
+  ASSERT_TRUE(fresh.SetState({4, "Partner", false}, AssignmentStateType("cancellation_accepted"), false));
+  EXPECT_TRUE(fresh.CancellationDate);
+  ASSERT_TRUE(fresh.SetState({2, "Staff", true}, AssignmentStateType("pending"), false));
+  EXPECT_EQ(fresh.State, AssignmentStateType("pending"));
+}
+
 TEST(StateTypeTest, TravelsAsItsIdentifier) {
   const auto back = recordio::FromJSON<AssignmentStateInfo>(R"({"State":"no such state"})");
   ASSERT_TRUE(back);
