@@ -18,6 +18,8 @@ struct Right {
 
   // The right's identifier.
   const std::string& GetID() const { return ID; }
+
+  friend bool operator==(const Right&, const Right&) = default;
 };
 
 // A list of references to rights.

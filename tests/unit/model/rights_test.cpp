@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "model/state.h"
+
 namespace dz::model {
 namespace {
 
@@ -60,6 +62,17 @@ TEST(RightsTableTest, Labels) {
       {"system:audit", "Audit Logs lesen"},
   };
   for (const auto& [id, label] : cases) EXPECT_EQ(LabelOf(id), label) << id;
+}
+
+TEST(RightsTableTest, StateRowsCarryTheStateLabels) {
+  int states = 0;
+  for (const Right& r : GetSelectableRights()) {
+    const std::string_view label = AssignmentStateType(r.ID.substr(r.ID.find(':') + 1)).Name();
+    if (!r.ID.starts_with("assignment:") || label.empty()) continue;
+    ++states;
+    EXPECT_EQ(r.Name, "Aufgabenstatus auf " + std::string(label) + " setzen") << r.ID;
+  }
+  EXPECT_EQ(states, 13);
 }
 
 TEST(RightsTableTest, EveryCallBuildsNewRows) {
