@@ -177,30 +177,21 @@ TYPED_TEST(AccountRecordsTest, XMLRoundTrip) {
 }
 
 TEST(AccountRecordsColumnsTest, Golden) {
+  using testing::Cat;
   using testing::Columns;
   using testing::ExpectColumns;
-  const Texts metaJSON = {"clientId",   "partnerId", "assigneeId", "ownerId", "created", "creatorId",   "modified",
-                          "modifierId", "archived",  "deleted",    "ref",     "hash",    "displayName", "tags",
-                          "client",     "partner",   "assignee",   "owner",   "creator", "modifier"};
-  Texts metaYAML;
-  for (const std::string& key : metaJSON) metaYAML.push_back(core::ToLower(key));
-  const Texts metaXML = {"ClientID",   "PartnerID", "AssigneeID", "OwnerID", "Created", "CreatorID",   "Modified",
-                         "ModifierID", "Archived",  "Deleted",    "REF",     "Hash",    "DisplayName", "Tags",
-                         "Client",     "Partner",   "Assignee",   "Owner",   "Creator", "Modifier"};
+  using testing::kMetaJSON;
+  using testing::kMetaXML;
+  using testing::kMetaYAML;
   const Texts accountFields = {"Name",          "FullName",          "SystemAdmin",
                                "Registrations", "RegistrationCount", "RegistrationTokens",
                                "Roles",         "LastLogin",         "Enabled"};
   Texts accountYAMLFields;
   for (const std::string& key : accountFields) accountYAMLFields.push_back(core::ToLower(key));
-  const auto cat = [](std::initializer_list<Texts> lists) {
-    Texts all;
-    for (const Texts& l : lists) all.insert(all.end(), l.begin(), l.end());
-    return all;
-  };
 
-  ExpectColumns(recordio::TypeInfoOf<Account>(), Columns{.json = cat({{"id"}, metaJSON, accountFields}),
-                                                         .yaml = cat({{"id"}, metaYAML, accountYAMLFields}),
-                                                         .xml = cat({{"ID"}, metaXML, accountFields}),
+  ExpectColumns(recordio::TypeInfoOf<Account>(), Columns{.json = Cat({{"id"}, kMetaJSON, accountFields}),
+                                                         .yaml = Cat({{"id"}, kMetaYAML, accountYAMLFields}),
+                                                         .xml = Cat({{"ID"}, kMetaXML, accountFields}),
                                                          .csv = {"id"},
                                                          .human = {"ID,shorten", "clientId", "partnerId"},
                                                          .wide = {"ID", "clientId", "partnerId", "assigneeId"},
