@@ -50,6 +50,7 @@ std::vector<std::string> AtomicIDs(const std::vector<std::string>& rights) {
 // the base itself when it grants none.
 class BaseExpansions {
  public:
+  // The expansion of `base`, computed on first use.
   const std::vector<std::string>& Of(const std::string& base) {
     auto [at, added] = expansions_.try_emplace(base);
     if (added) {
@@ -71,7 +72,7 @@ void ForEachRole(const Roles& roles, F&& fn) {
   }
 }
 
-// Calls `fn(text, split)` for each relational right (non-empty base, at least one relation).
+// Calls `fn(split)` for each relational right of the loaded roles (non-empty base, at least one relation).
 template <class F>
 void ForEachRelationalRight(const Roles& roles, F&& fn) {
   ForEachRole(roles, [&](const Role& role) {
