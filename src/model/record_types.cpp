@@ -1,10 +1,13 @@
 #include "model/record_types.h"
 
+#include "model/account.h"
 #include "model/assignment.h"
 #include "model/business.h"
 #include "model/history.h"
 #include "model/meta.h"
 #include "model/parts.h"
+#include "model/registration.h"
+#include "model/rights.h"
 #include "model/state.h"
 
 namespace dz::model {
@@ -23,6 +26,9 @@ std::span<const recordio::TypeInfoFn> AllRecordTypes() {
       &TypeInfoOf<AssignmentService>, &TypeInfoOf<Service>, &TypeInfoOf<FieldConfig>,
       // States and history.
       &TypeInfoOf<AssignmentState>, &TypeInfoOf<AssignmentStateInfo>, &TypeInfoOf<HistoryEntry>,
+      // Accounts, roles and rights; device sign-in.
+      &TypeInfoOf<Account>, &TypeInfoOf<Role>, &TypeInfoOf<Right>, &TypeInfoOf<Registration>, &TypeInfoOf<Session>,
+      &TypeInfoOf<RegistrationToken>,
   };
   return kTypes;
 }

@@ -84,11 +84,14 @@ inline List Cat(std::initializer_list<List> lists) {
 }
 
 inline const List kMetaJSON = {"clientId", "partnerId", "assigneeId", "ownerId", "created",     "creatorId", "modified", "modifierId",
-                        "archived", "deleted",   "ref",        "hash",    "displayName", "tags",      "client",   "partner"};
+                        "archived", "deleted",   "ref",        "hash",    "displayName", "tags",      "client",   "partner",
+                               "assignee", "owner", "creator", "modifier"};
 inline const List kMetaYAML = {"clientid", "partnerid", "assigneeid", "ownerid", "created",     "creatorid", "modified", "modifierid",
-                        "archived", "deleted",   "ref",        "hash",    "displayname", "tags",      "client",   "partner"};
+                        "archived", "deleted",   "ref",        "hash",    "displayname", "tags",      "client",   "partner",
+                               "assignee", "owner", "creator", "modifier"};
 inline const List kMetaXML = {"ClientID", "PartnerID", "AssigneeID", "OwnerID", "Created",     "CreatorID", "Modified", "ModifierID",
-                       "Archived", "Deleted",   "REF",        "Hash",    "DisplayName", "Tags",      "Client",   "Partner"};
+                       "Archived", "Deleted",   "REF",        "Hash",    "DisplayName", "Tags",      "Client",   "Partner",
+                              "Assignee", "Owner", "Creator", "Modifier"};
 inline const List kContactKeys = {"companyName",    "salutation", "firstName", "middleName", "lastName",
                            "additionalName", "maidenName", "email",     "phone",      "mobile",
                            "fax",            "website",    "birthDate"};
