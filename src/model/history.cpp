@@ -73,6 +73,7 @@ DZ_DESCRIBE_RECORD(dz::model, HistoryEntry) {
       .field<&R::Timestamp>(R"(json:"timestamp")")
       .field<&R::EntityType>(R"(json:"entityType,omitempty")")
       .field<&R::AccountID>(R"(json:"accountId")")
+      .field<&R::Account>("")
       .field<&R::Type>(R"(json:"type")")
       .field<&R::Value>(R"(json:"value,omitempty")");
 }

@@ -10,9 +10,12 @@
 #include "core/types/time.h"
 #include "core/types/uuid.h"
 #include "core/types/value_traits.h"
+#include "recordio/ref.h"
 #include "recordio/type_info.h"
 
 namespace dz::model {
+
+struct Account;
 
 // The kind of a history entry; shown by its name ("create", "status_change", ... "unknown").
 class HistoryType {
@@ -58,6 +61,7 @@ struct HistoryEntry {
   core::Time Timestamp;
   std::string EntityType;
   core::UUID AccountID;
+  recordio::Ref<model::Account> Account;
   HistoryType Type;
   std::optional<std::string> Value;
 
@@ -87,3 +91,6 @@ struct dz::core::ValueTraits<dz::model::HistoryType> {
 };
 
 DZ_DECLARE_RECORD(dz::model, HistoryEntry);
+
+// The acting account completes the type a history entry refers to.
+#include "model/account.h"

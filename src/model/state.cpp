@@ -5,6 +5,7 @@
 #include "core/log.h"
 #include "core/types/json_text.h"
 #include "core/unicode.h"
+#include "model/account.h"
 
 namespace dz::model {
 namespace {
@@ -133,6 +134,14 @@ core::Status AssignmentStateInfo::SetState(const StateActor& actor, const std::o
   }
   SetStateDateAndState(*requested);
   return {};
+}
+
+core::Status AssignmentStateInfo::SetState(const model::Account& account, const std::vector<std::string>& relations,
+                                          const std::optional<AssignmentStateType>& requested, bool allowProcessed) {
+  const AccountType type = account.GetAccountType();
+  const StateActor actor{static_cast<int>(type), std::string(String(type)),
+                         account.HasRelationRight(AssignmentStateRight, relations)};
+  return SetState(actor, requested, allowProcessed);
 }
 
 }  // namespace dz::model

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/error.h"
 #include "core/types/time.h"
@@ -13,6 +14,8 @@
 #include "recordio/type_info.h"
 
 namespace dz::model {
+
+struct Account;
 
 // The text identifier of an assignment state ("to_confirm", "invoiced", ...); any text may be held,
 // a text that is no state has no label and the phase -1.
@@ -119,6 +122,9 @@ struct AssignmentStateInfo {
   // the actor lacks the right or CanSetState refuses the step.
   core::Status SetState(const StateActor& actor, const std::optional<AssignmentStateType>& requested,
                         bool allowProcessed);
+  // SetState for an account that stands in `relations` to the assignment.
+  core::Status SetState(const model::Account& account, const std::vector<std::string>& relations,
+                        const std::optional<AssignmentStateType>& requested, bool allowProcessed);
 
   friend bool operator==(const AssignmentStateInfo&, const AssignmentStateInfo&) = default;
 };

@@ -96,9 +96,9 @@ TEST(AssignmentColumnsTest, EveryRecordHasItsKeysAndColumns) {
        {.json = kStateJSON, .yaml = kStateYAML, .xml = kStateJSON, .csv = kStateList, .human = kStateHuman,
         .wide = kStateHuman, .list = kStateList}},
       {TypeInfoOf<HistoryEntry>(),
-       {.json = {"id", "entityId", "timestamp", "entityType", "accountId", "type", "value"},
-        .yaml = {"id", "entityid", "timestamp", "entitytype", "accountid", "type", "value"},
-        .xml = {"ID", "EntityID", "Timestamp", "EntityType", "AccountID", "Type", "Value"}}},
+       {.json = {"id", "entityId", "timestamp", "entityType", "accountId", "Account", "type", "value"},
+        .yaml = {"id", "entityid", "timestamp", "entitytype", "accountid", "account", "type", "value"},
+        .xml = {"ID", "EntityID", "Timestamp", "EntityType", "AccountID", "Account", "Type", "Value"}}},
   };
   for (const ColumnsCase& c : cases) ExpectColumns(c.type, c.want);
 }

@@ -83,22 +83,24 @@ inline List Cat(std::initializer_list<List> lists) {
   return all;
 }
 
-inline const List kMetaJSON = {"clientId", "partnerId", "assigneeId", "ownerId", "created",     "creatorId", "modified", "modifierId",
-                        "archived", "deleted",   "ref",        "hash",    "displayName", "tags",      "client",   "partner",
-                               "assignee", "owner", "creator", "modifier"};
-inline const List kMetaYAML = {"clientid", "partnerid", "assigneeid", "ownerid", "created",     "creatorid", "modified", "modifierid",
-                        "archived", "deleted",   "ref",        "hash",    "displayname", "tags",      "client",   "partner",
-                               "assignee", "owner", "creator", "modifier"};
-inline const List kMetaXML = {"ClientID", "PartnerID", "AssigneeID", "OwnerID", "Created",     "CreatorID", "Modified", "ModifierID",
-                       "Archived", "Deleted",   "REF",        "Hash",    "DisplayName", "Tags",      "Client",   "Partner",
-                              "Assignee", "Owner", "Creator", "Modifier"};
-inline const List kContactKeys = {"companyName",    "salutation", "firstName", "middleName", "lastName",
-                           "additionalName", "maidenName", "email",     "phone",      "mobile",
-                           "fax",            "website",    "birthDate"};
-inline const List kContactXML = {"CompanyName", "Salutation", "FirstName", "MiddleName", "LastName", "AdditionalName", "MaidenName",
-                          "Email",       "Phone",      "Mobile",    "Fax",        "Website",  "BirthDate"};
+inline const List kMetaJSON = {"clientId",   "partnerId", "assigneeId", "ownerId", "created", "creatorId",   "modified",
+                               "modifierId", "archived",  "deleted",    "ref",     "hash",    "displayName", "tags",
+                               "client",     "partner",   "assignee",   "owner",   "creator", "modifier"};
+inline const List kMetaYAML = {"clientid",   "partnerid", "assigneeid", "ownerid", "created", "creatorid",   "modified",
+                               "modifierid", "archived",  "deleted",    "ref",     "hash",    "displayname", "tags",
+                               "client",     "partner",   "assignee",   "owner",   "creator", "modifier"};
+inline const List kMetaXML = {"ClientID",   "PartnerID", "AssigneeID", "OwnerID", "Created", "CreatorID",   "Modified",
+                              "ModifierID", "Archived",  "Deleted",    "REF",     "Hash",    "DisplayName", "Tags",
+                              "Client",     "Partner",   "Assignee",   "Owner",   "Creator", "Modifier"};
+inline const List kContactKeys = {"companyName", "salutation", "firstName", "middleName", "lastName", "additionalName",
+                                  "maidenName",  "email",      "phone",     "mobile",     "fax",      "website",
+                                  "birthDate"};
+inline const List kContactXML = {"CompanyName", "Salutation", "FirstName", "MiddleName", "LastName", "AdditionalName",
+                                 "MaidenName",  "Email",      "Phone",     "Mobile",     "Fax",      "Website",
+                                 "BirthDate"};
 inline const List kContactHuman = {"Company Name", "First Name", "Last Name", "E-Mail", "Phone", "Mobile"};
-inline const List kContactWide = {"Company Name", "First Name", "Middle Name", "Last Name", "E-Mail", "Phone", "Mobile"};
+inline const List kContactWide = {"Company Name", "First Name", "Middle Name", "Last Name",
+                                  "E-Mail",       "Phone",      "Mobile"};
 inline const List kAddressKeys = {"street", "city", "zip", "country", "geoPoint"};
 inline const List kAddressXML = {"Street", "City", "Zip", "Country", "GeoPoint"};
 inline const List kAddressCSV = {"street", "city", "zip", "Country"};

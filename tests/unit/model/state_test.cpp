@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "model/account.h"
 #include "model/state.h"
 #include "recordio/json_reader.h"
 
@@ -268,6 +269,44 @@ TEST(StateTypeTest, TravelsAsItsIdentifier) {
   const auto wrong = recordio::FromJSON<AssignmentStateInfo>(R"({"State":5})");
   ASSERT_FALSE(wrong);
   EXPECT_EQ(wrong.error().Text(), "json: cannot unmarshal number into Go value of type model.AssignmentStateType");
+}
+
+}  // namespace
+}  // namespace dz::model
+
+namespace dz::model {
+namespace {
+
+// An account with one role holding `rights`; `client` makes it a client's account.
+Account WithRights(recordio::List<std::string> rights, bool client) {
+  Role role;
+  role.BaseModelID.ID = "role";
+  role.Rights = std::move(rights);
+  Account account;
+  account.Roles = {recordio::Ref<Role>(role)};
+  if (client) account.Meta.ClientID = core::MustParseUUID("7c9e6679-7425-40de-944b-e07fc1f90a01");
+  return account;
+}
+
+TEST(StateTransitionTest, SetStateAsksTheAccount) {
+  const Account staff = WithRights({"assignment:state:owner"}, false);
+  const Account client = WithRights({"assignment:state:client"}, true);
+
+  AssignmentStateInfo info = In("to_confirm");
+  ASSERT_TRUE(info.SetState(client, {"client"}, AssignmentStateType("cancelled"), false));
+  EXPECT_EQ(info.State, AssignmentStateType("cancelled"));
+
+  info = In("to_confirm");
+  auto refused = info.SetState(client, {"client"}, AssignmentStateType("confirmed"), false);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().Text(), "Client cannot set state confirmed in current state: to_confirm");
+
+  refused = info.SetState(staff, {"client"}, AssignmentStateType("confirmed"), false);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().Text(),
+            "assignment status updates (to_confirm to confirmed) requires assignment:state privileges. Missing rights.");
+  ASSERT_TRUE(info.SetState(staff, {"owner"}, AssignmentStateType("confirmed"), false));
+  EXPECT_EQ(info.State, AssignmentStateType("confirmed"));
 }
 
 }  // namespace
