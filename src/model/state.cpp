@@ -123,7 +123,7 @@ core::Status AssignmentStateInfo::SetState(const StateActor& actor, const std::o
     return {};
   }
   if (*State == *requested) return {};
-  if (!actor.hasStateRight) {
+  if (!actor.hasStateRight || !actor.hasStateRight()) {
     return core::Fail(core::Errorf(
         "assignment status updates (%s to %s) requires assignment:state privileges. Missing rights.", State->ID(),
         requested->ID()));
@@ -140,7 +140,7 @@ core::Status AssignmentStateInfo::SetState(const model::Account& account, const 
                                           const std::optional<AssignmentStateType>& requested, bool allowProcessed) {
   const AccountType type = account.GetAccountType();
   const StateActor actor{static_cast<int>(type), std::string(String(type)),
-                         account.HasRelationRight(AssignmentStateRight, relations)};
+                         [&] { return account.HasRelationRight(AssignmentStateRight, relations); }};
   return SetState(actor, requested, allowProcessed);
 }
 

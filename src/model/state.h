@@ -3,6 +3,7 @@
 // Assignment states: the thirteen state identifiers with their labels and phases, the parser of a
 // user's word, the reference-list record of a state and the state part of an assignment.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -93,11 +94,11 @@ inline constexpr std::string_view AssignmentStateRight = "assignment:state";
 
 // An account as a state change sees it: its kind (1 System Admin, 2 Staff, 3 Client, 4 Partner),
 // the kind's name, and whether it holds the right "assignment:state" through its relations to the
-// assignment.
+// assignment (asked only when a real change needs it).
 struct StateActor {
   int accountType = 0;
   std::string accountTypeName;
-  bool hasStateRight = false;
+  std::function<bool()> hasStateRight;
 };
 
 // The state part of an assignment: the current state and the dates of the state changes.

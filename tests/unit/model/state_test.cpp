@@ -217,10 +217,12 @@ struct SetStateCase {
 };
 
 TEST(StateTransitionTest, SetStateChecksRightsThenTheStep) {
-  const StateActor clientWithRight{3, "Client", true};
-  const StateActor partnerWithRight{4, "Partner", true};
-  const StateActor staffWithoutRight{2, "Staff", false};
-  const StateActor adminWithRight{1, "System Admin", true};
+  const auto yes = [] { return true; };
+  const auto no = [] { return false; };
+  const StateActor clientWithRight{3, "Client", yes};
+  const StateActor partnerWithRight{4, "Partner", yes};
+  const StateActor staffWithoutRight{2, "Staff", no};
+  const StateActor adminWithRight{1, "System Admin", yes};
   const SetStateCase cases[] = {
       {"no requested state", "pending", nullptr, adminWithRight, false, "", "pending"},
       {"no current state: entered without tests", nullptr, "invoiced", staffWithoutRight, false, "", "invoiced"},
@@ -252,13 +254,20 @@ TEST(StateTransitionTest, SetStateChecksRightsThenTheStep) {
 }
 
 TEST(StateTransitionTest, SetStateDatesOnlyRealChanges) {
+  int asked = 0;
+  const auto counted = [&] {
+    ++asked;
+    return true;
+  };
   AssignmentStateInfo info = In("confirmed");
-  ASSERT_TRUE(info.SetState({2, "Staff", true}, AssignmentStateType("confirmed"), false));
+  ASSERT_TRUE(info.SetState({2, "Staff", counted}, AssignmentStateType("confirmed"), false));
   EXPECT_FALSE(info.ConfirmationDate) << "the same state sets no date";
   AssignmentStateInfo fresh;
-  ASSERT_TRUE(fresh.SetState({4, "Partner", false}, AssignmentStateType("cancellation_accepted"), false));
+  ASSERT_TRUE(fresh.SetState({4, "Partner", counted}, AssignmentStateType("cancellation_accepted"), false));
   EXPECT_TRUE(fresh.CancellationDate);
-  ASSERT_TRUE(fresh.SetState({2, "Staff", true}, AssignmentStateType("pending"), false));
+  EXPECT_EQ(asked, 0) << "the right is asked only for a real change";
+  ASSERT_TRUE(fresh.SetState({2, "Staff", counted}, AssignmentStateType("pending"), false));
+  EXPECT_EQ(asked, 1);
   EXPECT_EQ(fresh.State, AssignmentStateType("pending"));
 }
 
