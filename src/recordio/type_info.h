@@ -124,8 +124,10 @@ struct TypeInfo {
   // Float: stores `v`.
   void (*storeFloat)(void*, double v) = nullptr;
 
-  // Value: the plain text form (TOML).
+  // Value: the plain text form (TOML, unless `toml` is given).
   std::string (*text)(const void*) = nullptr;
+  // Value, optional: the TOML value when it is no text (a number, say).
+  nlohmann::json (*toml)(const void*) = nullptr;
   // Value: the display text of the console forms and table cells: the type's own String(),
   // which differs from the text form for amounts with a decimal comma and for raw bytes.
   std::string (*display)(const void*) = nullptr;
@@ -143,6 +145,9 @@ struct TypeInfo {
   core::Status (*readYAML)(void*, const core::YamlToken&) = nullptr;
   // Value: reads XML character data.
   core::Status (*readXML)(void*, std::string_view) = nullptr;
+  // Value, optional: reads the child elements of its XML element in the form xmlTree writes: an
+  // object from element name to the list of its occurrences, each a text or such an object.
+  core::Status (*readXMLTree)(void*, const nlohmann::json&) = nullptr;
   // Value: reads the text form.
   core::Status (*readText)(void*, std::string_view) = nullptr;
   // Value: the emptiness test.
@@ -372,6 +377,11 @@ void FillValue(TypeInfo& t) {
   } else {
     t.display = t.text;
   }
+  if constexpr (requires(const T& v) {
+                  { Tr::TOML(v) } -> std::convertible_to<nlohmann::json>;
+                }) {
+    t.toml = [](const void* p) { return nlohmann::json(Tr::TOML(*static_cast<const T*>(p))); };
+  }
   t.appendJSON = [](std::string& out, const void* p) { Tr::AppendJSON(out, *static_cast<const T*>(p)); };
   t.yaml = [](const void* p) { return nlohmann::json(Tr::YAML(*static_cast<const T*>(p))); };
   t.xml = [](const void* p) { return std::string(Tr::XML(*static_cast<const T*>(p))); };
@@ -379,6 +389,11 @@ void FillValue(TypeInfo& t) {
                   { Tr::XMLTree(v) } -> std::convertible_to<nlohmann::json>;
                 }) {
     t.xmlTree = [](const void* p) { return nlohmann::json(Tr::XMLTree(*static_cast<const T*>(p))); };
+  }
+  if constexpr (requires(T& v, const nlohmann::json& tree) {
+                  { Tr::ReadXMLTree(v, tree) } -> std::same_as<core::Status>;
+                }) {
+    t.readXMLTree = [](void* p, const nlohmann::json& tree) { return Tr::ReadXMLTree(*static_cast<T*>(p), tree); };
   }
   t.readJSON = [](void* p, const core::JsonToken& tok) { return Tr::ReadJSON(*static_cast<T*>(p), tok); };
   t.readYAML = [](void* p, const core::YamlToken& tok) { return Tr::ReadYAML(*static_cast<T*>(p), tok); };

@@ -164,7 +164,9 @@ class Reader {
   }
 
  private:
-  enum class Role { Top, Wrapper, Skip, Record, Value, Container };
+  // Wrapper: a top-level element whose children are the list's records. Tree: an element inside a
+  // value whose type reads its child elements as a tree.
+  enum class Role { Top, Wrapper, Skip, Record, Value, Container, Tree };
 
   struct Frame {
     Role role = Role::Skip;
@@ -179,7 +181,15 @@ class Reader {
     std::vector<const KeyedField*> candidates;
     std::size_t level = 0;
     std::string text;
+    // Tree: the element's name; Tree and tree-reading Value: the child elements read so far.
+    std::string name;
+    nlohmann::json children;
   };
+
+  // Whether the child elements of `frame` are collected as a tree.
+  static bool CollectsTree(const Frame& frame) {
+    return frame.role == Role::Tree || (frame.role == Role::Value && frame.target.type->readXMLTree != nullptr);
+  }
 
   static Frame Plain(Role role) {
     Frame frame;
@@ -278,6 +288,12 @@ class Reader {
         return;
       }
       default:
+        if (CollectsTree(parent)) {
+          Frame element = Plain(Role::Tree);
+          element.name = LocalName(name);
+          stack_.push_back(std::move(element));
+          return;
+        }
         stack_.push_back(Plain(Role::Skip));
     }
   }
@@ -302,7 +318,14 @@ class Reader {
   void End() {
     Frame frame = std::move(stack_.back());
     stack_.pop_back();
-    if (frame.role == Role::Value) {
+    if (frame.role == Role::Tree) {
+      // An element with children is an object of them, one without is its text.
+      nlohmann::json value = frame.children.is_null() ? nlohmann::json(std::move(frame.text)) : std::move(frame.children);
+      stack_.back().children[frame.name].push_back(std::move(value));
+    } else if (frame.role == Role::Value && frame.target.type->readXMLTree != nullptr) {
+      if (frame.children.is_null()) frame.children = nlohmann::json::object();
+      if (auto st = frame.target.type->readXMLTree(frame.target.data, frame.children); !st) Abort(st.error());
+    } else if (frame.role == Role::Value) {
       if (auto st = StoreText(frame.target, frame.text); !st) Abort(st.error());
     }
     // A list element that filled nothing is not taken for an empty record.
@@ -326,7 +349,8 @@ class Reader {
   static void XMLCALL OnEnd(void* self, const XML_Char*) { static_cast<Reader*>(self)->End(); }
   static void XMLCALL OnText(void* self, const XML_Char* text, int length) {
     auto* reader = static_cast<Reader*>(self);
-    if (!reader->stack_.empty() && reader->stack_.back().role == Role::Value) {
+    if (!reader->stack_.empty() &&
+        (reader->stack_.back().role == Role::Value || reader->stack_.back().role == Role::Tree)) {
       reader->stack_.back().text.append(text, static_cast<std::size_t>(length));
     }
   }

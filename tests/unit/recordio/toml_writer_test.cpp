@@ -49,5 +49,45 @@ TEST(TomlWriterTest, ValuesThatAreNoDocumentFail) {
   EXPECT_EQ(r.error().Text(), "toml: cannot write a string as a document; it needs a record, a map or a list of records");
 }
 
+// A value type whose TOML value is a number.
+struct Counted {
+  std::int64_t n = 0;
+};
+
+}  // namespace
+}  // namespace dz::recordio
+
+template <>
+struct dz::core::ValueTraits<dz::recordio::Counted> {
+  using T = dz::recordio::Counted;
+  static constexpr std::string_view Name = "test.Counted";
+  static std::string Text(const T& v) { return "count " + std::to_string(v.n); }
+  static void AppendJSON(std::string& out, const T& v) { out += std::to_string(v.n); }
+  static nlohmann::json YAML(const T& v) { return v.n; }
+  static nlohmann::json TOML(const T& v) { return v.n; }
+  static std::string XML(const T& v) { return Text(v); }
+  static Status ReadJSON(T&, const JsonToken&) { return {}; }
+  static Status ReadYAML(T&, const YamlToken&) { return {}; }
+  static Status ReadXML(T&, std::string_view) { return {}; }
+  static Status ReadText(T&, std::string_view) { return {}; }
+  static bool IsEmpty(const T& v) { return v.n == 0; }
+};
+
+namespace dz::recordio {
+namespace {
+
+struct CountHolder {
+  Counted Count;
+  std::optional<Counted> Maybe;
+};
+void describe(RecordBuilder<CountHolder>& b) { b.field<&CountHolder::Count>("").field<&CountHolder::Maybe>(""); }
+
+TEST(TomlWriterTest, AValueTypeMayGiveATomlValueThatIsNoText) {
+  CountHolder h;
+  h.Count.n = 11;
+  h.Maybe = Counted{-2};
+  EXPECT_EQ(ToTOML(h).value(), "Count = 11\nMaybe = -2\n");
+}
+
 }  // namespace
 }  // namespace dz::recordio

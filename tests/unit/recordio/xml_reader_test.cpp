@@ -138,5 +138,59 @@ TEST(XmlReaderTest, ReadsWhatTheWriterWrote) {
   EXPECT_EQ(AsJSON(*back), AsJSON(list));
 }
 
+// A value type that reads its child elements as a tree: it keeps the tree it was handed.
+struct TreeValue {
+  nlohmann::json tree;
+};
+
+}  // namespace
+}  // namespace dz::recordio
+
+template <>
+struct dz::core::ValueTraits<dz::recordio::TreeValue> {
+  using T = dz::recordio::TreeValue;
+  static constexpr std::string_view Name = "test.TreeValue";
+  static std::string Text(const T& v) { return v.tree.dump(); }
+  static void AppendJSON(std::string& out, const T& v) { out += Text(v); }
+  static nlohmann::json YAML(const T& v) { return v.tree; }
+  static std::string XML(const T& v) { return Text(v); }
+  static nlohmann::json XMLTree(const T& v) { return v.tree; }
+  static Status ReadXMLTree(T& v, const nlohmann::json& tree) {
+    v.tree = tree;
+    return {};
+  }
+  static Status ReadJSON(T&, const JsonToken&) { return {}; }
+  static Status ReadYAML(T&, const YamlToken&) { return {}; }
+  static Status ReadXML(T& v, std::string_view text) {
+    v.tree = std::string(text);
+    return {};
+  }
+  static Status ReadText(T&, std::string_view) { return {}; }
+  static bool IsEmpty(const T& v) { return v.tree.empty(); }
+};
+
+namespace dz::recordio {
+namespace {
+
+struct TreeHolder {
+  TreeValue Tree;
+  std::string After;
+};
+void describe(RecordBuilder<TreeHolder>& b) { b.field<&TreeHolder::Tree>("").field<&TreeHolder::After>(""); }
+
+TEST(XmlReaderTest, AValueTypeReadsItsChildElementsAsATree) {
+  const auto read = FromXML<TreeHolder>(
+      "<TreeHolder><Tree>text<Field><Name>a</Name><Value>1</Value></Field>"
+      "<Field><Name>b</Name><Value/><Value><Deep>x</Deep></Value></Field></Tree><After>next</After></TreeHolder>");
+  ASSERT_TRUE(read) << read.error().Text();
+  EXPECT_EQ(read->Tree.tree.dump(),
+            R"({"Field":[{"Name":["a"],"Value":["1"]},{"Name":["b"],"Value":["",{"Deep":["x"]}]}]})");
+  EXPECT_EQ(read->After, "next");
+
+  const auto bare = FromXML<TreeHolder>("<TreeHolder><Tree>only text</Tree></TreeHolder>");
+  ASSERT_TRUE(bare);
+  EXPECT_EQ(bare->Tree.tree, nlohmann::json::object()) << "the element's own text is not part of the tree";
+}
+
 }  // namespace
 }  // namespace dz::recordio
