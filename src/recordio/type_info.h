@@ -143,6 +143,9 @@ struct TypeInfo {
   core::Status (*readYAML)(void*, const core::YamlToken&) = nullptr;
   // Value: reads XML character data.
   core::Status (*readXML)(void*, std::string_view) = nullptr;
+  // Value, optional: reads the child elements of its XML element in the form xmlTree writes: an
+  // object from element name to the list of its occurrences, each a text or such an object.
+  core::Status (*readXMLTree)(void*, const nlohmann::json&) = nullptr;
   // Value: reads the text form.
   core::Status (*readText)(void*, std::string_view) = nullptr;
   // Value: the emptiness test.
@@ -379,6 +382,11 @@ void FillValue(TypeInfo& t) {
                   { Tr::XMLTree(v) } -> std::convertible_to<nlohmann::json>;
                 }) {
     t.xmlTree = [](const void* p) { return nlohmann::json(Tr::XMLTree(*static_cast<const T*>(p))); };
+  }
+  if constexpr (requires(T& v, const nlohmann::json& tree) {
+                  { Tr::ReadXMLTree(v, tree) } -> std::same_as<core::Status>;
+                }) {
+    t.readXMLTree = [](void* p, const nlohmann::json& tree) { return Tr::ReadXMLTree(*static_cast<T*>(p), tree); };
   }
   t.readJSON = [](void* p, const core::JsonToken& tok) { return Tr::ReadJSON(*static_cast<T*>(p), tok); };
   t.readYAML = [](void* p, const core::YamlToken& tok) { return Tr::ReadYAML(*static_cast<T*>(p), tok); };

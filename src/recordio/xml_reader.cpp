@@ -115,7 +115,8 @@ class Reader {
   }
 
  private:
-  enum class Role { Top, Skip, Record, Value, Container };
+  // Tree: an element inside a value whose type reads its child elements as a tree.
+  enum class Role { Top, Skip, Record, Value, Container, Tree };
 
   struct Frame {
     Role role = Role::Skip;
@@ -126,7 +127,15 @@ class Reader {
     std::vector<const KeyedField*> candidates;
     std::size_t level = 0;
     std::string text;
+    // Tree: the element's name; Tree and tree-reading Value: the child elements read so far.
+    std::string name;
+    nlohmann::json children;
   };
+
+  // Whether the child elements of `frame` are collected as a tree.
+  static bool CollectsTree(const Frame& frame) {
+    return frame.role == Role::Tree || (frame.role == Role::Value && frame.target.type->readXMLTree != nullptr);
+  }
 
   static Frame Plain(Role role) {
     Frame frame;
@@ -212,6 +221,12 @@ class Reader {
         stack_.push_back(ChildFrame(parent, LocalName(name)));
         return;
       default:
+        if (CollectsTree(parent)) {
+          Frame element = Plain(Role::Tree);
+          element.name = LocalName(name);
+          stack_.push_back(std::move(element));
+          return;
+        }
         stack_.push_back(Plain(Role::Skip));
     }
   }
@@ -219,7 +234,14 @@ class Reader {
   void End() {
     Frame frame = std::move(stack_.back());
     stack_.pop_back();
-    if (frame.role == Role::Value) {
+    if (frame.role == Role::Tree) {
+      // An element with children is an object of them, one without is its text.
+      nlohmann::json value = frame.children.is_null() ? nlohmann::json(std::move(frame.text)) : std::move(frame.children);
+      stack_.back().children[frame.name].push_back(std::move(value));
+    } else if (frame.role == Role::Value && frame.target.type->readXMLTree != nullptr) {
+      if (frame.children.is_null()) frame.children = nlohmann::json::object();
+      if (auto st = frame.target.type->readXMLTree(frame.target.data, frame.children); !st) Abort(st.error());
+    } else if (frame.role == Role::Value) {
       if (auto st = StoreText(frame.target, frame.text); !st) Abort(st.error());
     }
     if (!list_ && stack_.size() == 1 && !failure_) {
@@ -239,7 +261,8 @@ class Reader {
   static void XMLCALL OnEnd(void* self, const XML_Char*) { static_cast<Reader*>(self)->End(); }
   static void XMLCALL OnText(void* self, const XML_Char* text, int length) {
     auto* reader = static_cast<Reader*>(self);
-    if (!reader->stack_.empty() && reader->stack_.back().role == Role::Value) {
+    if (!reader->stack_.empty() &&
+        (reader->stack_.back().role == Role::Value || reader->stack_.back().role == Role::Tree)) {
       reader->stack_.back().text.append(text, static_cast<std::size_t>(length));
     }
   }
