@@ -10,6 +10,7 @@
 #include "core/process_exit.h"
 #include "core/types/parse_time.h"
 #include "core/types/time.h"
+#include "model/export.h"
 #include "core/unicode.h"
 #include "recordio/console.h"
 #include "recordio/output.h"
@@ -144,18 +145,6 @@ OwnedValue ReadRecord(const ResourceHandler& h) {
     core::console::ConsoleExitWithErrorf("Error reading: %v", st.error());
   }
   return record;
-}
-
-// The query of an export from the --since and --status texts.
-core::Result<std::string> ExportQuery(const std::string& since, const std::string& status) {
-  std::string query;
-  if (!since.empty()) {
-    auto t = core::ParseTime(since);
-    if (!t) return core::Fail(core::i18n::Errorf("invalid_time_format_error|format error %s", t.error().Text()));
-    query = recordio::AppendUrlParam(query, "since", t->UnixMilliString());
-  }
-  if (!status.empty()) query = recordio::AppendUrlParam(query, "status", status);
-  return query;
 }
 
 // The members of a record, embedded parts opened, in declaration order.
@@ -302,10 +291,15 @@ std::unique_ptr<Command> ExportCommand(const HandlerPtr& h) {
                     {"davezuz %s export out.yaml", "davezuz %s export out.csv", "davezuz %s export --format json"},
                     MaximumNArgs(1)};
   auto cmd = NewCommand(*h, shape, [h](Command& self, const Args& args) -> core::Status {
-    auto query = ExportQuery(self.GetString("since").value_or(""), self.GetString("status").value_or(""));
-    if (!query) ExitWith(query.error());
+    model::ExportOptions options;
+    if (auto st = options.SetSinceString(self.GetString("since").value_or("")); !st) {
+      ExitWith(core::i18n::Errorf("invalid_time_format_error|format error %s", st.error().Text()));
+    }
+    if (auto st = options.SetStatusString(self.GetString("status").value_or("")); !st) {
+      core::console::ConsoleExitWithErrorf("invalid status parameter: %v", st.error());
+    }
     OwnedValue list = h->NewRecordList();
-    if (auto st = h->ExportInto(list.view, *query); !st) core::console::ConsoleExitWithErrorf("Error exporting: %v", st.error());
+    if (auto st = h->ExportInto(list.view, options.GetOptionsUrl("")); !st) core::console::ConsoleExitWithErrorf("Error exporting: %v", st.error());
     ExitOnError(recordio::WriteOutput(list.Const(), Format(), args.empty() ? std::string_view() : args.front()));
     core::console::Infof("%d %ss exported", static_cast<int>(CountOf(list)), h->Resource);
     return {};

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/error.h"
+#include "model/export.h"
 #include "recordio/type_info.h"
 
 namespace dz::client {
@@ -81,7 +82,8 @@ class ResourceHandler {
 
   // GET /G/R/list into `list` (a list of the resource's records); caches the identifiers.
   core::Status ListInto(recordio::MutView list) const;
-  // GET /G/R with the query `query` ("" or "?since=…&status=…") into `list`; caches the identifiers.
+  // GET /G/R with the query `query` ("" or the GetOptionsUrl of export options) into `list`;
+  // caches the identifiers.
   core::Status ExportInto(recordio::MutView list, std::string_view query) const;
   // GET /G/R/archived into `list`; caches the identifiers.
   core::Status ExportArchivedInto(recordio::MutView list) const;
@@ -137,9 +139,10 @@ class ClientHandler : public ResourceHandler {
   core::Status Update(const T& record, std::string_view id) const { return UpdateRecord(recordio::View(record), id); }
   // Every record of the resource.
   core::Result<std::vector<T>> List() const { return Fetch(&ResourceHandler::ListInto); }
-  // The records the export query selects ("" for all).
-  core::Result<std::vector<T>> Export(std::string_view query = {}) const {
+  // The records the export options select; all active ones without options.
+  core::Result<std::vector<T>> Export(const model::ExportOptions* options = nullptr) const {
     std::vector<T> records;
+    const std::string query = options != nullptr ? options->GetOptionsUrl("") : std::string();
     if (auto st = ExportInto(recordio::MutableView(records), query); !st) return core::Fail(st.error());
     return records;
   }
