@@ -315,9 +315,9 @@ std::unique_ptr<Command> HistoryCommand(const HandlerPtr& h) {
   return NewCommand(*h, shape, [h](Command&, const Args& args) -> core::Status {
     auto id = h->LookupIDPrefix(args.front());
     if (!id) core::console::ConsoleExitWithErrorf("ID lookup failed for '%s': %v", args.front(), id.error());
-    OwnedValue entries = h->NewHistoryList();
-    ExitOnError(h->HistoryInto(*id, entries.view));
-    ExitOnError(recordio::Print(entries.Const(), Format()));
+    auto entries = h->History(*id);
+    if (!entries) ExitWith(entries.error());
+    ExitOnError(recordio::Print(*entries, Format()));
     return {};
   });
 }

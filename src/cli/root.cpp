@@ -1,6 +1,7 @@
 #include "cli/root.h"
 
 #include "cli/local_commands.h"
+#include "cli/resource_registry.h"
 #include "cli/server_commands.h"
 #include "cli/signin_commands.h"
 #include "client/config.h"
@@ -50,7 +51,7 @@ void BuildCommandTree() {
   AddLoginCommand(root);
   AddLogoutCommand(root);
   AddGroups(root);
-  // The 22 resource commands: resource registry.
+  AddResourceCommands(root);
   AddRegisterCommand(root);
   AddResetCommand(root);
   // serve.

@@ -109,8 +109,6 @@ core::Error FailedStatus(std::string_view key, const IxResponse& res) {
 ResourceHandler::ResourceHandler(std::string resource, std::string group, std::string use)
     : Resource(std::move(resource)), Group(std::move(group)), Use(std::move(use)) {}
 
-OwnedValue ResourceHandler::NewHistoryList() const { return MakeOwnedValue<std::vector<nlohmann::json>>(); }
-
 core::Result<std::string> ResourceHandler::RecordPath(std::string_view id, std::string_view suffix) const {
   if (id == "." || id == "..") return core::Fail(core::Errorf("invalid identifier %q", id));
   std::string path = "/" + Group + "/" + Resource + "/" + EscapeSegment(id);
@@ -279,13 +277,15 @@ core::Result<nlohmann::json> ResourceHandler::Updates(std::string_view since) co
   return value;
 }
 
-core::Status ResourceHandler::HistoryInto(std::string_view id, MutView entries) const {
+core::Result<std::vector<model::dto::HistoryEntry>> ResourceHandler::History(std::string_view id) const {
   auto url = RecordPath(id, "/history");
   if (!url) return core::Fail(url.error());
   auto res = FetchAuthorized(*url, "GET", AcceptJSON(), kListTimeout);
   if (!res) return core::Fail(core::i18n::Errorf("http_get_error", Resource, res.error().Text()));
   if (res->Status != kOK) return core::Fail(FailedStatus("history_failed", *res));
-  return Decode(res->Body, entries);
+  std::vector<model::dto::HistoryEntry> entries;
+  if (auto st = Decode(res->Body, recordio::MutableView(entries)); !st) return core::Fail(st.error());
+  return entries;
 }
 
 core::Result<std::string> ResourceHandler::LookupIDPrefix(std::string_view prefix) const {

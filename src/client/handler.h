@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/error.h"
+#include "model/dto/history_entry.h"
 #include "model/export.h"
 #include "recordio/type_info.h"
 
@@ -56,9 +57,6 @@ class ResourceHandler {
   // A new empty list of records of the resource's type.
   virtual OwnedValue NewRecordList() const = 0;
 
-  // A new empty list of history entries.
-  OwnedValue NewHistoryList() const;
-
   // POST /G/R: creates the record and gives the new identifier (the reply's message); 201 only.
   core::Result<std::string> CreateRecord(recordio::ConstView record) const;
   // GET /G/R/id: decodes the record into `record`.
@@ -96,8 +94,8 @@ class ResourceHandler {
   core::Result<nlohmann::json> Sync(std::string_view bytes) const;
   // GET /G/R/updates, with "?since=<since>" unless it is empty; gives the decoded answer.
   core::Result<nlohmann::json> Updates(std::string_view since) const;
-  // GET /G/R/id/history into `entries` (a list of history entries).
-  core::Status HistoryInto(std::string_view id, recordio::MutView entries) const;
+  // GET /G/R/id/history: the record's history entries.
+  core::Result<std::vector<model::dto::HistoryEntry>> History(std::string_view id) const;
 
   // The identifier a prefix stands for, among GetAllIDs (see MatchIDPrefix).
   core::Result<std::string> LookupIDPrefix(std::string_view prefix) const;
