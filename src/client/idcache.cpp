@@ -60,11 +60,20 @@ core::Result<std::vector<std::string>> ReadIDCacheFile(const fs::path& path) {
   return recordio::FromJSON<std::vector<std::string>>(text);
 }
 
-std::string IDCacheText(std::vector<std::string> ids) {
+// Sorts the texts ascending by byte order and drops duplicates and empty texts.
+void SortUnique(std::vector<std::string>& ids) {
   std::erase(ids, std::string());
-  std::sort(ids.begin(), ids.end());
+  if (!std::is_sorted(ids.begin(), ids.end())) std::sort(ids.begin(), ids.end());
   ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-  std::string out = "[";
+}
+
+std::string IDCacheText(std::vector<std::string> ids) {
+  SortUnique(ids);
+  std::size_t size = 3;
+  for (const std::string& id : ids) size += id.size() + 3;
+  std::string out;
+  out.reserve(size);
+  out += '[';
   for (std::size_t i = 0; i < ids.size(); ++i) {
     if (i > 0) out += ',';
     core::AppendJSONString(out, ids[i]);
@@ -76,8 +85,22 @@ std::string IDCacheText(std::vector<std::string> ids) {
 core::Status MergeIntoIDCacheFile(const fs::path& path, const std::vector<std::string>& ids) {
   if (auto st = MakePrivateDir(path.parent_path()); !st) return st;
   const FolderLock lock(path.parent_path());
-  std::vector<std::string> all = ReadIDCacheFile(path).value_or(std::vector<std::string>{});
-  all.insert(all.end(), ids.begin(), ids.end());
+  auto old = ReadIDCacheFile(path);
+  std::vector<std::string> all = old ? std::move(*old) : std::vector<std::string>{};
+  const std::size_t oldCount = all.size();
+  const bool wasSorted = std::is_sorted(all.begin(), all.end());
+  SortUnique(all);
+  const bool canonical = old && wasSorted && all.size() == oldCount;
+  std::vector<std::string> added;
+  for (const std::string& id : ids) {
+    if (!id.empty() && !std::binary_search(all.begin(), all.end(), id)) added.push_back(id);
+  }
+  // A listing that brings nothing new leaves an intact file as it is.
+  if (canonical && added.empty()) return {};
+  SortUnique(added);
+  const std::size_t middle = all.size();
+  all.insert(all.end(), std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
+  std::inplace_merge(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(middle), all.end());
   return ReplaceFile(path, IDCacheText(std::move(all)));
 }
 
