@@ -1,6 +1,7 @@
 #include "cli/root.h"
 
 #include "cli/local_commands.h"
+#include "cli/resource_registry.h"
 #include "cli/serve_command.h"
 #include "cli/server_commands.h"
 #include "cli/signin_commands.h"
@@ -51,7 +52,7 @@ void BuildCommandTree() {
   AddLoginCommand(root);
   AddLogoutCommand(root);
   AddGroups(root);
-  // The 22 resource commands: resource registry.
+  AddResourceCommands(root);
   AddRegisterCommand(root);
   AddResetCommand(root);
   AddServeCommand(root);

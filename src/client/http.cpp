@@ -103,6 +103,9 @@ FetchResult FetchWithTimeout(std::string_view path, std::string_view method, con
 }
 
 std::string MessageOf(std::string_view body) {
+  // Only an object carries a message; a listing (an array, possibly large) is not parsed at all.
+  const std::size_t first = body.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos || body[first] != '{') return "";
   const auto json = nlohmann::json::parse(body, nullptr, false);
   if (!json.is_object()) return "";
   if (const auto e = json.find("error"); e != json.end() && e->is_string() && !e->get_ref<const std::string&>().empty())

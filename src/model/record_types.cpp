@@ -3,12 +3,27 @@
 #include "model/account.h"
 #include "model/assignment.h"
 #include "model/business.h"
+#include "model/dto/account.h"
+#include "model/dto/base_model_ref.h"
+#include "model/dto/client.h"
+#include "model/dto/dto.h"
+#include "model/dto/history_entry.h"
+#include "model/dto/meta.h"
+#include "model/dto/partner.h"
+#include "model/dto/registration.h"
+#include "model/dto/registration_token.h"
+#include "model/dto/service.h"
+#include "model/dto/session.h"
+#include "model/dto/task.h"
 #include "model/history.h"
 #include "model/meta.h"
 #include "model/parts.h"
 #include "model/registration.h"
 #include "model/rights.h"
 #include "model/state.h"
+#include "model/vqr/vqr_ergebnis.h"
+#include "model/vqr/vqr_parts.h"
+#include "model/vqr/vqr_records.h"
 
 namespace dz::model {
 
@@ -29,6 +44,18 @@ std::span<const recordio::TypeInfoFn> AllRecordTypes() {
       // Accounts, roles and rights; device sign-in.
       &TypeInfoOf<Account>, &TypeInfoOf<Role>, &TypeInfoOf<Right>, &TypeInfoOf<Registration>, &TypeInfoOf<Session>,
       &TypeInfoOf<RegistrationToken>,
+      // Transfer records.
+      &TypeInfoOf<dto::Account>, &TypeInfoOf<dto::BaseModelRef>, &TypeInfoOf<dto::Client>,
+      &TypeInfoOf<dto::Dto<Meta>>, &TypeInfoOf<dto::Dto<Assignment>>, &TypeInfoOf<dto::HistoryEntry>,
+      &TypeInfoOf<dto::Meta>, &TypeInfoOf<dto::Partner>, &TypeInfoOf<dto::Registration>,
+      &TypeInfoOf<dto::RegistrationToken>, &TypeInfoOf<dto::Service>, &TypeInfoOf<dto::Session>,
+      &TypeInfoOf<dto::Task>,
+      // Legacy interchange records and their parts.
+      &TypeInfoOf<vqr::VQR1>, &TypeInfoOf<vqr::VQR2>, &TypeInfoOf<vqr::VQR3>, &TypeInfoOf<vqr::VQRPLZ>,
+      &TypeInfoOf<vqr::VQRInternal>, &TypeInfoOf<vqr::VQRBeauftragung>, &TypeInfoOf<vqr::VQRForderung>,
+      &TypeInfoOf<vqr::VQRAktendaten>, &TypeInfoOf<vqr::VQRKontoEinspeisender>,
+      &TypeInfoOf<vqr::VQRGlaubigerdaten>, &TypeInfoOf<vqr::VQRSchuldnerdaten>, &TypeInfoOf<vqr::VQRLeistungen>,
+      &TypeInfoOf<vqr::VQRAuftrag>, &TypeInfoOf<vqr::VQRDaten>, &TypeInfoOf<vqr::VQRErgebnis>,
   };
   return kTypes;
 }

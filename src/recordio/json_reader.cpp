@@ -113,10 +113,13 @@ nlohmann::json ToTree(const element& e) {
 }
 
 // How a record's members are found by key: exactly, else by the lower-cased key (first member wins).
+// The records of a list mostly repeat their keys in one order, so the member found at each position
+// of the previous object is tried first.
 struct KeyIndex {
   const std::vector<KeyedField>* fields = nullptr;
   std::unordered_map<std::string_view, std::size_t> exact;
   std::unordered_map<std::string, std::size_t> folded;
+  std::vector<std::size_t> lastOrder;
 };
 
 class Reader {
@@ -159,7 +162,7 @@ class Reader {
       }
       case Kind::String:
         if (et != element_type::STRING) return TypeError(e, t);
-        *static_cast<std::string*>(v.data) = std::string(e.get_string().value_unsafe());
+        static_cast<std::string*>(v.data)->assign(e.get_string().value_unsafe());
         return {};
       case Kind::Value:
         return ReadValueType(v, e);
@@ -172,7 +175,9 @@ class Reader {
       case Kind::List: {
         if (et != element_type::ARRAY) return TypeError(e, t);
         t.listSetEmpty(v.data);
-        for (const element item : ArrayOf(e)) {
+        const simdjson::dom::array items = ArrayOf(e);
+        t.listReserve(v.data, items.size());
+        for (const element item : items) {
           if (auto st = Read(MutView{&t.element(), t.listAppend(v.data)}, item); !st) return st;
         }
         return {};
@@ -244,11 +249,14 @@ class Reader {
   }
 
   core::Status ReadRecord(MutView v, const element& e) {
-    const KeyIndex& index = IndexOf(*v.type);
+    KeyIndex& index = IndexOf(*v.type);
     records_.push_back(v.type);
+    std::size_t position = 0;
     for (const auto field : ObjectOf(e)) {
       std::size_t at = 0;
-      if (const auto exact = index.exact.find(field.key); exact != index.exact.end()) {
+      if (position < index.lastOrder.size() && (*index.fields)[index.lastOrder[position]].key == field.key) {
+        at = index.lastOrder[position];
+      } else if (const auto exact = index.exact.find(field.key); exact != index.exact.end()) {
         at = exact->second;
       } else if (const auto folded = index.folded.find(core::ToLower(field.key)); folded != index.folded.end()) {
         at = folded->second;
@@ -257,6 +265,8 @@ class Reader {
       } else {
         return core::Fail(core::Errorf("json: unknown field %q", field.key));
       }
+      if (position >= index.lastOrder.size()) index.lastOrder.resize(position + 1);
+      index.lastOrder[position++] = at;
       const KeyedField& keyed = (*index.fields)[at];
       path_.push_back(keyed.key);
       if (auto st = Read(KeyedMemberForWriting(v.data, keyed), field.value); !st) return st;
@@ -266,7 +276,7 @@ class Reader {
     return {};
   }
 
-  const KeyIndex& IndexOf(const TypeInfo& record) {
+  KeyIndex& IndexOf(const TypeInfo& record) {
     auto [it, added] = indexes_.try_emplace(&record);
     if (added) {
       KeyIndex& index = it->second;

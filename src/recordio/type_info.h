@@ -176,6 +176,8 @@ struct TypeInfo {
   void* (*listAppend)(void*) = nullptr;
   // List: makes the list set and empty.
   void (*listSetEmpty)(void*) = nullptr;
+  // List: makes room for `n` elements in all, so that appending that many moves nothing.
+  void (*listReserve)(void*, std::size_t n) = nullptr;
   // Map: calls `fn(ctx, key, value)` for each entry in ascending key order.
   void (*mapForEach)(const void*, void* ctx, void (*fn)(void* ctx, const std::string& key, const void* value)) = nullptr;
   // Map: the value under `key`, inserted with a default value when missing.
@@ -441,6 +443,7 @@ void FillList(TypeInfo& t) {
   t.size = [](const void* p) { return static_cast<const T*>(p)->size(); };
   t.listAt = [](const void* p, std::size_t i) -> const void* { return &(*static_cast<const T*>(p))[i]; };
   t.listAppend = [](void* p) -> void* { return &static_cast<T*>(p)->emplace_back(); };
+  t.listReserve = [](void* p, std::size_t n) { static_cast<T*>(p)->reserve(n); };
   if constexpr (IsList<T>::value) {
     t.listIsNull = [](const void* p) { return static_cast<const T*>(p)->IsNull(); };
     t.listSetEmpty = [](void* p) { static_cast<T*>(p)->SetEmpty(); };

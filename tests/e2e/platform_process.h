@@ -68,6 +68,9 @@ class PlatformProcess {
   // Plans a fault: {"path", "method", "delayMs", "drop", "status", "body", "contentType", "times"}.
   void AddFault(const nlohmann::json& fault) const { Call("POST", "/_test/fault", fault.dump()); }
 
+  // Seeds the record store: {"group", "resource", "records": [...]} and/or {"count", "first"}.
+  void Seed(const nlohmann::json& seed) const { Call("POST", "/_test/seed", seed.dump()); }
+
   // Stops the server (SIGTERM; SIGKILL when it does not end in time).
   void Stop() {
     if (pid_ <= 0) return;

@@ -10,6 +10,7 @@ PlatformServer::PlatformServer() {
   router_.Add("GET", "/health", [](const Call&) { return JsonResponse(200, std::string(kHealthJson)); });
   auth_.AddRoutes(router_);
   control_.AddRoutes(router_);
+  records_.AddRoutes(router_, auth_);
   auth_.AddToken(std::string(kDemoToken), TokenGrant{"demo", "Demo Administrator"});
 }
 

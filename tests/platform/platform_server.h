@@ -6,6 +6,7 @@
 
 #include "core/error.h"
 #include "platform/device_auth.h"
+#include "platform/record_store.h"
 #include "platform/router.h"
 #include "platform/test_control.h"
 #include "webdav/http_server.h"
@@ -19,8 +20,8 @@ inline constexpr std::string_view kDemoToken = "demo-token";
 inline constexpr std::string_view kHealthJson =
     R"json({"version":"1.4.2","buildVersion":"20240611.1","runVersion":"test","versionInfo":"1.4.2 (platform test server)","semver":"1.4.2"})json";
 
-// The test platform server: HTTP/JSON on 127.0.0.1 with health, device sign-in, a request log
-// and fault injection. Resources add their routes to Routes().
+// The test platform server: HTTP/JSON on 127.0.0.1 with health, device sign-in, a generic record
+// store for every resource, a request log and fault injection.
 class PlatformServer {
  public:
   // Starts on 127.0.0.1 and `port` (0 picks a free one).
@@ -32,7 +33,9 @@ class PlatformServer {
   TestControl& Control() { return control_; }
   // Registration tokens, sessions.
   DeviceAuth& Auth() { return auth_; }
-  // The routes, for adding resources.
+  // The records of every resource.
+  RecordStore& Records() { return records_; }
+  // The routes, for adding further ones.
   Router& Routes() { return router_; }
 
   // Cuts planned delays short and stops the HTTP server.
@@ -45,6 +48,7 @@ class PlatformServer {
   Router router_;
   TestControl control_;
   DeviceAuth auth_;
+  RecordStore records_;
   std::unique_ptr<webdav::HttpServer> http_;
 };
 

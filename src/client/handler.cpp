@@ -1,0 +1,314 @@
+#include "client/handler.h"
+
+#include <chrono>
+
+#include "client/auth.h"
+#include "client/config.h"
+#include "client/idcache.h"
+#include "core/base64.h"
+#include "core/fmt.h"
+#include "core/i18n.h"
+#include "core/output.h"
+#include "core/types/json_text.h"
+#include "recordio/json_reader.h"
+#include "recordio/json_writer.h"
+#include "recordio/util.h"
+#include "recordio/validation.h"
+
+namespace dz::client {
+
+namespace {
+
+using namespace std::chrono_literals;
+using recordio::ConstView;
+using recordio::MutView;
+
+constexpr auto kSingleTimeout = 10s;
+constexpr auto kListTimeout = 60s;
+constexpr auto kExportTimeout = 300s;
+constexpr auto kImportTimeout = 600s;
+
+// Imports above this many records get a note that they take time.
+constexpr std::size_t kLargeImport = 1000;
+
+constexpr int kCreated = 201;
+constexpr int kOK = 200;
+constexpr int kNoContent = 204;
+
+FetchOptions AcceptJSON() { return FetchOptions{HeaderMap{{"Accept", "application/json"}}, std::nullopt}; }
+
+FetchOptions SendJSON(std::string body) {
+  return FetchOptions{HeaderMap{{"Content-Type", "application/json"}}, std::move(body)};
+}
+
+// Whether a byte may stand unescaped in one path segment: letters, digits and "-._~$&+:=@".
+bool IsSegmentByte(unsigned char c) {
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+  switch (c) {
+    case '-': case '.': case '_': case '~': case '$': case '&': case '+': case ':': case '=': case '@':
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The identifier as one percent-escaped path segment.
+std::string EscapeSegment(std::string_view id) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(id.size());
+  for (const char ch : id) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (IsSegmentByte(c)) {
+      out.push_back(ch);
+    } else {
+      out.push_back('%');
+      out.push_back(kHex[c >> 4]);
+      out.push_back(kHex[c & 15]);
+    }
+  }
+  return out;
+}
+
+// The identifiers of a decoded list, in order, empty ones left out. Fails when the records do not
+// tell their identifier (an empty list never does).
+core::Result<std::vector<std::string>> CollectIDs(ConstView list, std::string_view resource) {
+  const recordio::TypeInfo& t = *list.type;
+  const std::size_t n = t.size(list.data);
+  std::vector<std::string> ids;
+  if (n == 0) return ids;
+  const recordio::TypeInfo& element = t.element();
+  if (element.getID == nullptr) {
+    return core::Fail(core::Errorf("DTO type of resource %s does not implement GetID()", resource));
+  }
+  ids.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    std::string id = element.getID(t.listAt(list.data, i));
+    if (!id.empty()) ids.push_back(std::move(id));
+  }
+  return ids;
+}
+
+core::Status Decode(std::string_view body, MutView target) {
+  recordio::JSONReadOptions options;
+  options.allowUnknownKeys = true;
+  if (auto st = recordio::ReadJSONInto(target, body, options); !st) {
+    return core::Fail(core::Errorf("JSON unmarshal: %w", st.error()));
+  }
+  return {};
+}
+
+// The error of a status other than the expected one: the catalogue text of `key` with the
+// reply's status text and message.
+core::Error FailedStatus(std::string_view key, const IxResponse& res) {
+  return core::i18n::Errorf(key, res.StatusText, res.Message);
+}
+
+}  // namespace
+
+ResourceHandler::ResourceHandler(std::string resource, std::string group, std::string use)
+    : Resource(std::move(resource)), Group(std::move(group)), Use(std::move(use)) {}
+
+core::Result<std::string> ResourceHandler::RecordPath(std::string_view id, std::string_view suffix) const {
+  if (id == "." || id == "..") return core::Fail(core::Errorf("invalid identifier %q", id));
+  std::string path = "/" + Group + "/" + Resource + "/" + EscapeSegment(id);
+  path += suffix;
+  return GetUrl(path);
+}
+
+core::Result<std::string> ResourceHandler::CreateRecord(ConstView record) const {
+  auto body = recordio::ToJSON(record);
+  if (!body) return core::Fail(body.error());
+  auto url = GetUrl("/" + Group + "/" + Resource);
+  if (!url) return core::Fail(url.error());
+  auto res = FetchAuthorized(*url, "POST", SendJSON(std::move(*body)), kSingleTimeout);
+  if (!res) return core::Fail(core::Errorf("HTTP POST /%s: %w", Resource, res.error()));
+  if (res->Status != kCreated) return core::Fail(FailedStatus("create_failed", *res));
+  return res->Message;
+}
+
+core::Status ResourceHandler::GetByIDInto(std::string_view id, MutView record) const {
+  auto url = RecordPath(id, "");
+  if (!url) return core::Fail(url.error());
+  auto res = FetchAuthorized(*url, "GET", AcceptJSON(), kSingleTimeout);
+  if (!res) return core::Fail(core::i18n::Errorf("http_get_resource_error", Resource, id, res.error().Text()));
+  if (res->Status != kOK) return core::Fail(core::i18n::Errorf("not_found", Resource, res->StatusText, res->Message));
+  return Decode(res->Body, record);
+}
+
+core::Status ResourceHandler::UpdateRecord(ConstView record, std::string_view id) const {
+  auto body = recordio::ToJSON(record);
+  if (!body) return core::Fail(body.error());
+  auto url = RecordPath(id, "");
+  if (!url) return core::Fail(url.error());
+  auto res = FetchAuthorized(*url, "PUT", SendJSON(std::move(*body)), kSingleTimeout);
+  if (!res) return core::Fail(core::Errorf("HTTP PUT /%s/%s: %w", Resource, id, res.error()));
+  if (res->Status != kOK) return core::Fail(FailedStatus("update_failed", *res));
+  return {};
+}
+
+core::Status ResourceHandler::SimpleAction(std::string_view action, std::string_view id,
+                                           std::string_view failedKey) const {
+  const bool del = action == "delete";
+  auto url = RecordPath(id, del ? "" : "/" + std::string(action));
+  if (!url) return core::Fail(url.error());
+  auto res = FetchAuthorized(*url, del ? "DELETE" : "POST", std::nullopt, kSingleTimeout);
+  if (!res) {
+    if (del) return core::Fail(core::Errorf("HTTP DELETE /%s/%s: %w", Resource, id, res.error()));
+    return core::Fail(core::Errorf("HTTP POST /%s/%s/%s: %w", Resource, id, action, res.error()));
+  }
+  if (res->Status != kNoContent) return core::Fail(FailedStatus(failedKey, *res));
+  return {};
+}
+
+core::Status ResourceHandler::Delete(std::string_view id) const { return SimpleAction("delete", id, "delete_failed"); }
+core::Status ResourceHandler::Remove(std::string_view id) const { return SimpleAction("remove", id, "remove_failed"); }
+core::Status ResourceHandler::Restore(std::string_view id) const {
+  return SimpleAction("restore", id, "restore_failed");
+}
+core::Status ResourceHandler::Archive(std::string_view id) const {
+  return SimpleAction("archive", id, "archive_failed");
+}
+core::Status ResourceHandler::Unarchive(std::string_view id) const {
+  return SimpleAction("unarchive", id, "unarchive_failed");
+}
+
+core::Status ResourceHandler::AccountAction(std::string_view action, std::string_view id,
+                                            std::string_view failedKey) const {
+  if (id == "." || id == "..") return core::Fail(core::Errorf("invalid identifier %q", id));
+  auto url = GetUrl("/admin/account/" + EscapeSegment(id) + "/" + std::string(action));
+  if (!url) return core::Fail(url.error());
+  auto res = FetchAuthorized(*url, "POST", FetchOptions{HeaderMap{}, std::nullopt}, kSingleTimeout);
+  if (!res) return core::Fail(core::Errorf("HTTP POST /account/%s/%s: %w", id, action, res.error()));
+  if (res->Status != kNoContent) return core::Fail(FailedStatus(failedKey, *res));
+  return {};
+}
+
+core::Status ResourceHandler::Enable(std::string_view id) const { return AccountAction("enable", id, "enable_failed"); }
+core::Status ResourceHandler::Disable(std::string_view id) const {
+  return AccountAction("disable", id, "disable_failed");
+}
+
+core::Status ResourceHandler::FetchList(std::string_view url, MutView list, std::string_view failedKey) const {
+  const bool export_ = failedKey == "export_failed";
+  auto res = FetchAuthorized(url, "GET", AcceptJSON(), export_ ? kExportTimeout : kListTimeout);
+  if (!res) return core::Fail(core::i18n::Errorf("http_get_error", Resource, res.error().Text()));
+  if (res->Status != kOK) return core::Fail(FailedStatus(failedKey, *res));
+  if (auto st = Decode(res->Body, list); !st) return st;
+  auto ids = CollectIDs(recordio::ConstView{list.type, list.data}, Resource);
+  if (!ids) {
+    list.type->clear(list.data);
+    return core::Fail(ids.error());
+  }
+  // A cache that cannot be written only makes later prefix lookups ask the server again.
+  (void)WriteIDCache(*ids);
+  return {};
+}
+
+core::Status ResourceHandler::ListInto(MutView list) const {
+  auto url = GetUrl("/" + Group + "/" + Resource + "/list");
+  if (!url) return core::Fail(url.error());
+  return FetchList(*url, list, "list_failed");
+}
+
+core::Status ResourceHandler::ExportInto(MutView list, std::string_view query) const {
+  auto url = GetUrl("/" + Group + "/" + Resource);
+  if (!url) return core::Fail(url.error());
+  return FetchList(*url + std::string(query), list, "export_failed");
+}
+
+core::Status ResourceHandler::ExportArchivedInto(MutView list) const {
+  auto url = GetUrl("/" + Group + "/" + Resource + "/archived");
+  if (!url) return core::Fail(url.error());
+  return FetchList(*url, list, "export_failed");
+}
+
+core::Status ResourceHandler::ExportRemovedInto(MutView list) const {
+  auto url = GetUrl("/" + Group + "/" + Resource + "/removed");
+  if (!url) return core::Fail(url.error());
+  return FetchList(*url, list, "export_failed");
+}
+
+core::Status ResourceHandler::ImportRecords(ConstView list) const {
+  const ClientContext ctx = GetClientContext();
+  const recordio::TypeInfo& t = *list.type;
+  const std::size_t n = t.size(list.data);
+  core::WriteStderr(core::Sprintf("Validating %d %s objects\n", n, Resource));
+  std::vector<ConstView> records;
+  records.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) records.push_back(ConstView{&t.element(), t.listAt(list.data, i)});
+  if (auto st = recordio::ValidateAll(ctx.Language, records); !st) return st;
+  core::WriteStderr(core::Sprintf("Sending %d valid %s objects to server\n", n, Resource));
+  if (n > kLargeImport) {
+    core::WriteStderr(core::Sprintf("Importing a large number of objects (%d). This may take some time.\n", n));
+  }
+  auto body = recordio::ToJSON(list);
+  if (!body) return core::Fail(body.error());
+  auto url = GetUrl("/" + Group + "/" + Resource + "/import");
+  if (!url) return core::Fail(url.error());
+  auto res = FetchAuthorized(*url, "POST", SendJSON(std::move(*body)), kImportTimeout);
+  if (!res) return core::Fail(core::Errorf("HTTP POST /%s/import: %w", Resource, res.error()));
+  if (!res->OK()) return core::Fail(FailedStatus("import_failed", *res));
+  return {};
+}
+
+core::Result<nlohmann::json> ResourceHandler::Sync(std::string_view bytes) const {
+  std::string body;
+  core::AppendJSONString(body, core::Base64Encode(bytes));
+  auto url = GetUrl("/" + Group + "/" + Resource + "/sync");
+  if (!url) return core::Fail(url.error());
+  auto res = FetchAuthorized(*url, "POST", SendJSON(std::move(body)), kExportTimeout);
+  if (!res) return core::Fail(core::Errorf("HTTP POST /%s/sync: %w", Resource, res.error()));
+  if (res->Status != kOK) return core::Fail(FailedStatus("sync_failed", *res));
+  nlohmann::json value;
+  if (auto st = Decode(res->Body, recordio::MutableView(value)); !st) return core::Fail(st.error());
+  return value;
+}
+
+core::Result<nlohmann::json> ResourceHandler::Updates(std::string_view since) const {
+  auto url = GetUrl("/" + Group + "/" + Resource + "/updates");
+  if (!url) return core::Fail(url.error());
+  const std::string target = recordio::AppendUrlParam(*url, "since", std::string(since));
+  auto res = FetchAuthorized(target, "GET", AcceptJSON(), kExportTimeout);
+  if (!res) return core::Fail(core::i18n::Errorf("http_get_updates_error", Resource, res.error().Text()));
+  if (res->Status != kOK) return core::Fail(FailedStatus("updates_failed", *res));
+  nlohmann::json value;
+  if (auto st = Decode(res->Body, recordio::MutableView(value)); !st) return core::Fail(st.error());
+  return value;
+}
+
+core::Result<std::vector<model::dto::HistoryEntry>> ResourceHandler::History(std::string_view id) const {
+  auto url = RecordPath(id, "/history");
+  if (!url) return core::Fail(url.error());
+  auto res = FetchAuthorized(*url, "GET", AcceptJSON(), kListTimeout);
+  if (!res) return core::Fail(core::i18n::Errorf("http_get_error", Resource, res.error().Text()));
+  if (res->Status != kOK) return core::Fail(FailedStatus("history_failed", *res));
+  std::vector<model::dto::HistoryEntry> entries;
+  if (auto st = Decode(res->Body, recordio::MutableView(entries)); !st) return core::Fail(st.error());
+  return entries;
+}
+
+core::Result<std::string> ResourceHandler::LookupIDPrefix(std::string_view prefix) const {
+  auto ids = GetAllIDs();
+  if (!ids) return core::Fail(ids.error());
+  return MatchIDPrefix(*ids, prefix);
+}
+
+core::Result<std::vector<std::string>> ResourceHandler::GetAllIDs() const {
+  if (auto cached = ReadIDCache(); cached && !cached->empty()) return std::move(*cached);
+  OwnedValue list = NewRecordList();
+  if (auto st = ListInto(list.view); !st) return core::Fail(st.error());
+  return CollectIDs(list.Const(), Resource);
+}
+
+core::Result<std::vector<std::string>> ResourceHandler::ReadIDCache() const { return ReadIDCacheFile(getIDCachePath()); }
+
+core::Status ResourceHandler::WriteIDCache(const std::vector<std::string>& ids) const {
+  return MergeIntoIDCacheFile(getIDCachePath(), ids);
+}
+
+std::filesystem::path ResourceHandler::getIDCachePath() const {
+  return IDCacheFilePath(Config().Dir(), GetServerDomain(), Resource);
+}
+
+}  // namespace dz::client

@@ -1,0 +1,228 @@
+#include "client/handler.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include "client/auth.h"
+#include "client/config.h"
+#include "client/settings.h"
+#include "core/types/uuid.h"
+#include "http_platform_fixture.h"
+#include "model/export.h"
+
+namespace dz::client {
+namespace {
+
+// A small record with an identifier.
+struct Item {
+  std::string ID;
+  std::string Name;
+  std::optional<core::UUID> ClientID;
+  std::string GetID() const { return ID; }
+};
+void describe(recordio::RecordBuilder<Item>& b) {
+  b.field<&Item::ID>(R"(json:"id")").field<&Item::Name>(R"(json:"name")").field<&Item::ClientID>(R"(json:"clientId")");
+}
+
+// A record that cannot tell its identifier.
+struct Plain {
+  std::string Name;
+};
+void describe(recordio::RecordBuilder<Plain>& b) { b.field<&Plain::Name>(R"(json:"name")"); }
+
+class HandlerTest : public PlatformTest {
+ protected:
+  void SetUp() override {
+    PlatformTest::SetUp();
+    ASSERT_TRUE(Register(platform::kDemoToken));
+    ASSERT_TRUE(Login());
+    platform_->Control().ClearLog();
+  }
+  // The one logged request (fails the test when there is not exactly one).
+  platform::LoggedRequest Only() {
+    auto log = Log();
+    EXPECT_EQ(log.size(), 1u);
+    platform_->Control().ClearLog();
+    return log.empty() ? platform::LoggedRequest{} : log.front();
+  }
+  std::string CacheText() const {
+    std::ifstream in(items.getIDCachePath(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  ClientHandler<Item> items{"item", "api", "item"};
+};
+
+TEST_F(HandlerTest, CreateReadUpdateAndTheMoves) {
+  auto id = items.Create(Item{"", "first", std::nullopt});
+  ASSERT_TRUE(id.has_value()) << id.error().Text();
+  EXPECT_EQ(id->size(), 36u);
+  auto r = Only();
+  EXPECT_EQ(r.Method, "POST");
+  EXPECT_EQ(r.Target, "/api/item");
+  EXPECT_EQ(r.Body, R"({"id":"","name":"first","clientId":null})");
+  EXPECT_EQ(HeaderOf(r, "Content-Type"), "application/json");
+  EXPECT_EQ(HeaderOf(r, "Accept-Language"), "en");
+  EXPECT_EQ(HeaderOf(r, "Authorization"), "Bearer " + GetSessionId());
+  EXPECT_EQ(HeaderOf(r, "deviceId"), GetDeviceID());
+
+  auto got = items.GetByID(*id);
+  ASSERT_TRUE(got.has_value()) << got.error().Text();
+  EXPECT_EQ(got->Name, "first");
+  r = Only();
+  EXPECT_EQ(r.Target, "/api/item/" + *id);
+  EXPECT_EQ(HeaderOf(r, "Accept"), "application/json");
+
+  got->Name = "second";
+  ASSERT_TRUE(items.Update(*got, *id));
+  r = Only();
+  EXPECT_EQ(r.Method, "PUT");
+  EXPECT_EQ(items.GetByID(*id)->Name, "second");
+  platform_->Control().ClearLog();
+
+  const struct {
+    core::Status (ResourceHandler::*op)(std::string_view) const;
+    std::string suffix;
+  } moves[] = {{&ResourceHandler::Remove, "/remove"},
+               {&ResourceHandler::Restore, "/restore"},
+               {&ResourceHandler::Archive, "/archive"},
+               {&ResourceHandler::Unarchive, "/unarchive"}};
+  for (const auto& m : moves) {
+    ASSERT_TRUE((items.*m.op)(*id)) << m.suffix;
+    r = Only();
+    EXPECT_EQ(r.Method, "POST");
+    EXPECT_EQ(r.Target, "/api/item/" + *id + m.suffix);
+    EXPECT_EQ(r.Body, "");
+  }
+  ASSERT_TRUE(items.Delete(*id));
+  EXPECT_EQ(Only().Method, "DELETE");
+  const auto gone = items.GetByID(*id);
+  ASSERT_FALSE(gone.has_value());
+  EXPECT_EQ(gone.error().Text(), "HTTP GET /item/" + *id + ": http error 404: item " + *id + " not found");
+}
+
+TEST_F(HandlerTest, WriteErrorsNameTheOperation) {
+  EXPECT_EQ(items.Delete("nope").error().Text(), "HTTP DELETE /item/nope: http error 404: item nope not found");
+  EXPECT_EQ(items.Remove("nope").error().Text(), "HTTP POST /item/nope/remove: http error 404: item nope not found");
+  EXPECT_EQ(items.Update(Item{"nope", "", {}}, "nope").error().Text(),
+            "HTTP PUT /item/nope: http error 404: item nope not found");
+  EXPECT_EQ(items.Enable("nope").error().Text(), "HTTP POST /account/nope/enable: http error 404: account nope not found");
+  EXPECT_EQ(Log().back().Target, "/admin/account/nope/enable");
+}
+
+TEST_F(HandlerTest, IdentifiersAreOnePathSegment) {
+  (void)items.GetByID("a/b?c#d %e");
+  EXPECT_EQ(Only().Target, "/api/item/a%2Fb%3Fc%23d%20%25e");
+  for (const std::string bad : {".", ".."}) {
+    const auto got = items.GetByID(bad);
+    ASSERT_FALSE(got.has_value());
+    EXPECT_EQ(got.error().Text(), "invalid identifier \"" + bad + "\"");
+    EXPECT_FALSE(items.Delete(bad));
+    EXPECT_FALSE(items.Enable(bad));
+  }
+  EXPECT_TRUE(Log().empty());
+  // An empty identifier goes to the collection path followed by a slash.
+  (void)items.Update(Item{}, "");
+  EXPECT_EQ(Only().Target, "/api/item/");
+}
+
+TEST_F(HandlerTest, ListExportsAndTheCache) {
+  platform_->Records().Seed("api", "item", 3);
+  auto list = items.List();
+  ASSERT_TRUE(list.has_value()) << list.error().Text();
+  EXPECT_EQ(list->size(), 3u);
+  EXPECT_EQ(Only().Target, "/api/item/list");
+  EXPECT_EQ(CacheText(), "[\"" + (*list)[0].ID + "\",\"" + (*list)[1].ID + "\",\"" + (*list)[2].ID + "\"]\n");
+  EXPECT_TRUE(items.getIDCachePath().filename() == "127.0.0.1.item.idcache");
+
+  ASSERT_TRUE(items.Remove((*list)[0].ID));
+  ASSERT_TRUE(items.Archive((*list)[1].ID));
+  platform_->Control().ClearLog();
+  EXPECT_EQ(items.ExportRemoved()->size(), 1u);
+  EXPECT_EQ(items.ExportArchived()->size(), 1u);
+  EXPECT_EQ(items.Export()->size(), 1u);
+  const auto log = Log();
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_EQ(log[0].Target, "/api/item/removed");
+  EXPECT_EQ(log[1].Target, "/api/item/archived");
+  EXPECT_EQ(log[2].Target, "/api/item");
+  platform_->Control().ClearLog();
+
+  model::ExportOptions options;
+  ASSERT_TRUE(options.SetSinceString("2024-08-04"));
+  ASSERT_TRUE(options.SetStatusString("Storniert"));
+  (void)items.Export(&options);
+  EXPECT_EQ(Only().Target, "/api/item?since=1722729600000&status=cancelled");
+}
+
+TEST_F(HandlerTest, LookupUsesTheCacheAndFetchesWhenItIsEmpty) {
+  platform_->Records().Put("api", "item", {{"id", "a1b2"}});
+  platform_->Records().Put("api", "item", {{"id", "a1c3"}});
+  std::ofstream(items.getIDCachePath()) << "[]";
+  EXPECT_EQ(items.LookupIDPrefix("a1b").value(), "a1b2");
+  EXPECT_EQ(Only().Target, "/api/item/list");
+  EXPECT_EQ(items.LookupIDPrefix("a1").error().Text(), "prefix 'a1' is ambiguous (matches: a1b2, a1c3)");
+  EXPECT_EQ(items.LookupIDPrefix("zz").value(), "zz");
+  EXPECT_TRUE(Log().empty());  // the cache is trusted
+}
+
+TEST_F(HandlerTest, RecordsWithoutIdentifierFailTheListing) {
+  ClientHandler<Plain> plain{"plain", "api", "plain"};
+  EXPECT_TRUE(plain.List().has_value());
+  platform_->Records().Put("api", "plain", {{"id", "x"}, {"name", "n"}});
+  EXPECT_EQ(plain.List().error().Text(), "DTO type of resource plain does not implement GetID()");
+}
+
+TEST_F(HandlerTest, ImportValidatesReportsAndSends) {
+  std::vector<Item> records(1001, Item{"", "n", std::nullopt});
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(items.Import(records));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "Validating 1001 item objects\nSending 1001 valid item objects to server\n"
+            "Importing a large number of objects (1001). This may take some time.\n");
+  const auto r = Only();
+  EXPECT_EQ(r.Target, "/api/item/import");
+  EXPECT_EQ(nlohmann::json::parse(r.Body).size(), 1001u);
+  EXPECT_EQ(items.List()->size(), 1001u);
+
+  records.resize(1000);
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(items.Import(records));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "Validating 1000 item objects\nSending 1000 valid item objects to server\n");
+}
+
+TEST_F(HandlerTest, SyncSendsBase64TextAndUpdatesSince) {
+  auto answer = items.Sync(std::string("a\0b", 3));
+  ASSERT_TRUE(answer.has_value()) << answer.error().Text();
+  EXPECT_EQ((*answer)["bytes"], 3);
+  auto r = Only();
+  EXPECT_EQ(r.Target, "/api/item/sync");
+  EXPECT_EQ(r.Body, "\"YQBi\"");
+  ASSERT_TRUE(items.Updates("1722729600000").has_value());
+  EXPECT_EQ(Only().Target, "/api/item/updates?since=1722729600000");
+  ASSERT_TRUE(items.Updates("").has_value());
+  EXPECT_EQ(Only().Target, "/api/item/updates");
+}
+
+TEST_F(HandlerTest, DryRunAnswers) {
+  SetDryRun(true);
+  EXPECT_EQ(items.Create(Item{}).error().Text(), "create failed: 200 OK (dry-run)");
+  EXPECT_TRUE(items.Update(Item{"x", "", {}}, "x"));
+  EXPECT_TRUE(items.Import({Item{}}));
+  EXPECT_EQ(items.GetByID("x").value().Name, "");
+  EXPECT_TRUE(items.List().error().Text().starts_with("JSON unmarshal: ")) << items.List().error().Text();
+  EXPECT_EQ(items.Delete("x").error().Text(), "delete failed: 200 OK (dry-run)");
+  EXPECT_TRUE(Log().empty());
+}
+
+TEST_F(HandlerTest, WithoutSessionTheLocalAnswerFails) {
+  DeleteSessionId();
+  EXPECT_EQ(items.Create(Item{}).error().Text(), "create failed: Unauthorized (No session available)");
+  EXPECT_EQ(items.GetByID("x").error().Text(), "item not found: Unauthorized (No session available)");
+  EXPECT_EQ(items.List().error().Text(), "list failed: Unauthorized (No session available)");
+  EXPECT_TRUE(Log().empty());
+}
+
+}  // namespace
+}  // namespace dz::client
