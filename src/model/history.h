@@ -77,6 +77,7 @@ struct dz::core::ValueTraits<dz::model::HistoryType> {
   static std::string Text(const T& v) { return std::to_string(v.Number()); }
   static void AppendJSON(std::string& out, const T& v) { out += Text(v); }
   static nlohmann::json YAML(const T& v) { return v.Number(); }
+  static nlohmann::json TOML(const T& v) { return v.Number(); }
   static std::string XML(const T& v) { return Text(v); }
   static Status ReadJSON(T& v, const JsonToken& token);
   static Status ReadYAML(T& v, const YamlToken& token);

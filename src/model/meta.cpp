@@ -31,5 +31,9 @@ DZ_DESCRIBE_RECORD(dz::model, Meta) {
       .field<&R::DisplayName>(R"(json:"displayName,omitempty")")
       .field<&R::Tags>(R"(json:"tags,omitempty")")
       .field<&R::Client>(R"(json:"client,omitempty")")
-      .field<&R::Partner>(R"(json:"partner,omitempty")");
+      .field<&R::Partner>(R"(json:"partner,omitempty")")
+      .field<&R::Assignee>(R"(json:"assignee,omitempty")")
+      .field<&R::Owner>(R"(json:"owner,omitempty")")
+      .field<&R::Creator>(R"(json:"creator,omitempty")")
+      .field<&R::Modifier>(R"(json:"modifier,omitempty")");
 }

@@ -15,6 +15,7 @@
 
 namespace dz::model {
 
+struct Account;
 struct Client;
 struct Partner;
 
@@ -36,6 +37,10 @@ struct Meta {
   recordio::List<std::string> Tags;
   recordio::Ref<model::Client> Client;
   recordio::Ref<model::Partner> Partner;
+  recordio::Ref<model::Account> Assignee;
+  recordio::Ref<model::Account> Owner;
+  recordio::Ref<model::Account> Creator;
+  recordio::Ref<model::Account> Modifier;
 
   // The external reference.
   std::optional<std::string> GetREF() const { return REF; }
@@ -86,5 +91,6 @@ concept IMeta = requires(T& record, const T& view) {
 
 DZ_DECLARE_RECORD(dz::model, Meta);
 
-// The loaded owning records complete the types that Meta refers to.
+// The loaded owning records and accounts complete the types that Meta refers to.
+#include "model/account.h"
 #include "model/business.h"

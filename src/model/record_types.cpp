@@ -1,5 +1,6 @@
 #include "model/record_types.h"
 
+#include "model/account.h"
 #include "model/assignment.h"
 #include "model/business.h"
 #include "model/dto/account.h"
@@ -17,6 +18,8 @@
 #include "model/history.h"
 #include "model/meta.h"
 #include "model/parts.h"
+#include "model/registration.h"
+#include "model/rights.h"
 #include "model/state.h"
 #include "model/vqr/vqr_ergebnis.h"
 #include "model/vqr/vqr_parts.h"
@@ -38,6 +41,9 @@ std::span<const recordio::TypeInfoFn> AllRecordTypes() {
       &TypeInfoOf<AssignmentService>, &TypeInfoOf<Service>, &TypeInfoOf<FieldConfig>,
       // States and history.
       &TypeInfoOf<AssignmentState>, &TypeInfoOf<AssignmentStateInfo>, &TypeInfoOf<HistoryEntry>,
+      // Accounts, roles and rights; device sign-in.
+      &TypeInfoOf<Account>, &TypeInfoOf<Role>, &TypeInfoOf<Right>, &TypeInfoOf<Registration>, &TypeInfoOf<Session>,
+      &TypeInfoOf<RegistrationToken>,
       // Transfer records.
       &TypeInfoOf<dto::Account>, &TypeInfoOf<dto::BaseModelRef>, &TypeInfoOf<dto::Client>,
       &TypeInfoOf<dto::Dto<Meta>>, &TypeInfoOf<dto::Dto<Assignment>>, &TypeInfoOf<dto::HistoryEntry>,

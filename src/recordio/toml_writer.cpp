@@ -221,7 +221,11 @@ class TomlPrinter {
         AppendString(out_, *static_cast<const std::string*>(v.data));
         return;
       case Kind::Value:
-        AppendString(out_, t.text(v.data));
+        if (t.toml != nullptr) {
+          InlineJson(t.toml(v.data));
+        } else {
+          AppendString(out_, t.text(v.data));
+        }
         return;
       case Kind::Any:
         InlineJson(*static_cast<const nlohmann::json*>(v.data));

@@ -124,8 +124,10 @@ struct TypeInfo {
   // Float: stores `v`.
   void (*storeFloat)(void*, double v) = nullptr;
 
-  // Value: the plain text form (TOML).
+  // Value: the plain text form (TOML, unless `toml` is given).
   std::string (*text)(const void*) = nullptr;
+  // Value, optional: the TOML value when it is no text (a number, say).
+  nlohmann::json (*toml)(const void*) = nullptr;
   // Value: the display text of the console forms and table cells: the type's own String(),
   // which differs from the text form for amounts with a decimal comma and for raw bytes.
   std::string (*display)(const void*) = nullptr;
@@ -374,6 +376,11 @@ void FillValue(TypeInfo& t) {
     t.display = [](const void* p) { return std::string(static_cast<const T*>(p)->String()); };
   } else {
     t.display = t.text;
+  }
+  if constexpr (requires(const T& v) {
+                  { Tr::TOML(v) } -> std::convertible_to<nlohmann::json>;
+                }) {
+    t.toml = [](const void* p) { return nlohmann::json(Tr::TOML(*static_cast<const T*>(p))); };
   }
   t.appendJSON = [](std::string& out, const void* p) { Tr::AppendJSON(out, *static_cast<const T*>(p)); };
   t.yaml = [](const void* p) { return nlohmann::json(Tr::YAML(*static_cast<const T*>(p))); };

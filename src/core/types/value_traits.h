@@ -53,6 +53,12 @@ struct YamlToken {
 //   static Status ReadText(T&, std::string_view);           // text reading (cells, CSV, query values)
 //   static bool IsEmpty(const T&);                          // the emptiness test
 //
+// and may have:
+//
+//   static nlohmann::json XMLTree(const T&);                // child elements instead of character data
+//   static Status ReadXMLTree(T&, const nlohmann::json&);   // reads those child elements back
+//   static nlohmann::json TOML(const T&);                   // a TOML value that is no text (a number)
+//
 // Console forms and CSV/XLSX cells show a value type by its own String() (which differs from
 // Text only for CurrencyDE: decimal comma on the console, point in the text form).
 // The record writers and readers find value types through this trait only.

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -12,41 +11,7 @@
 namespace dz::model {
 namespace {
 
-using testing::Columns;
-using List = std::vector<std::string>;
-
-// The lists joined in order.
-List Cat(std::initializer_list<List> lists) {
-  List all;
-  for (const List& l : lists) all.insert(all.end(), l.begin(), l.end());
-  return all;
-}
-
-const List kMetaJSON = {"clientId", "partnerId", "assigneeId", "ownerId", "created",     "creatorId", "modified", "modifierId",
-                        "archived", "deleted",   "ref",        "hash",    "displayName", "tags",      "client",   "partner"};
-const List kMetaYAML = {"clientid", "partnerid", "assigneeid", "ownerid", "created",     "creatorid", "modified", "modifierid",
-                        "archived", "deleted",   "ref",        "hash",    "displayname", "tags",      "client",   "partner"};
-const List kMetaXML = {"ClientID", "PartnerID", "AssigneeID", "OwnerID", "Created",     "CreatorID", "Modified", "ModifierID",
-                       "Archived", "Deleted",   "REF",        "Hash",    "DisplayName", "Tags",      "Client",   "Partner"};
-const List kContactKeys = {"companyName",    "salutation", "firstName", "middleName", "lastName",
-                           "additionalName", "maidenName", "email",     "phone",      "mobile",
-                           "fax",            "website",    "birthDate"};
-const List kContactXML = {"CompanyName", "Salutation", "FirstName", "MiddleName", "LastName", "AdditionalName", "MaidenName",
-                          "Email",       "Phone",      "Mobile",    "Fax",        "Website",  "BirthDate"};
-const List kContactHuman = {"Company Name", "First Name", "Last Name", "E-Mail", "Phone", "Mobile"};
-const List kContactWide = {"Company Name", "First Name", "Middle Name", "Last Name", "E-Mail", "Phone", "Mobile"};
-const List kAddressKeys = {"street", "city", "zip", "country", "geoPoint"};
-const List kAddressXML = {"Street", "City", "Zip", "Country", "GeoPoint"};
-const List kAddressCSV = {"street", "city", "zip", "Country"};
-const List kBankKeys = {"bankName", "holder", "bic", "iban", "accountNumber", "bankIdentifier"};
-const List kBankXML = {"BankName", "Holder", "BIC", "IBAN", "AccountNumber", "BankIdentifier"};
-const List kLegalKeys = {"commercialRegister", "districtCourt", "generalManager"};
-const List kLegalNames = {"CommercialRegister", "DistrictCourt", "GeneralManager"};
-
-struct ColumnsCase {
-  const recordio::TypeInfo& type;
-  Columns want;
-};
+using namespace testing;
 
 TEST(BusinessColumnsTest, EveryRecordHasItsKeysAndColumns) {
   using recordio::TypeInfoOf;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,12 @@ inline std::vector<std::string> ColumnsUnder(const recordio::TypeInfo& type, con
   return names;
 }
 
+// One record type with its expected lists.
+struct ColumnsCase {
+  const recordio::TypeInfo& type;
+  Columns want;
+};
+
 // Every key and column list of a record type.
 inline Columns ColumnsOf(const recordio::TypeInfo& type) {
   return Columns{
@@ -65,5 +72,39 @@ inline void ExpectColumns(const recordio::TypeInfo& type, const Columns& want) {
   EXPECT_EQ(got.list, want.list) << type.name << " list";
   EXPECT_EQ(got.quiet, want.quiet) << type.name << " quiet";
 }
+
+// The key and column lists of the shared parts, as records that flatten them show them.
+using List = std::vector<std::string>;
+
+// The lists joined in order.
+inline List Cat(std::initializer_list<List> lists) {
+  List all;
+  for (const List& l : lists) all.insert(all.end(), l.begin(), l.end());
+  return all;
+}
+
+inline const List kMetaJSON = {"clientId", "partnerId", "assigneeId", "ownerId", "created",     "creatorId", "modified", "modifierId",
+                        "archived", "deleted",   "ref",        "hash",    "displayName", "tags",      "client",   "partner",
+                               "assignee", "owner", "creator", "modifier"};
+inline const List kMetaYAML = {"clientid", "partnerid", "assigneeid", "ownerid", "created",     "creatorid", "modified", "modifierid",
+                        "archived", "deleted",   "ref",        "hash",    "displayname", "tags",      "client",   "partner",
+                               "assignee", "owner", "creator", "modifier"};
+inline const List kMetaXML = {"ClientID", "PartnerID", "AssigneeID", "OwnerID", "Created",     "CreatorID", "Modified", "ModifierID",
+                       "Archived", "Deleted",   "REF",        "Hash",    "DisplayName", "Tags",      "Client",   "Partner",
+                              "Assignee", "Owner", "Creator", "Modifier"};
+inline const List kContactKeys = {"companyName",    "salutation", "firstName", "middleName", "lastName",
+                           "additionalName", "maidenName", "email",     "phone",      "mobile",
+                           "fax",            "website",    "birthDate"};
+inline const List kContactXML = {"CompanyName", "Salutation", "FirstName", "MiddleName", "LastName", "AdditionalName", "MaidenName",
+                          "Email",       "Phone",      "Mobile",    "Fax",        "Website",  "BirthDate"};
+inline const List kContactHuman = {"Company Name", "First Name", "Last Name", "E-Mail", "Phone", "Mobile"};
+inline const List kContactWide = {"Company Name", "First Name", "Middle Name", "Last Name", "E-Mail", "Phone", "Mobile"};
+inline const List kAddressKeys = {"street", "city", "zip", "country", "geoPoint"};
+inline const List kAddressXML = {"Street", "City", "Zip", "Country", "GeoPoint"};
+inline const List kAddressCSV = {"street", "city", "zip", "Country"};
+inline const List kBankKeys = {"bankName", "holder", "bic", "iban", "accountNumber", "bankIdentifier"};
+inline const List kBankXML = {"BankName", "Holder", "BIC", "IBAN", "AccountNumber", "BankIdentifier"};
+inline const List kLegalKeys = {"commercialRegister", "districtCourt", "generalManager"};
+inline const List kLegalNames = {"CommercialRegister", "DistrictCourt", "GeneralManager"};
 
 }  // namespace dz::model::testing
