@@ -199,7 +199,12 @@ def write(path, text):
 
 def header_text(header):
     out = [GENERATED, "#pragma once\n\n"]
-    out += [f"#include {inc}\n" for inc in header.includes]
+    previous = None
+    for inc in header.includes:
+        if previous is not None and previous[0] != inc[0]:
+            out.append("\n")
+        out.append(f"#include {inc}\n")
+        previous = inc
     out.append("\n")
     namespaces = {}
     for ns, typ in header.forwards:
@@ -228,7 +233,6 @@ def header_text(header):
 
 
 def describe_text(header, rec):
-    base = os.path.basename(header.path)
     out = [GENERATED, f'#include "{header.path[len("src/"):]}"\n\n', f"DZ_DESCRIBE_RECORD({header.ns}, {rec.name}) {{\n",
            f"  using R = {header.ns}::{rec.name};\n", "  b"]
     lines = []
@@ -242,7 +246,6 @@ def describe_text(header, rec):
         else:
             lines.append(f'.field<&R::{item.member}>(R"({item.tag})")')
     out.append("\n   ".join(lines) + ";\n}\n")
-    del base
     return "".join(out)
 
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "model/account.h"
 #include "model/assignment.h"
 #include "model/business.h"
 #include "model/vqr/vqr_records.h"
@@ -399,6 +400,45 @@ TEST(VQRPartsTest, BankCreditorAndDebtor) {
   sb.FromModel(a);
   EXPECT_EQ(sb.SName1, "Muster");
   EXPECT_EQ(sb.SKinder, "2");
+}
+
+TEST(VQRPartsTest, AuftragToModel) {
+  model::Assignment a;
+  model::Account account;
+  VQRAuftrag v;
+  v.Auftrag = "A-9";
+  v.Auftragsstatus = "Bestätigt";
+  ASSERT_TRUE(v.ToModel(a, account, false).has_value());
+  EXPECT_EQ(a.Meta.REF, "A-9");
+  EXPECT_EQ(a.AssignmentStateInfo.State, model::AssignmentStateType("confirmed"));
+  EXPECT_TRUE(a.AssignmentStateInfo.ConfirmationDate.has_value());
+
+  // The same state again changes nothing; another one needs the state right.
+  ASSERT_TRUE(v.ToModel(a, account, false).has_value());
+  v.Auftragsstatus = "processed";
+  const core::Status refused = v.ToModel(a, account, false);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().Text(),
+            "assignment status updates (confirmed to processed) requires assignment:state privileges. Missing rights.");
+  EXPECT_EQ(a.AssignmentStateInfo.State, model::AssignmentStateType("confirmed"));
+
+  v.Auftragsstatus = "unbekannt";
+  EXPECT_EQ(v.ToModel(a, account, false).error().Text(), "invalid assignment state: unbekannt");
+  v.Auftragsstatus.reset();
+  EXPECT_TRUE(v.ToModel(a, account, false).has_value());
+}
+
+TEST(VQRPartsTest, AuftragFromModel) {
+  model::Assignment a;
+  a.Meta.REF = "A-1";
+  a.AssignmentStateInfo.State = model::AssignmentStateType("confirmed");
+  VQRAuftrag v;
+  v.FromModel(a);
+  EXPECT_EQ(v.Auftrag, "A-1");
+  EXPECT_EQ(v.Auftragsstatus, "Bestätigt");
+  a.AssignmentStateInfo.State = model::AssignmentStateType("nothing");
+  v.FromModel(a);
+  EXPECT_EQ(v.Auftragsstatus, std::nullopt);
 }
 
 TEST(VQR3Test, FromModel) {
