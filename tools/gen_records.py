@@ -3,7 +3,8 @@
 their result fields and the task record from the tables in tools/records/.
 
 Run from the repository root:  python3 tools/gen_records.py
-The generated files are checked in; run the script again after changing a table.
+The generated files are checked in; run the script again after changing a table. With --check it
+changes nothing and fails when a generated file differs from what the tables give.
 
 records.tsv holds directives and field lines (tab-separated):
   @header <path>                 the header the following records are declared in
@@ -188,10 +189,16 @@ def cxx_string(text):
     return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
 
 
+CHECK = "--check" in sys.argv[1:]
+STALE = []
+
+
 def write(path, text):
     full = os.path.join(ROOT, path)
     old = open(full, encoding="utf-8").read() if os.path.exists(full) else None
-    if old != text:
+    if old != text and CHECK:
+        STALE.append(path)
+    elif old != text:
         with open(full, "w", encoding="utf-8") as f:
             f.write(text)
         print("wrote", path)
@@ -199,7 +206,12 @@ def write(path, text):
 
 def header_text(header):
     out = [GENERATED, "#pragma once\n\n"]
-    out += [f"#include {inc}\n" for inc in header.includes]
+    previous = None
+    for inc in header.includes:
+        if previous is not None and previous[0] != inc[0]:
+            out.append("\n")
+        out.append(f"#include {inc}\n")
+        previous = inc
     out.append("\n")
     namespaces = {}
     for ns, typ in header.forwards:
@@ -228,7 +240,6 @@ def header_text(header):
 
 
 def describe_text(header, rec):
-    base = os.path.basename(header.path)
     out = [GENERATED, f'#include "{header.path[len("src/"):]}"\n\n', f"DZ_DESCRIBE_RECORD({header.ns}, {rec.name}) {{\n",
            f"  using R = {header.ns}::{rec.name};\n", "  b"]
     lines = []
@@ -242,7 +253,6 @@ def describe_text(header, rec):
         else:
             lines.append(f'.field<&R::{item.member}>(R"({item.tag})")')
     out.append("\n   ".join(lines) + ";\n}\n")
-    del base
     return "".join(out)
 
 
@@ -275,6 +285,8 @@ def main():
         for rec in header.records:
             write(os.path.join(folder, snake(rec.name) + "_record.cpp"), describe_text(header, rec))
     write("src/model/vqr/vqr_result_table.cpp", result_table_text(results))
+    if STALE:
+        sys.exit("generated files differ from tools/records (run tools/gen_records.py): " + ", ".join(STALE))
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 #include "model/dto/task.h"
 
 #include "core/log.h"
+#include "model/account.h"
 #include "model/assignment.h"
 #include "model/business.h"
 #include "model/dto/claim_sum.h"
@@ -131,6 +132,16 @@ core::Status Task::FromModel(const model::Assignment& a) {
     PartnerREF = partner.Meta.REF;
     core::log::Debugf("TaskDtoFromModel: Partner data loaded: %s", *PartnerDisplayName);
   }
+  if (a.Meta.Assignee) {
+    Assignee = a.Meta.Assignee->BaseModelUUID.ID;
+    AssigneeDisplayName = a.Meta.Assignee->GetDisplayName();
+  }
+  if (a.Meta.Owner) {
+    Owner = a.Meta.Owner->BaseModelUUID.ID;
+    OwnerDisplayName = a.Meta.Owner->GetDisplayName();
+  }
+
+
   notes = a.Notes;
   Einstelldatum = a.Meta.Created;
   Bestaetigungsdatum = a.AssignmentStateInfo.ConfirmationDate;

@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 #include <string>
+
 #include "core/error.h"
 #include "core/types/currency.h"
 #include "core/types/iban.h"

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+
 #include "core/error.h"
 #include "core/types/boolean.h"
 #include "core/types/currency.h"

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+
 #include "core/error.h"
 #include "model/dto/dto.h"
 #include "model/parts.h"

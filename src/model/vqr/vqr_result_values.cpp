@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <limits>
 
 #include "core/fmt.h"
 #include "core/types/number_parse.h"
@@ -80,6 +81,9 @@ core::Result<std::optional<core::CurrencyDE>> readCurrency(const nlohmann::json*
 
 core::Result<std::optional<std::int64_t>> readInt(const nlohmann::json* value, std::string_view key) {
   if (Absent(value) || BlankText(*value)) return std::nullopt;
+  if (value->is_number_unsigned() && value->get<std::uint64_t>() > std::numeric_limits<std::int64_t>::max()) {
+    return core::Fail(core::Errorf("integer out of range: %v", value->get<std::uint64_t>()));
+  }
   if (value->is_number_integer()) return std::optional<std::int64_t>(value->get<std::int64_t>());
   if (value->is_number_float()) {
     const double d = value->get<double>();

@@ -14,6 +14,7 @@
 #include "model/dto/partner.h"
 #include "model/dto/registration.h"
 #include "model/dto/registration_token.h"
+#include "model/dto/role.h"
 #include "model/dto/service.h"
 #include "model/dto/session.h"
 #include "table_headers.h"
@@ -159,7 +160,7 @@ TEST(DtoRecordsTest, AccountRegistrationTokensHaveNoColumn) {
 template <class T>
 class DtoRoundTripTest : public ::testing::Test {};
 
-using DtoRecordTypes = ::testing::Types<Account, Client, Partner, Registration, Session, RegistrationToken,
+using DtoRecordTypes = ::testing::Types<Account, Client, Partner, Role, Registration, Session, RegistrationToken,
                                         Service, HistoryEntry, Meta, BaseModelRef>;
 TYPED_TEST_SUITE(DtoRoundTripTest, DtoRecordTypes);
 

@@ -32,7 +32,7 @@ inline std::string_view SampleValueText(std::string_view typeName) {
   return it == samples.end() ? std::string_view() : it->second;
 }
 
-// Fills the value at `view` with sample data; references are followed `depth` levels deep.
+// Fills the value at `view` with sample data; references and lists are filled `depth` levels deep.
 inline void FillSample(recordio::MutView view, int depth = 2) {
   using recordio::Kind;
   const recordio::TypeInfo& t = *view.type;
@@ -67,7 +67,7 @@ inline void FillSample(recordio::MutView view, int depth = 2) {
       if (depth > 0) FillSample({&t.element(), t.boxEmplace(view.data)}, depth - 1);
       break;
     case Kind::List:
-      FillSample({&t.element(), t.listAppend(view.data)}, depth);
+      if (depth > 0) FillSample({&t.element(), t.listAppend(view.data)}, depth - 1);
       break;
     case Kind::Map:
       FillSample({&t.element(), t.mapEmplace(view.data, "key")}, depth);

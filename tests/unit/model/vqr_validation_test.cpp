@@ -83,15 +83,25 @@ TEST_F(VQRMessagesTest, ClaimSumFinding) {
             "optionally interest (5,00)");
 }
 
-TEST(VQRValidationTest, VQR2AndVQR3HaveNoRulesOfTheirOwn) {
-  EXPECT_EQ(recordio::TypeInfoOf<VQR2>().validate, nullptr);
-  EXPECT_EQ(recordio::TypeInfoOf<VQR3>().validate, nullptr);
-}
-
 VQRPLZ Postcode(const char* id) {
   VQRPLZ p;
   p.key.ID = id;
   return p;
+}
+
+TEST(VQRValidationTest, Identifiers) {
+  EXPECT_EQ(VQR1{}.GetID(), "00000000-0000-0000-0000-000000000000");
+  EXPECT_EQ(VQR2{}.GetID(), "00000000-0000-0000-0000-000000000000");
+  VQR3 v3;
+  v3.key.ID = core::MustParseUUID("aaaaaaaa-aaaa-4aaa-8aaa-aaaaaaaaaaaa");
+  EXPECT_EQ(v3.GetID(), "aaaaaaaa-aaaa-4aaa-8aaa-aaaaaaaaaaaa");
+  EXPECT_EQ(VQRPLZ{}.GetID(), "");
+  EXPECT_EQ(Postcode(" 10115").GetID(), " 10115");
+}
+
+TEST(VQRValidationTest, VQR2AndVQR3HaveNoRulesOfTheirOwn) {
+  EXPECT_EQ(recordio::TypeInfoOf<VQR2>().validate, nullptr);
+  EXPECT_EQ(recordio::TypeInfoOf<VQR3>().validate, nullptr);
 }
 
 TEST(VQRValidationTest, PostcodePartnerDataNeedAPartner) {
