@@ -8,7 +8,7 @@
 #include "platform/device_auth.h"
 #include "platform/router.h"
 #include "platform/test_control.h"
-#include "webdav/http_server.h"
+#include "httpserver/http_server.h"
 
 namespace dz::platform {
 
@@ -40,12 +40,12 @@ class PlatformServer {
 
  private:
   PlatformServer();
-  webdav::HttpResponse Handle(const webdav::HttpRequest& request);
+  httpserver::HttpResponse Handle(const httpserver::HttpRequest& request);
 
   Router router_;
   TestControl control_;
   DeviceAuth auth_;
-  std::unique_ptr<webdav::HttpServer> http_;
+  std::unique_ptr<httpserver::HttpServer> http_;
 };
 
 }  // namespace dz::platform

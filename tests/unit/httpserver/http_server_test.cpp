@@ -1,4 +1,4 @@
-#include "webdav/http_server.h"
+#include "httpserver/http_server.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -17,7 +17,7 @@
 
 #include "platform/self_signed.h"
 
-namespace dz::webdav {
+namespace dz::httpserver {
 namespace {
 
 using namespace std::chrono_literals;
@@ -331,4 +331,4 @@ TEST(HttpServer, RefusesAnUnusableIdentity) {
 }
 
 }  // namespace
-}  // namespace dz::webdav
+}  // namespace dz::httpserver
