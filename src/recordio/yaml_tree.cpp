@@ -19,11 +19,11 @@ struct LimitExceeded {
 
 // Builds the tree from the parser's events; aliases take the node their anchor named. Aliases
 // let a small input stand for a huge or endless document, so the builder refuses an alias to a
-// node that contains it, a document whose nodes, with every alias expanded, would outnumber
-// `maxExpandedNodes`, and one nested deeper than kMaxYamlDepth once expanded.
+// node that contains it, a document whose expanded measure (see YamlLimits) would pass
+// `maxExpanded`, and one nested deeper than kMaxYamlDepth once expanded.
 class TreeBuilder : public YAML::EventHandler {
  public:
-  TreeBuilder(YamlTree& tree, std::uint64_t maxExpandedNodes) : tree_(tree), maxExpandedNodes_(maxExpandedNodes) {}
+  TreeBuilder(YamlTree& tree, std::uint64_t maxExpanded) : tree_(tree), maxExpanded_(maxExpanded) {}
 
   void OnDocumentStart(const YAML::Mark&) override {}
   void OnDocumentEnd() override {}
@@ -72,7 +72,7 @@ class TreeBuilder : public YAML::EventHandler {
     const std::uint32_t index = tree_.add(node);
     size_.push_back(node.type == YamlNode::Type::Sequence || node.type == YamlNode::Type::Mapping
                         ? ExpandedSize{}
-                        : ExpandedSize{1, 1});
+                        : ExpandedSize{1 + node.text.size(), 1});
     if (anchor != YAML::NullAnchor) {
       if (anchors_.size() <= anchor) anchors_.resize(anchor + 1);
       anchors_[anchor] = index;
@@ -97,7 +97,7 @@ class TreeBuilder : public YAML::EventHandler {
     for (const std::uint32_t child : std::span(pending_).subspan(done.firstChild)) {
       total.expanded += size_[child].expanded;
       total.depth = std::max(total.depth, size_[child].depth + 1);
-      if (total.expanded > maxExpandedNodes_)
+      if (total.expanded > maxExpanded_)
         throw LimitExceeded{"document contains excessive aliasing"};
     }
     if (total.depth > kMaxYamlDepth) throw LimitExceeded{"document nested too deeply"};
@@ -107,7 +107,7 @@ class TreeBuilder : public YAML::EventHandler {
   }
 
   YamlTree& tree_;
-  const std::uint64_t maxExpandedNodes_;
+  const std::uint64_t maxExpanded_;
   std::vector<ExpandedSize> size_;
   std::vector<std::uint32_t> anchors_;
   std::vector<OpenCollection> open_;
@@ -116,12 +116,12 @@ class TreeBuilder : public YAML::EventHandler {
 
 }  // namespace
 
-core::Result<YamlTree> ReadYamlTreeByEvents(std::string_view input) {
+core::Result<YamlTree> ReadYamlTreeByEvents(std::string_view input, const YamlLimits& limits) {
   try {
     std::istringstream stream{std::string(input)};
     YAML::Parser parser(stream);
     YamlTree tree;
-    TreeBuilder builder(tree, std::max<std::uint64_t>(kMinExpandedYamlNodes, kExpandedYamlNodesPerByte * input.size()));
+    TreeBuilder builder(tree, std::max(limits.minExpanded, limits.expandedPerByte * input.size()));
     parser.HandleNextDocument(builder);
     return tree;
   } catch (const YAML::Exception& e) {
@@ -131,9 +131,11 @@ core::Result<YamlTree> ReadYamlTreeByEvents(std::string_view input) {
   }
 }
 
-core::Result<YamlTree> ReadYamlTree(std::string_view input) {
+core::Result<YamlTree> ReadYamlTree(std::string_view input, const YamlLimits& limits) {
+  // The block reader reads no aliases and nests at most a few hundred levels: what it reads
+  // stands for little more than the input itself.
   if (auto tree = ReadBlockYaml(input)) return std::move(*tree);
-  return ReadYamlTreeByEvents(input);
+  return ReadYamlTreeByEvents(input, limits);
 }
 
 }  // namespace dz::recordio

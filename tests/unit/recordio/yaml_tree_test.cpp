@@ -63,6 +63,13 @@ std::string DeepAliasChain(int levels, int depth) {
   return out;
 }
 
+// A text of `length` bytes, anchored, and a list of `uses` aliases of it.
+std::string LongTextAliased(std::size_t length, int uses) {
+  std::string out = "text: &t " + std::string(length, 'x') + "\nlist: [*t";
+  for (int i = 1; i < uses; ++i) out += ", *t";
+  return out + "]\n";
+}
+
 TEST(YamlTreeTest, RefusesDocumentsThatAliasesMakeHugeEndlessOrTooDeep) {
   struct Case {
     const char* name;
@@ -74,6 +81,7 @@ TEST(YamlTreeTest, RefusesDocumentsThatAliasesMakeHugeEndlessOrTooDeep) {
       {"reference to an enclosing mapping", "a: &m\n  b: [1, *m]\n", "yaml: alias refers to a node that contains it"},
       {"alias bomb", AliasChain(9, 9), "yaml: document contains excessive aliasing"},
       {"deep once expanded", DeepAliasChain(12, 100), "yaml: document nested too deeply"},
+      {"long text aliased often", LongTextAliased(50000, 100), "yaml: document contains excessive aliasing"},
   };
   for (const Case& c : cases) {
     const auto tree = ReadYamlTree(c.input);
@@ -85,6 +93,9 @@ TEST(YamlTreeTest, RefusesDocumentsThatAliasesMakeHugeEndlessOrTooDeep) {
 TEST(YamlTreeTest, AcceptsAliasesWithinTheLimits) {
   EXPECT_TRUE(ReadYamlTree(AliasChain(4, 9)).has_value()) << "6561 scalars once expanded";
   EXPECT_TRUE(ReadYamlTree(DeepAliasChain(9, 100)).has_value()) << "900 collections deep once expanded";
+  EXPECT_TRUE(ReadYamlTree(LongTextAliased(50000, 10)).has_value()) << "ten times the input";
+  EXPECT_FALSE(ReadYamlTree(AliasChain(4, 9), YamlLimits{.expandedPerByte = 1, .minExpanded = 100}).has_value())
+      << "tighter limits";
 }
 
 TEST(YamlTreeTest, MalformedInputNamesTheLine) {
