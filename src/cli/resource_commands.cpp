@@ -15,7 +15,7 @@
 #include "recordio/console.h"
 #include "recordio/output.h"
 #include "recordio/read_input.h"
-#include "recordio/util.h"
+#include "core/unicode.h"
 
 namespace dz::cli {
 
@@ -195,7 +195,7 @@ std::unique_ptr<Command> GetRootCommand(const HandlerPtr& h, std::vector<std::st
   auto cmd = std::make_unique<Command>();
   cmd->Use = core::ToLower(h->Use);
   cmd->Aliases = std::move(aliases);
-  cmd->Short = recordio::CapitalizeFirst(h->Use) + " " + core::i18n::T("management");
+  cmd->Short = core::CapitalizeFirst(h->Use) + " " + core::i18n::T("management");
   cmd->Run = [h](Command&, const Args&) -> core::Status {
     if (Format() == "xlsx") core::console::ConsoleExitWithErrorString(core::i18n::T("xlsx_only_export|xlsx is only available for export"));
     OwnedValue list = h->NewRecordList();

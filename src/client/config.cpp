@@ -11,7 +11,6 @@
 #include <fstream>
 #include <memory>
 #include <random>
-#include <sstream>
 #include <system_error>
 
 #include "client/config_yaml.h"
@@ -151,9 +150,11 @@ void ConfigStore::ReadConfigFile() {
     fileUnusable_ = fs::exists(ConfigFileUsed(), ec);
     return;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  auto tree = ParseConfigYaml(text.str());
+  // One byte more than the reader accepts is enough to tell that the file is too large.
+  std::string text(kMaxConfigYamlBytes + 1, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<std::size_t>(in.gcount()));
+  auto tree = ParseConfigYaml(text);
   if (!tree) {
     fileUnusable_ = true;
     return;

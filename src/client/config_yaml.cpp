@@ -1,13 +1,12 @@
 #include "client/config_yaml.h"
 
-#include <charconv>
+#include <algorithm>
 #include <cmath>
-#include <regex>
-
-#include <yaml-cpp/yaml.h>
 
 #include "core/fmt.h"
+#include "core/types/yaml_scalar.h"
 #include "core/unicode.h"
+#include "recordio/yaml_tree.h"
 #include "recordio/yaml_writer.h"
 
 namespace dz::client {
@@ -114,55 +113,51 @@ void EmitBlock(const json& v, int indent, std::string& out) {
   }
 }
 
-// Resolves a plain scalar the way YAML's core schema does.
-json ResolvePlain(const std::string& s) {
-  if (s.empty() || s == "~" || s == "null" || s == "Null" || s == "NULL") return nullptr;
-  if (s == "true" || s == "True" || s == "TRUE") return true;
-  if (s == "false" || s == "False" || s == "FALSE") return false;
-  static const std::regex kInt("[-+]?[0-9]+");
-  static const std::regex kFloat(R"([-+]?(\.[0-9]+|[0-9]+(\.[0-9]*)?)([eE][-+]?[0-9]+)?)");
-  if (std::regex_match(s, kInt)) {
-    std::int64_t n = 0;
-    const char* begin = s.data() + (s.front() == '+' ? 1 : 0);
-    const auto [end, ec] = std::from_chars(begin, s.data() + s.size(), n);
-    if (ec == std::errc() && end == s.data() + s.size()) return n;
-    return s;
-  }
-  if (std::regex_match(s, kFloat)) return std::strtod(s.c_str(), nullptr);
-  if (s == ".inf" || s == "+.inf" || s == ".Inf" || s == ".INF") return HUGE_VAL;
-  if (s == "-.inf" || s == "-.Inf" || s == "-.INF") return -HUGE_VAL;
-  if (s == ".nan" || s == ".NaN" || s == ".NAN") return std::nan("");
-  return s;
+// Reading stands for at most this much per byte of the file (see recordio::YamlLimits): a sound
+// configuration file needs about two, so aliases cannot make it cost much more than its size.
+constexpr recordio::YamlLimits kConfigYamlLimits{.expandedPerByte = 4, .minExpanded = 10000};
+
+// Whether `text` is a sign and decimal digits only.
+bool IsDecimalInteger(std::string_view text) {
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) text.remove_prefix(1);
+  return !text.empty() && std::ranges::all_of(text, core::IsAsciiDigit);
 }
 
-core::Result<json> ToTree(const YAML::Node& node) {
-  switch (node.Type()) {
-    case YAML::NodeType::Undefined:
-    case YAML::NodeType::Null: return json(nullptr);
-    case YAML::NodeType::Scalar: {
-      const std::string& text = node.Scalar();
-      const std::string& tag = node.Tag();
-      if (tag == "?" || (tag.starts_with("tag:yaml.org,2002:") && tag != "tag:yaml.org,2002:str")) {
-        return ResolvePlain(text);
-      }
-      return json(text);
-    }
-    case YAML::NodeType::Sequence: {
+// A plain scalar resolved by the rules record YAML follows: integers, floats and booleans; other
+// texts stay texts, and so do integers too large for 64 bits (their digits are kept exactly).
+json PlainScalar(std::string_view text) {
+  const core::YamlToken token{.kind = core::YamlToken::Kind::Scalar, .text = text};
+  if (const auto i = core::YamlInt(token)) return *i;
+  if (core::YamlTag(token) == "!!bool") return *core::YamlBool(token);
+  if (const auto f = core::YamlFloat(token); f && !IsDecimalInteger(text)) return *f;
+  return std::string(text);
+}
+
+// The settings tree of a node; mapping keys lower-cased, a later key replacing an earlier one.
+core::Result<json> ToTree(const recordio::YamlTree& tree, const recordio::YamlNode& node) {
+  using Type = recordio::YamlNode::Type;
+  switch (node.type) {
+    case Type::Null: return json(nullptr);
+    case Type::Scalar: return node.quoted ? json(std::string(node.text)) : PlainScalar(node.text);
+    case Type::Sequence: {
       json arr = json::array();
-      for (const auto& item : node) {
-        auto v = ToTree(item);
+      for (const std::uint32_t item : tree.children(node)) {
+        auto v = ToTree(tree, tree.at(item));
         if (!v) return v;
         arr.push_back(std::move(*v));
       }
       return arr;
     }
-    case YAML::NodeType::Map: {
+    case Type::Mapping: {
       json obj = json::object();
-      for (const auto& entry : node) {
-        if (!entry.first.IsScalar()) return core::Fail(core::NewError("yaml: mapping key is not a scalar"));
-        auto v = ToTree(entry.second);
+      const auto links = tree.children(node);
+      for (std::size_t i = 0; i + 1 < links.size(); i += 2) {
+        const recordio::YamlNode& key = tree.at(links[i]);
+        if (key.type != Type::Scalar)
+          return core::Fail(core::Errorf("yaml: line %d: mapping key is not a scalar", key.line));
+        auto v = ToTree(tree, tree.at(links[i + 1]));
         if (!v) return v;
-        obj[core::ToLower(entry.first.Scalar())] = std::move(*v);
+        obj[core::ToLower(key.text)] = std::move(*v);
       }
       return obj;
     }
@@ -180,19 +175,14 @@ std::string EmitConfigYaml(const nlohmann::json& tree) {
 }
 
 core::Result<nlohmann::json> ParseConfigYaml(std::string_view text) {
-  YAML::Node doc;
-  try {
-    doc = YAML::Load(std::string(text));
-  } catch (const YAML::Exception& e) {
-    return core::Fail(core::Errorf("yaml: %s", e.what()));
-  }
-  if (doc.IsNull() || !doc.IsDefined()) return nlohmann::json::object();
-  if (!doc.IsMap()) return core::Fail(core::NewError("yaml: the document is not a mapping"));
-  try {
-    return ToTree(doc);
-  } catch (const YAML::Exception& e) {
-    return core::Fail(core::Errorf("yaml: %s", e.what()));
-  }
+  if (text.size() > kMaxConfigYamlBytes)
+    return core::Fail(core::Errorf("yaml: the file is larger than %d bytes", kMaxConfigYamlBytes));
+  auto tree = recordio::ReadYamlTree(text, kConfigYamlLimits);
+  if (!tree) return core::Fail(tree.error());
+  if (tree->empty() || tree->root().type == recordio::YamlNode::Type::Null) return nlohmann::json::object();
+  if (tree->root().type != recordio::YamlNode::Type::Mapping)
+    return core::Fail(core::NewError("yaml: the document is not a mapping"));
+  return ToTree(*tree, tree->root());
 }
 
 }  // namespace dz::client

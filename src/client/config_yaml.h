@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -14,9 +15,14 @@ namespace dz::client {
 // booleans and null plain, lists as block sequences.
 std::string EmitConfigYaml(const nlohmann::json& tree);
 
+// The largest configuration file that is read; a larger one counts as unreadable.
+inline constexpr std::size_t kMaxConfigYamlBytes = 256 * 1024;
+
 // Reads the configuration file's YAML into a settings tree: mapping keys lower-cased, quoted
-// scalars as texts, plain scalars resolved to null, booleans, integers, floats or texts.
-// An empty document gives an empty tree; a document that is not a mapping is an error.
+// scalars as texts, plain scalars resolved as record YAML resolves them (null, booleans,
+// integers, floats; integers beyond 64 bits and everything else stay texts). An empty document
+// gives an empty tree; a document that is not a mapping, a file over kMaxConfigYamlBytes and a
+// document whose aliases stand for far more than the file (see recordio::YamlLimits) are errors.
 core::Result<nlohmann::json> ParseConfigYaml(std::string_view text);
 
 }  // namespace dz::client

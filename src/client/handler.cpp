@@ -12,7 +12,7 @@
 #include "core/types/json_text.h"
 #include "recordio/json_reader.h"
 #include "recordio/json_writer.h"
-#include "recordio/util.h"
+#include "core/url.h"
 #include "recordio/validation.h"
 
 namespace dz::client {
@@ -268,7 +268,7 @@ core::Result<nlohmann::json> ResourceHandler::Sync(std::string_view bytes) const
 core::Result<nlohmann::json> ResourceHandler::Updates(std::string_view since) const {
   auto url = GetUrl("/" + Group + "/" + Resource + "/updates");
   if (!url) return core::Fail(url.error());
-  const std::string target = recordio::AppendUrlParam(*url, "since", std::string(since));
+  const std::string target = core::AppendUrlParam(*url, "since", std::string(since));
   auto res = FetchAuthorized(target, "GET", AcceptJSON(), kExportTimeout);
   if (!res) return core::Fail(core::i18n::Errorf("http_get_updates_error", Resource, res.error().Text()));
   if (res->Status != kOK) return core::Fail(FailedStatus("updates_failed", *res));

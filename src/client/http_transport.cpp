@@ -6,6 +6,7 @@
 #include <curl/curl.h>
 
 #include "core/fmt.h"
+#include "core/http_syntax.h"
 #include "core/unicode.h"
 
 namespace dz::client {
@@ -107,7 +108,7 @@ struct CurlHandles {
 }  // namespace
 
 std::string CanonicalHeaderKey(std::string_view name) {
-  if (!IsHttpToken(name)) return std::string(name);
+  if (!core::IsHttpToken(name)) return std::string(name);
   std::string out(name);
   bool upper = true;
   for (char& c : out) {
@@ -118,9 +119,9 @@ std::string CanonicalHeaderKey(std::string_view name) {
 }
 
 core::Status ValidateRequest(const OutgoingRequest& request) {
-  if (!IsHttpToken(request.Method)) return core::Fail(core::Errorf("invalid method %q", request.Method));
+  if (!core::IsHttpToken(request.Method)) return core::Fail(core::Errorf("invalid method %q", request.Method));
   for (const auto& [name, _] : request.Headers)
-    if (!IsHttpToken(name)) return core::Fail(core::Errorf("invalid header field name %q", name));
+    if (!core::IsHttpToken(name)) return core::Fail(core::Errorf("invalid header field name %q", name));
   return {};
 }
 
@@ -183,7 +184,7 @@ std::expected<RawReply, TransferFailure> Transfer(const OutgoingRequest& request
   }
 
   for (const auto& [name, value] : request.Headers) {
-    const std::string v = WithoutLineBreaks(value);
+    const std::string v = core::WithoutLineBreaks(value);
     // libcurl drops a header given as "Name:"; "Name;" sends it with an empty value.
     h.AddHeader(v.empty() ? name + ";" : name + ": " + v);
   }
@@ -204,23 +205,6 @@ std::expected<RawReply, TransferFailure> Transfer(const OutgoingRequest& request
   }
   if (!got.headComplete) return fail(Stage::Transport, where + ": no reply");
   return RawReply{got.status, std::move(got.statusText), std::move(got.headers), std::move(got.body), since(got.headAt)};
-}
-
-bool IsHttpToken(std::string_view s) {
-  if (s.empty()) return false;
-  for (char c : s) {
-    if (std::isalnum(static_cast<unsigned char>(c))) continue;
-    if (std::string_view("!#$%&'*+-.^_`|~").find(c) == std::string_view::npos) return false;
-  }
-  return true;
-}
-
-std::string WithoutLineBreaks(std::string_view value) {
-  std::string out;
-  out.reserve(value.size());
-  for (char c : value)
-    if (c != '\r' && c != '\n') out.push_back(c);
-  return out;
 }
 
 }  // namespace dz::client

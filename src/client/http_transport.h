@@ -79,12 +79,4 @@ std::expected<RawReply, TransferFailure> Transfer(const OutgoingRequest& request
 // that cannot stand in a header name is returned unchanged.
 std::string CanonicalHeaderKey(std::string_view name);
 
-// Whether `s` is a non-empty HTTP token: letters, digits and !#$%&'*+-.^_`|~ only (the form of
-// methods and header names).
-bool IsHttpToken(std::string_view s);
-
-// `value` with every carriage return and line feed dropped, so a header value cannot open a new
-// header line.
-std::string WithoutLineBreaks(std::string_view value);
-
 }  // namespace dz::client

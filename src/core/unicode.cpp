@@ -198,4 +198,14 @@ bool EqualFoldAscii(std::string_view a, std::string_view b) {
   return true;
 }
 
+std::string CapitalizeFirst(std::string_view text) {
+  if (text.empty()) return {};
+  std::size_t size = 0;
+  const char32_t first = DecodeRune(text, size);
+  std::string out;
+  AppendRune(out, ToUpperRune(first));
+  out += text.substr(size);
+  return out;
+}
+
 }  // namespace dz::core

@@ -41,6 +41,9 @@ std::string_view TrimSpace(std::string_view s);
 // Words are runs of letters, marks, digits and connectors ("_"); an apostrophe, point or colon
 // between two such runes stays inside the word, any other rune separates words.
 std::string TitleWords(std::string_view s);
+// The text with its first character in upper case; a first byte that starts no valid UTF-8
+// character becomes U+FFFD.
+std::string CapitalizeFirst(std::string_view text);
 // Whether `a` and `b` are equal under simple Unicode case folding (Go's strings.EqualFold).
 bool EqualFold(std::string_view a, std::string_view b);
 // Whether `a` and `b` are equal when ASCII letters are compared without regard to case; every

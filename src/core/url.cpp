@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "core/empty_text.h"
 #include "core/fmt.h"
 #include "core/hex.h"
 #include "core/unicode.h"
@@ -216,6 +217,31 @@ Url ResolveReference(const Url& base, const Url& ref) {
   t.Scheme = base.Scheme;
   t.Fragment = ref.Fragment;
   return t;
+}
+
+std::string QueryEscape(std::string_view value) {
+  std::string out;
+  out.reserve(value.size());
+  for (const char c : value) {
+    if (IsUnreserved(c)) {
+      out += c;
+    } else if (c == ' ') {
+      out += '+';
+    } else {
+      out += Sprintf("%%%02X", static_cast<unsigned char>(c));
+    }
+  }
+  return out;
+}
+
+std::string AppendUrlParam(std::string_view url, std::string_view name, const std::optional<std::string>& value) {
+  std::string out(url);
+  if (!value || IsEmptyText(*value)) return out;
+  out += url.find('?') == std::string_view::npos ? '?' : '&';
+  out += name;
+  out += '=';
+  out += QueryEscape(*value);
+  return out;
 }
 
 }  // namespace dz::core

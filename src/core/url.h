@@ -46,4 +46,12 @@ Result<Url> ParseUrl(std::string_view text);
 // Resolves `ref` against `base` as RFC 3986 section 5.2 prescribes (dot segments removed).
 Url ResolveReference(const Url& base, const Url& ref);
 
+// Escapes a query parameter value: letters, digits and "-_.~" stay, a blank becomes "+", every
+// other byte "%XX" with upper-case hexadecimal digits.
+std::string QueryEscape(std::string_view value);
+
+// The URL with "name=value" (value query-escaped) appended after "?" or, when the URL already
+// has a query, "&"; unchanged when the value is absent, blank or the nil-UUID text.
+std::string AppendUrlParam(std::string_view url, std::string_view name, const std::optional<std::string>& value);
+
 }  // namespace dz::core

@@ -4,7 +4,7 @@
 
 #include "core/types/parse_time.h"
 #include "core/unicode.h"
-#include "recordio/util.h"
+#include "core/url.h"
 
 namespace dz::model {
 
@@ -30,8 +30,8 @@ core::Status ExportOptions::SetStatusString(std::string_view text) {
 
 std::string ExportOptions::GetOptionsUrl(std::string_view url) const {
   std::string out(url);
-  if (Since) out = recordio::AppendUrlParam(out, "since", Since->UnixMilliString());
-  if (Status) out = recordio::AppendUrlParam(out, "status", Status->ID());
+  if (Since) out = core::AppendUrlParam(out, "since", Since->UnixMilliString());
+  if (Status) out = core::AppendUrlParam(out, "status", Status->ID());
   return out;
 }
 

@@ -14,7 +14,7 @@
 #include "core/types/iban.h"
 #include "core/types/time.h"
 #include "core/types/uuid.h"
-#include "recordio/geo.h"
+#include "recordio/geo_point.h"
 #include "recordio/ref.h"
 #include "recordio/type_info.h"
 
@@ -91,8 +91,8 @@ struct Address {
   recordio::Ref<recordio::GeoPoint> GeoPoint;
 
   // When street, zip and city are set and no coordinates are, stores the coordinates that `lookup`
-  // finds for "<street> <zip> <city>"; a failed lookup leaves the coordinates unset.
-  void ResolveCoordinates(const CoordinatesLookup& lookup = recordio::GetCoordinates);
+  // (the server passes its geocoding client) finds for "<street> <zip> <city>"; a failed lookup leaves the coordinates unset.
+  void ResolveCoordinates(const CoordinatesLookup& lookup);
   // Drops the coordinates.
   void InvalidateAddress() { GeoPoint.reset(); }
   // Whether street, city and zip are all unset (country and coordinates do not count).

@@ -77,11 +77,25 @@ class YamlTree {
   std::deque<std::string> texts_;
 };
 
+// How much a document may stand for with every alias expanded, so aliases cannot make a small
+// input cost gigabytes to walk. The measure counts one per node and one per byte of scalar text.
+struct YamlLimits {
+  // The measure allowed per byte of input.
+  std::uint64_t expandedPerByte = 20;
+  // The measure every input may reach, however short.
+  std::uint64_t minExpanded = 100000;
+};
+
+// The deepest nesting of collections a document may have with every alias expanded.
+inline constexpr std::uint32_t kMaxYamlDepth = 1000;
+
 // Reads the first YAML document of `input` into a tree; scalar texts may point into `input`.
 // Input without a document gives an empty tree; malformed input fails with "yaml: line N: ...".
-core::Result<YamlTree> ReadYamlTree(std::string_view input);
+// A document that exceeds `limits` or kMaxYamlDepth, or holds an alias to a node that contains
+// it, fails with "yaml: <reason>": the tree is free of cycles and cheap to walk in full.
+core::Result<YamlTree> ReadYamlTree(std::string_view input, const YamlLimits& limits = {});
 
 // Reads the first document through the general YAML parser; the same contract as ReadYamlTree.
-core::Result<YamlTree> ReadYamlTreeByEvents(std::string_view input);
+core::Result<YamlTree> ReadYamlTreeByEvents(std::string_view input, const YamlLimits& limits = {});
 
 }  // namespace dz::recordio

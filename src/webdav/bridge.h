@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "webdav/http_server.h"
+#include "webdav/http_types.h"
 
 namespace dz::webdav {
 

@@ -1,10 +1,17 @@
 #pragma once
 
-// The one place that names the HTTP server's request and response types; the handler uses only
-// these aliases.
-#include "webdav/http_server.h"
+// The one place that brings the HTTP server's types into the WebDAV bridge.
+#include "httpserver/http_server.h"
 
 namespace dz::webdav {
+
+using httpserver::HeaderList;
+using httpserver::HttpHandler;
+using httpserver::HttpRequest;
+using httpserver::HttpResponse;
+using httpserver::HttpServer;
+using httpserver::HttpServerOptions;
+using httpserver::TlsIdentity;
 
 // A request as the HTTP server hands it over.
 using Request = HttpRequest;

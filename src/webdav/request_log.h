@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "webdav/http_server.h"
+#include "webdav/http_types.h"
 
 namespace dz::webdav {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/error.h"
-#include "webdav/http_server.h"
+#include "webdav/http_types.h"
 
 namespace dz::webdav {
 

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <regex>
-
 #include "harness.h"
 
 namespace dz::e2e {
@@ -87,15 +85,14 @@ TEST(CommandLine, UsageErrorsPrintErrorAndUsageAndEndWithStatusOne) {
 
 TEST(CommandLine, QuietAndDryOptionsReachTheCommand) {
   Sandbox s;
-  const std::regex uuid("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}\n");
   const RunResult quiet = s.Run({"-q", "--format", "json", "uuid"});
   EXPECT_EQ(quiet.status, 0);
-  EXPECT_TRUE(std::regex_match(quiet.out, uuid)) << quiet.out;
+  EXPECT_TRUE(IsUuidLine(quiet.out)) << quiet.out;
 
   const RunResult dry = s.Run({"uuid", "-dq"});
   EXPECT_EQ(dry.status, 0);
   ASSERT_TRUE(dry.out.starts_with("DRY RUN\n")) << dry.out;
-  EXPECT_TRUE(std::regex_match(dry.out.substr(8), uuid)) << dry.out;
+  EXPECT_TRUE(IsUuidLine(dry.out.substr(8))) << dry.out;
 }
 
 TEST(CommandLine, UrlWithoutCommandSwitchesNothing) {

@@ -188,6 +188,21 @@ TEST(ConfigStore, AnUnparsableFileIsKeptBeforeTheFirstWrite) {
   EXPECT_EQ(s.Run({"server"}).err, "") << "no warning once the file is sound";
 }
 
+// Configuration files made to hurt the reader: a plain number of 40,000 digits, and 342 bytes
+// of aliases that stand for 387 million texts. Neither may stop a command.
+TEST(ConfigStore, HostileFilesStopNoCommand) {
+  for (const char* fixture : {"long_number.yaml", "alias_bomb.yaml"}) {
+    Sandbox s;
+    std::ifstream in(fs::path(DZ_FIXTURES) / "config" / fixture, std::ios::binary);
+    const std::string text(std::istreambuf_iterator<char>(in), {});
+    ASSERT_GT(text.size(), 300u) << fixture;
+    WriteConfig(s, text);
+    const RunResult r = s.Run({"uuid"});
+    EXPECT_EQ(r.status, 0) << fixture << ": " << r.err;
+    EXPECT_TRUE(IsUuidLine(r.out)) << fixture << ": " << r.out;
+  }
+}
+
 TEST(ConfigStore, LanguageCommand) {
   Sandbox s;
   const RunResult unsupported = s.Run({"language", "xx"});

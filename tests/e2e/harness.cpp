@@ -160,4 +160,19 @@ unsigned PermissionBits(const fs::path& path) {
   return st.st_mode & 07777;
 }
 
+bool IsUuidLine(std::string_view text) {
+  constexpr std::string_view kShape = "xxxxxxxx-xxxx-4xxx-vxxx-xxxxxxxxxxxx\n";
+  if (text.size() != kShape.size()) return false;
+  for (std::size_t i = 0; i < kShape.size(); ++i) {
+    const char c = text[i];
+    const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+    switch (kShape[i]) {
+      case 'x': if (!hex) return false; break;
+      case 'v': if (std::string_view("89ab").find(c) == std::string_view::npos) return false; break;
+      default: if (c != kShape[i]) return false; break;
+    }
+  }
+  return true;
+}
+
 }  // namespace dz::e2e

@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace dz::e2e {
@@ -52,6 +53,9 @@ class Sandbox {
   std::filesystem::path xdg_;
   std::map<std::string, std::string> env_;
 };
+
+// Whether `text` is one random (version 4) UUID in lower-case hexadecimal and a line break.
+bool IsUuidLine(std::string_view text);
 
 // The path of the built davezuz under test.
 std::filesystem::path DavezuzBinary();

@@ -42,8 +42,18 @@ class PlatformProcess {
     }
     ::close(out[1]);
     url_ = ReadLine(out[0]);
-    ::close(out[0]);
-    if (!url_.starts_with("http://127.0.0.1:")) throw std::runtime_error("platform server did not start: " + url_);
+    // Whatever the server prints later is read and dropped until it ends: a closed pipe would
+    // end it with SIGPIPE on its next line.
+    drain_ = std::thread([fd = out[0]] {
+      char buf[4096];
+      while (::read(fd, buf, sizeof buf) > 0) {
+      }
+      ::close(fd);
+    });
+    if (!url_.starts_with("http://127.0.0.1:")) {
+      Stop();
+      throw std::runtime_error("platform server did not start: " + url_);
+    }
   }
 
   ~PlatformProcess() { Stop(); }
@@ -73,19 +83,22 @@ class PlatformProcess {
 
   // Stops the server (SIGTERM; SIGKILL when it does not end in time).
   void Stop() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    int status = 0;
-    for (int i = 0; i < 100; ++i) {
-      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        return;
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      int status = 0;
+      bool ended = false;
+      for (int i = 0; i < 100 && !ended; ++i) {
+        ended = ::waitpid(pid_, &status, WNOHANG) == pid_;
+        if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(50));
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      if (!ended) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, &status, 0);
+      }
+      pid_ = -1;
     }
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, &status, 0);
-    pid_ = -1;
+    // The server's end closed the pipe, so the drain has stopped reading.
+    if (drain_.joinable()) drain_.join();
   }
 
  private:
@@ -126,6 +139,7 @@ class PlatformProcess {
 
   pid_t pid_ = -1;
   std::string url_;
+  std::thread drain_;
 };
 
 }  // namespace dz::e2e

@@ -39,7 +39,7 @@ std::optional<Exchange> ReadExchange(const std::string& body) {
 }
 
 // A reply in the exchange's shape: every member present, the challenge as Base64 or null.
-webdav::HttpResponse ExchangeReply(const std::string& registrationId, const TokenGrant& grant,
+httpserver::HttpResponse ExchangeReply(const std::string& registrationId, const TokenGrant& grant,
                                    const std::string& challenge, const std::string& sessionId) {
   nlohmann::json j = {
       {"registrationId", registrationId.empty() ? std::string(kNilUuid) : registrationId},
@@ -89,7 +89,7 @@ void DeviceAuth::AddToken(std::string token, TokenGrant grant) {
   tokens_[std::move(token)] = std::move(grant);
 }
 
-std::optional<Session> DeviceAuth::Authorize(const webdav::HttpRequest& request) const {
+std::optional<Session> DeviceAuth::Authorize(const httpserver::HttpRequest& request) const {
   const auto header = request.Header("Authorization");
   constexpr std::string_view kBearer = "Bearer ";
   if (!header || !header->starts_with(kBearer)) return std::nullopt;
@@ -99,7 +99,7 @@ std::optional<Session> DeviceAuth::Authorize(const webdav::HttpRequest& request)
   return it->second;
 }
 
-webdav::HttpResponse DeviceAuth::Register(const Call& call) {
+httpserver::HttpResponse DeviceAuth::Register(const Call& call) {
   const auto in = ReadExchange(call.Http.Body);
   if (!in) return ErrorResponse(400, "malformed request");
   std::lock_guard lock(mu_);
@@ -113,7 +113,7 @@ webdav::HttpResponse DeviceAuth::Register(const Call& call) {
   return ExchangeReply(id, reg.Grant, reg.Challenge, "");
 }
 
-webdav::HttpResponse DeviceAuth::CompleteRegistration(const Call& call) {
+httpserver::HttpResponse DeviceAuth::CompleteRegistration(const Call& call) {
   const auto in = ReadExchange(call.Http.Body);
   if (!in) return ErrorResponse(400, "malformed request");
   std::lock_guard lock(mu_);
@@ -129,7 +129,7 @@ webdav::HttpResponse DeviceAuth::CompleteRegistration(const Call& call) {
   return ExchangeReply(it->first, reg.Grant, "", "");
 }
 
-webdav::HttpResponse DeviceAuth::Login(const Call& call) {
+httpserver::HttpResponse DeviceAuth::Login(const Call& call) {
   const auto in = ReadExchange(call.Http.Body);
   if (!in) return ErrorResponse(400, "malformed request");
   std::lock_guard lock(mu_);
@@ -142,7 +142,7 @@ webdav::HttpResponse DeviceAuth::Login(const Call& call) {
   return ExchangeReply(it->first, reg.Grant, reg.Challenge, "");
 }
 
-webdav::HttpResponse DeviceAuth::CompleteLogin(const Call& call) {
+httpserver::HttpResponse DeviceAuth::CompleteLogin(const Call& call) {
   const auto in = ReadExchange(call.Http.Body);
   if (!in) return ErrorResponse(400, "malformed request");
   std::lock_guard lock(mu_);
@@ -159,7 +159,7 @@ webdav::HttpResponse DeviceAuth::CompleteLogin(const Call& call) {
   return ExchangeReply(it->first, reg.Grant, "", token);
 }
 
-webdav::HttpResponse DeviceAuth::Logout(const Call& call) {
+httpserver::HttpResponse DeviceAuth::Logout(const Call& call) {
   const auto session = Authorize(call.Http);
   if (!session) return ErrorResponse(401, "unauthorized");
   const auto header = *call.Http.Header("Authorization");

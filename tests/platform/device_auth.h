@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/router.h"
-#include "webdav/http_server.h"
+#include "httpserver/http_server.h"
 
 namespace dz::platform {
 
@@ -39,7 +39,7 @@ class DeviceAuth {
   // Makes a registration token usable (once).
   void AddToken(std::string token, TokenGrant grant);
   // The session named by the request's "Authorization: Bearer …" header, if it is open.
-  std::optional<Session> Authorize(const webdav::HttpRequest& request) const;
+  std::optional<Session> Authorize(const httpserver::HttpRequest& request) const;
 
  private:
   struct Registration {
@@ -51,11 +51,11 @@ class DeviceAuth {
     std::string DeviceName;
   };
 
-  webdav::HttpResponse Register(const Call& call);
-  webdav::HttpResponse CompleteRegistration(const Call& call);
-  webdav::HttpResponse Login(const Call& call);
-  webdav::HttpResponse CompleteLogin(const Call& call);
-  webdav::HttpResponse Logout(const Call& call);
+  httpserver::HttpResponse Register(const Call& call);
+  httpserver::HttpResponse CompleteRegistration(const Call& call);
+  httpserver::HttpResponse Login(const Call& call);
+  httpserver::HttpResponse CompleteLogin(const Call& call);
+  httpserver::HttpResponse Logout(const Call& call);
 
   mutable std::mutex mu_;
   std::map<std::string, TokenGrant> tokens_;

@@ -16,10 +16,10 @@ PlatformServer::PlatformServer() {
 
 core::Result<std::unique_ptr<PlatformServer>> PlatformServer::Start(std::uint16_t port) {
   std::unique_ptr<PlatformServer> server(new PlatformServer());
-  webdav::HttpServerOptions options;
+  httpserver::HttpServerOptions options;
   options.Address = "127.0.0.1";
   options.Port = port;
-  auto http = webdav::HttpServer::Start(options, [s = server.get()](const webdav::HttpRequest& r) { return s->Handle(r); });
+  auto http = httpserver::HttpServer::Start(options, [s = server.get()](const httpserver::HttpRequest& r) { return s->Handle(r); });
   if (!http) return core::Fail(http.error());
   server->http_ = std::move(*http);
   return server;
@@ -27,7 +27,7 @@ core::Result<std::unique_ptr<PlatformServer>> PlatformServer::Start(std::uint16_
 
 std::string PlatformServer::Url() const { return core::Sprintf("http://%s", http_->Address()); }
 
-webdav::HttpResponse PlatformServer::Handle(const webdav::HttpRequest& request) {
+httpserver::HttpResponse PlatformServer::Handle(const httpserver::HttpRequest& request) {
   control_.Record(request);
   if (auto fault = control_.Apply(request)) return std::move(*fault);
   return router_.Handle(request);

@@ -9,7 +9,7 @@
 #include "platform/record_store.h"
 #include "platform/router.h"
 #include "platform/test_control.h"
-#include "webdav/http_server.h"
+#include "httpserver/http_server.h"
 
 namespace dz::platform {
 
@@ -43,13 +43,13 @@ class PlatformServer {
 
  private:
   PlatformServer();
-  webdav::HttpResponse Handle(const webdav::HttpRequest& request);
+  httpserver::HttpResponse Handle(const httpserver::HttpRequest& request);
 
   Router router_;
   TestControl control_;
   DeviceAuth auth_;
   RecordStore records_;
-  std::unique_ptr<webdav::HttpServer> http_;
+  std::unique_ptr<httpserver::HttpServer> http_;
 };
 
 }  // namespace dz::platform

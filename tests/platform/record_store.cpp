@@ -10,7 +10,7 @@ namespace dz::platform {
 
 namespace {
 
-using webdav::HttpResponse;
+using httpserver::HttpResponse;
 using nlohmann::json;
 
 constexpr std::string_view kNilUuid = "00000000-0000-0000-0000-000000000000";

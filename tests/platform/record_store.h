@@ -55,18 +55,18 @@ class RecordStore {
   static std::string ListText(const Table& table, bool (*keep)(const Stored&), std::int64_t since,
                               const std::string& status);
 
-  webdav::HttpResponse Create(const Call& call, const Session& s);
-  webdav::HttpResponse Read(const Call& call);
-  webdav::HttpResponse Update(const Call& call, const Session& s);
-  webdav::HttpResponse Delete(const Call& call, const Session& s);
-  webdav::HttpResponse Move(const Call& call, const Session& s, std::string_view action);
-  webdav::HttpResponse Enable(const Call& call, bool enabled);
-  webdav::HttpResponse List(const Call& call, std::string_view which);
-  webdav::HttpResponse Import(const Call& call, const Session& s);
-  webdav::HttpResponse Sync(const Call& call);
-  webdav::HttpResponse Updates(const Call& call);
-  webdav::HttpResponse History(const Call& call);
-  webdav::HttpResponse SeedRoute(const Call& call);
+  httpserver::HttpResponse Create(const Call& call, const Session& s);
+  httpserver::HttpResponse Read(const Call& call);
+  httpserver::HttpResponse Update(const Call& call, const Session& s);
+  httpserver::HttpResponse Delete(const Call& call, const Session& s);
+  httpserver::HttpResponse Move(const Call& call, const Session& s, std::string_view action);
+  httpserver::HttpResponse Enable(const Call& call, bool enabled);
+  httpserver::HttpResponse List(const Call& call, std::string_view which);
+  httpserver::HttpResponse Import(const Call& call, const Session& s);
+  httpserver::HttpResponse Sync(const Call& call);
+  httpserver::HttpResponse Updates(const Call& call);
+  httpserver::HttpResponse History(const Call& call);
+  httpserver::HttpResponse SeedRoute(const Call& call);
 
   std::mutex mu_;
   std::map<std::string, Table> tables_;

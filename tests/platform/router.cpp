@@ -49,7 +49,7 @@ void Router::Add(std::string method, std::string pattern, Route route) {
   entries_.push_back(Entry{std::move(method), Segments(pattern), std::move(route)});
 }
 
-webdav::HttpResponse Router::Handle(const webdav::HttpRequest& request) const {
+httpserver::HttpResponse Router::Handle(const httpserver::HttpRequest& request) const {
   auto [path, query] = SplitTarget(request.Target);
   const auto segments = Segments(path);
   bool pathKnown = false;
@@ -72,11 +72,11 @@ webdav::HttpResponse Router::Handle(const webdav::HttpRequest& request) const {
   return ErrorResponse(404, "not found");
 }
 
-webdav::HttpResponse JsonResponse(int status, const std::string& json) {
-  return webdav::HttpResponse{status, {{"Content-Type", "application/json"}}, json, false};
+httpserver::HttpResponse JsonResponse(int status, const std::string& json) {
+  return httpserver::HttpResponse{status, {{"Content-Type", "application/json"}}, json, false};
 }
 
-webdav::HttpResponse ErrorResponse(int status, std::string_view text) {
+httpserver::HttpResponse ErrorResponse(int status, std::string_view text) {
   return JsonResponse(status, nlohmann::json{{"error", text}}.dump());
 }
 

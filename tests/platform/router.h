@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "webdav/http_server.h"
+#include "httpserver/http_server.h"
 
 namespace dz::platform {
 
@@ -14,7 +14,7 @@ namespace dz::platform {
 // the pattern's ":name" segments.
 struct Call {
   // The request as received.
-  const webdav::HttpRequest& Http;
+  const httpserver::HttpRequest& Http;
   // The target's path (still percent-encoded).
   std::string Path;
   // The target's query text without the "?".
@@ -24,7 +24,7 @@ struct Call {
 };
 
 // Answers one routed request.
-using Route = std::function<webdav::HttpResponse(const Call&)>;
+using Route = std::function<httpserver::HttpResponse(const Call&)>;
 
 // Maps method and path patterns to routes. A pattern is a path whose segments are literal or
 // ":name" (matching any one segment). Routes are tried in the order they were added.
@@ -34,7 +34,7 @@ class Router {
   void Add(std::string method, std::string pattern, Route route);
   // Answers the request with the first matching route; 404 when no pattern matches the path,
   // 405 when patterns match only for other methods.
-  webdav::HttpResponse Handle(const webdav::HttpRequest& request) const;
+  httpserver::HttpResponse Handle(const httpserver::HttpRequest& request) const;
 
  private:
   struct Entry {
@@ -49,8 +49,8 @@ class Router {
 std::pair<std::string, std::string> SplitTarget(std::string_view target);
 
 // A JSON response with the given status.
-webdav::HttpResponse JsonResponse(int status, const std::string& json);
+httpserver::HttpResponse JsonResponse(int status, const std::string& json);
 // A JSON error response {"error": text}.
-webdav::HttpResponse ErrorResponse(int status, std::string_view text);
+httpserver::HttpResponse ErrorResponse(int status, std::string_view text);
 
 }  // namespace dz::platform

@@ -14,22 +14,22 @@ void TestControl::AddRoutes(Router& router) {
   });
   router.Add("DELETE", "/_test/log", [this](const Call&) {
     ClearLog();
-    return webdav::HttpResponse{204, {}, "", false};
+    return httpserver::HttpResponse{204, {}, "", false};
   });
   router.Add("POST", "/_test/fault", [this](const Call& call) {
     const auto j = nlohmann::json::parse(call.Http.Body, nullptr, false);
     auto fault = FaultFromJson(j);
     if (!fault) return ErrorResponse(400, "a fault needs at least a \"path\" text");
     AddFault(std::move(*fault));
-    return webdav::HttpResponse{204, {}, "", false};
+    return httpserver::HttpResponse{204, {}, "", false};
   });
   router.Add("DELETE", "/_test/fault", [this](const Call&) {
     ClearFaults();
-    return webdav::HttpResponse{204, {}, "", false};
+    return httpserver::HttpResponse{204, {}, "", false};
   });
 }
 
-void TestControl::Record(const webdav::HttpRequest& request) {
+void TestControl::Record(const httpserver::HttpRequest& request) {
   if (request.Target.starts_with(kControlPrefix)) return;
   std::lock_guard lock(mu_);
   log_.push_back(LoggedRequest{request.Method, request.Target, request.Headers, request.Body});
@@ -71,19 +71,19 @@ void TestControl::Sleep(std::chrono::milliseconds delay) {
   interrupted_.wait_for(lock, delay, [&] { return interrupt_; });
 }
 
-std::optional<webdav::HttpResponse> TestControl::Apply(const webdav::HttpRequest& request) {
+std::optional<httpserver::HttpResponse> TestControl::Apply(const httpserver::HttpRequest& request) {
   if (request.Target.starts_with(kControlPrefix)) return std::nullopt;
   const auto path = SplitTarget(request.Target).first;
   auto fault = Take(request.Method, path);
   if (!fault) return std::nullopt;
   if (fault->Delay.count() > 0) Sleep(fault->Delay);
   if (fault->Drop) {
-    webdav::HttpResponse dropped;
+    httpserver::HttpResponse dropped;
     dropped.DropConnection = true;
     return dropped;
   }
   if (fault->Status == 0) return std::nullopt;
-  webdav::HttpResponse res{fault->Status, {}, fault->Body, false};
+  httpserver::HttpResponse res{fault->Status, {}, fault->Body, false};
   if (!fault->ContentType.empty()) res.Headers.emplace_back("Content-Type", fault->ContentType);
   res.Headers.insert(res.Headers.end(), fault->Headers.begin(), fault->Headers.end());
   return res;

@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/router.h"
-#include "webdav/http_server.h"
+#include "httpserver/http_server.h"
 
 namespace dz::platform {
 
@@ -21,7 +21,7 @@ struct LoggedRequest {
   // The target as sent (path and query).
   std::string Target;
   // The header fields with their names as received.
-  webdav::HeaderList Headers;
+  httpserver::HeaderList Headers;
   // The body.
   std::string Body;
 };
@@ -43,7 +43,7 @@ struct Fault {
   // The Content-Type of that answer.
   std::string ContentType = "application/json";
   // Further header fields of that answer (e.g. "Location").
-  webdav::HeaderList Headers;
+  httpserver::HeaderList Headers;
   // How many matching requests it applies to; 0 for all until cleared.
   int Times = 0;
 };
@@ -55,7 +55,7 @@ class TestControl {
   void AddRoutes(Router& router);
 
   // Records a request (requests under "/_test/" are not recorded).
-  void Record(const webdav::HttpRequest& request);
+  void Record(const httpserver::HttpRequest& request);
   // Every recorded request, oldest first.
   std::vector<LoggedRequest> Log() const;
   // Forgets every recorded request.
@@ -67,7 +67,7 @@ class TestControl {
   void ClearFaults();
   // Applies the first planned fault for this request: waits its delay and gives the answer that
   // replaces the normal one, if any.
-  std::optional<webdav::HttpResponse> Apply(const webdav::HttpRequest& request);
+  std::optional<httpserver::HttpResponse> Apply(const httpserver::HttpRequest& request);
 
   // Cuts every running and later delay short (at server stop).
   void Interrupt();

@@ -6,13 +6,10 @@
 #include <type_traits>
 #include <variant>
 
+#include "core/empty_text.h"
 #include "core/types/value_traits.h"
 
 namespace dz::core {
-
-// Whether a text counts as empty: nothing but white space, or the nil-UUID text
-// "00000000-0000-0000-0000-000000000000".
-bool IsEmptyText(std::string_view text);
 
 // The extension point for types with an emptiness rule of their own (the field model gives
 // every described record one: empty when all its members are). Specialise it with

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 
 namespace dz::client {
 namespace {
@@ -96,7 +98,7 @@ TEST(ParseConfigYaml, LowerCasesKeysAndResolvesPlainScalars) {
       "on: true\n"
       "empty:\n"
       "tilde: ~\n"
-      "words: [yes, no, 0x10]\n");
+      "words: [yes, no, 0x10, 1_000]\n");
   ASSERT_TRUE(tree) << tree.error().Text();
   const json want = {
       {"context", "ahpk"},
@@ -107,7 +109,7 @@ TEST(ParseConfigYaml, LowerCasesKeysAndResolvesPlainScalars) {
       {"on", true},
       {"empty", nullptr},
       {"tilde", nullptr},
-      {"words", {"yes", "no", "0x10"}},
+      {"words", {"yes", "no", 16, 1000}},
   };
   EXPECT_EQ(*tree, want);
 }
@@ -125,6 +127,39 @@ TEST(ParseConfigYaml, SpecialFloatsAndEmptyDocuments) {
     ASSERT_TRUE(tree) << empty;
     EXPECT_EQ(*tree, json::object());
   }
+}
+
+TEST(ParseConfigYaml, IntegersBeyondSixtyFourBitsStayTexts) {
+  const std::string digits(40000, '7');
+  auto tree = ParseConfigYaml("id: 123456789012345678901234567890\nneg: -9223372036854775809\nlong: " + digits + "\n");
+  ASSERT_TRUE(tree) << tree.error().Text();
+  EXPECT_EQ(*tree, (json{{"id", "123456789012345678901234567890"}, {"neg", "-9223372036854775809"}, {"long", digits}}));
+}
+
+TEST(ParseConfigYaml, ReadsTheLongNumberFixture) {
+  std::ifstream in(std::string(DZ_FIXTURES) + "/config/long_number.yaml", std::ios::binary);
+  auto tree = ParseConfigYaml(std::string(std::istreambuf_iterator<char>(in), {}));
+  ASSERT_TRUE(tree) << tree.error().Text();
+  EXPECT_EQ((*tree)["extra"].get<std::string>().size(), 40000u);
+}
+
+TEST(ParseConfigYaml, RefusesWhatWouldCostFarMoreThanTheFile) {
+  std::ifstream in(std::string(DZ_FIXTURES) + "/config/alias_bomb.yaml", std::ios::binary);
+  const std::string bomb(std::istreambuf_iterator<char>(in), {});
+  const std::pair<std::string, std::string_view> cases[] = {
+      {bomb, "yaml: document contains excessive aliasing"},
+      {"a: &a\n  b: *a\n", "yaml: alias refers to a node that contains it"},
+      {"a: &a [" + std::string(3000, 'x') + "]\nb: [*a, *a, *a, *a, *a]\n", "yaml: document contains excessive aliasing"},
+      {"a: \"" + std::string(kMaxConfigYamlBytes, 'x') + "\"\n", "yaml: the file is larger than 262144 bytes"},
+  };
+  for (const auto& [text, error] : cases) {
+    auto tree = ParseConfigYaml(text);
+    ASSERT_FALSE(tree) << text.substr(0, 40);
+    EXPECT_EQ(tree.error().Text(), error);
+  }
+  auto shared = ParseConfigYaml("a: &a [x, y]\nb: *a\n");
+  ASSERT_TRUE(shared) << "aliases within the limits";
+  EXPECT_EQ((*shared)["b"], (json{"x", "y"}));
 }
 
 TEST(ParseConfigYaml, RefusesWhatIsNoMapping) {

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/self_signed.h"
-#include "webdav/http_server.h"
+#include "httpserver/http_server.h"
 
 namespace dz::client {
 namespace {
@@ -153,12 +153,12 @@ TEST(Transfer, AUrlWithoutSchemeOrHostReachesNoServer) {
 
 TEST(Transfer, VerifiesTheServerCertificate) {
   const auto identity = platform::MakeSelfSignedIdentity("127.0.0.1");
-  webdav::HttpServerOptions options;
-  options.Tls = webdav::TlsIdentity{identity.CertificatePem, identity.PrivateKeyPem};
+  httpserver::HttpServerOptions options;
+  options.Tls = httpserver::TlsIdentity{identity.CertificatePem, identity.PrivateKeyPem};
   bool reached = false;
-  auto server = webdav::HttpServer::Start(options, [&](const webdav::HttpRequest&) {
+  auto server = httpserver::HttpServer::Start(options, [&](const httpserver::HttpRequest&) {
     reached = true;
-    return webdav::HttpResponse{200, {}, "secret", false};
+    return httpserver::HttpResponse{200, {}, "secret", false};
   });
   ASSERT_TRUE(server.has_value());
   auto reply = Transfer(Get("https://127.0.0.1:" + std::to_string((*server)->Port()) + "/"));

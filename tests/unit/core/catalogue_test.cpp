@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <ostream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/catalogue_files.h"
+#include "core/unicode.h"
 
 namespace {
 
@@ -147,12 +148,39 @@ TEST(Catalogue, EveryKeyHasGermanAndNoEmptyText) {
 
 // The printf verbs of a format text in order, each with its flags, width and precision;
 // "%%" counts as a verb because a translation must keep a literal percent sign as well.
-std::vector<std::string> Verbs(std::string_view view) {
-  const std::string text(view);
-  static const std::regex verb(R"(%(?:%|[-+# 0]*(?:\[\d+\])?(?:\d+|\*)?(?:\.(?:\d+|\*)?)?(?:\[\d+\])?[a-zA-Z]))");
+std::vector<std::string> Verbs(std::string_view text) {
+  auto digits = [&](std::size_t& i) {
+    const std::size_t start = i;
+    while (i < text.size() && dz::core::IsAsciiDigit(text[i])) ++i;
+    return i > start;
+  };
+  // An optional argument index "[n]".
+  auto index = [&](std::size_t& i) {
+    std::size_t j = i;
+    if (j < text.size() && text[j] == '[' && digits(++j) && j < text.size() && text[j] == ']') i = j + 1;
+  };
+  // An optional width or precision: digits or "*".
+  auto number = [&](std::size_t& i) {
+    if (i < text.size() && text[i] == '*') ++i;
+    else digits(i);
+  };
   std::vector<std::string> verbs;
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), verb); it != std::sregex_iterator(); ++it) {
-    verbs.push_back(it->str());
+  for (std::size_t start = text.find('%'); start != std::string_view::npos; start = text.find('%', start + 1)) {
+    std::size_t i = start + 1;
+    if (i < text.size() && text[i] == '%') {
+      verbs.emplace_back("%%");
+      start = i;
+      continue;
+    }
+    while (i < text.size() && std::string_view("-+# 0").find(text[i]) != std::string_view::npos) ++i;
+    index(i);
+    number(i);
+    if (i < text.size() && text[i] == '.') number(++i);
+    index(i);
+    if (i < text.size() && ((text[i] >= 'a' && text[i] <= 'z') || (text[i] >= 'A' && text[i] <= 'Z'))) {
+      verbs.emplace_back(text.substr(start, i + 1 - start));
+      start = i;
+    }
   }
   return verbs;
 }
@@ -181,19 +209,54 @@ TEST(Catalogue, TranslationsKeepVerbsAndLineBreaksOfReference) {
 // Catalogue keys written as string literals in one source text: the key argument of the
 // catalogue functions (qualified by i18n::, or called on a language context), of Tl after its
 // language, and of the validation context's AddItem/AddIfEmpty. A key's "|default" part is dropped.
-std::set<std::string> KeysWrittenIn(const std::string& source) {
-  static const std::vector<std::regex> patterns = {
-      std::regex(R"(\bi18n::(?:T|Sprintf|Errorf)\(\s*"([^"]*)\")"),
-      std::regex(R"((?:\.|->)(?:T|Sprintf|Errorf|Printf)\(\s*"([^"]*)\")"),
-      std::regex(R"(\bTl\([^,()]*,\s*"([^"]*)\")"),
-      std::regex(R"(\bAddItem\([^,()]*,\s*"([^"]*)\")"),
-      std::regex(R"(\bAddIfEmpty\([^,()]*,[^,()]*,\s*"([^"]*)\")"),
+std::set<std::string> KeysWrittenIn(std::string_view source) {
+  // What must stand right before a callee's name.
+  enum class Before { I18nQualifier, MemberAccess, WordBoundary };
+  // A catalogue call: its name, what precedes it, and how many arguments come before the key.
+  struct KeyCall {
+    std::string_view name;
+    Before before;
+    int skippedArguments;
   };
+  static constexpr KeyCall kCalls[] = {
+      {"T", Before::I18nQualifier, 0},       {"Sprintf", Before::I18nQualifier, 0}, {"Errorf", Before::I18nQualifier, 0},
+      {"T", Before::MemberAccess, 0},        {"Sprintf", Before::MemberAccess, 0},  {"Errorf", Before::MemberAccess, 0},
+      {"Printf", Before::MemberAccess, 0},   {"Tl", Before::WordBoundary, 1},       {"AddItem", Before::WordBoundary, 1},
+      {"AddIfEmpty", Before::WordBoundary, 2},
+  };
+  auto isWord = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+  auto precededBy = [&](std::size_t at, std::string_view what) {
+    return at >= what.size() && source.substr(at - what.size(), what.size()) == what;
+  };
+  auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+
   std::set<std::string> keys;
-  for (const auto& pattern : patterns) {
-    for (auto it = std::sregex_iterator(source.begin(), source.end(), pattern); it != std::sregex_iterator(); ++it) {
-      const std::string written = (*it)[1].str();
-      keys.insert(written.substr(0, written.find('|')));
+  for (const KeyCall& call : kCalls) {
+    const std::string opening = std::string(call.name) + "(";
+    for (std::size_t at = source.find(opening); at != std::string_view::npos; at = source.find(opening, at + 1)) {
+      switch (call.before) {
+        case Before::I18nQualifier:
+          if (!precededBy(at, "i18n::") || (at > 6 && isWord(source[at - 7]))) continue;
+          break;
+        case Before::MemberAccess:
+          if (!precededBy(at, ".") && !precededBy(at, "->")) continue;
+          break;
+        case Before::WordBoundary:
+          if (at > 0 && isWord(source[at - 1])) continue;
+          break;
+      }
+      std::size_t i = at + opening.size();
+      bool found = true;
+      for (int skipped = 0; skipped < call.skippedArguments && found; ++skipped) {
+        while (i < source.size() && std::string_view(",()").find(source[i]) == std::string_view::npos) ++i;
+        found = i < source.size() && source[i++] == ',';
+      }
+      while (found && i < source.size() && isSpace(source[i])) ++i;
+      if (!found || i >= source.size() || source[i] != '"') continue;
+      const std::size_t close = source.find('"', i + 1);
+      if (close == std::string_view::npos) continue;
+      const std::string_view written = source.substr(i + 1, close - i - 1);
+      keys.emplace(written.substr(0, written.find('|')));
     }
   }
   return keys;

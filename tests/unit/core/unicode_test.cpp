@@ -99,5 +99,13 @@ TEST(EqualFoldAscii, OnlyAsciiLettersIgnoreCase) {
   for (const auto& [a, b, want] : rows) EXPECT_EQ(EqualFoldAscii(a, b), want) << a << " / " << b;
 }
 
+TEST(CapitalizeFirst, UpperCasesTheFirstCharacter) {
+  EXPECT_EQ(CapitalizeFirst("partner"), "Partner");
+  EXPECT_EQ(CapitalizeFirst("ärger"), "Ärger");
+  EXPECT_EQ(CapitalizeFirst(""), "");
+  EXPECT_EQ(CapitalizeFirst("Already"), "Already");
+  EXPECT_EQ(CapitalizeFirst("\xFFrest"), "\xEF\xBF\xBDrest");
+}
+
 }  // namespace
 }  // namespace dz::core

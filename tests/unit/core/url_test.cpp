@@ -96,5 +96,20 @@ TEST(Url, ResolvesReferences) {
   }
 }
 
+TEST(AppendUrlParam, AddsPresentValuesOnly) {
+  const std::string since = AppendUrlParam("/api/client", "since", std::string("1722729600000"));
+  EXPECT_EQ(since, "/api/client?since=1722729600000");
+  EXPECT_EQ(AppendUrlParam(since, "status", std::string("3")), "/api/client?since=1722729600000&status=3");
+  EXPECT_EQ(AppendUrlParam("/api/client", "since", std::nullopt), "/api/client");
+  EXPECT_EQ(AppendUrlParam("/api/client", "since", std::string("   ")), "/api/client");
+  EXPECT_EQ(AppendUrlParam("/api/client", "id", std::string("00000000-0000-0000-0000-000000000000")), "/api/client");
+  EXPECT_EQ(AppendUrlParam("/x", "q", std::string("a b&c")), "/x?q=a+b%26c");
+}
+
+TEST(QueryEscape, KeepsUnreservedBytesOnly) {
+  EXPECT_EQ(QueryEscape("AZaz09-_.~"), "AZaz09-_.~");
+  EXPECT_EQ(QueryEscape("Köln/1+1=2?"), "K%C3%B6ln%2F1%2B1%3D2%3F");
+}
+
 }  // namespace
 }  // namespace dz::core

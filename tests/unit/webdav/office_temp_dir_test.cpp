@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "unit/recordio/capture_stdout.h"
+#include "../recordio/capture_stdout.h"
 
 namespace dz::webdav {
 namespace {

@@ -1,4 +1,4 @@
-#include "core/types/is_empty.h"
+#include "core/empty_text.h"
 
 #include "core/unicode.h"
 

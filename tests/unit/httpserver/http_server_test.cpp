@@ -1,4 +1,4 @@
-#include "webdav/http_server.h"
+#include "httpserver/http_server.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -6,6 +6,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <future>
 #include <mutex>
@@ -17,7 +18,7 @@
 
 #include "platform/self_signed.h"
 
-namespace dz::webdav {
+namespace dz::httpserver {
 namespace {
 
 using namespace std::chrono_literals;
@@ -77,9 +78,11 @@ TEST(HttpServer, BindsLoopbackOnAFreePortAndReportsIt) {
 }
 
 TEST(HttpServer, HandsTheWholeRequestToTheHandler) {
-  HttpRequest seen;
+  // The handler runs on a worker thread: what it saw comes back through a promise.
+  std::promise<HttpRequest> seenPromise;
+  auto seenFuture = seenPromise.get_future();
   auto server = StartServer([&](const HttpRequest& r) {
-    seen = r;
+    seenPromise.set_value(r);
     return Text(201, "made");
   });
   RawConnection c(server->Port());
@@ -87,6 +90,8 @@ TEST(HttpServer, HandsTheWholeRequestToTheHandler) {
   const std::string reply = c.ReadAll();
   EXPECT_TRUE(reply.starts_with("HTTP/1.1 201 Created\r\n")) << reply;
   EXPECT_TRUE(reply.ends_with("\r\n\r\nmade")) << reply;
+  ASSERT_EQ(seenFuture.wait_for(10s), std::future_status::ready);
+  const HttpRequest seen = seenFuture.get();
   EXPECT_EQ(seen.Method, "PROPFIND");
   EXPECT_EQ(seen.Target, "/a%20b?x=1");
   EXPECT_EQ(seen.Body, "hello");
@@ -96,7 +101,7 @@ TEST(HttpServer, HandsTheWholeRequestToTheHandler) {
 }
 
 TEST(HttpServer, ServesSeveralRequestsOnOneConnection) {
-  int count = 0;
+  std::atomic<int> count = 0;
   auto server = StartServer([&](const HttpRequest&) { return Text(200, std::to_string(++count)); });
   RawConnection c(server->Port());
   c.Send("GET / HTTP/1.1\r\nHost: h\r\n\r\n");
@@ -109,14 +114,12 @@ TEST(HttpServer, RunsHandlersConcurrently) {
   std::mutex mu;
   std::condition_variable cv;
   int inside = 0;
-  bool bothInside = false;
   auto server = StartServer([&](const HttpRequest&) {
     std::unique_lock lock(mu);
     ++inside;
     cv.notify_all();
     // Each request waits for the other: this only completes when both run at the same time.
-    bool ok = cv.wait_for(lock, 10s, [&] { return inside == 2; });
-    bothInside = bothInside || ok;
+    const bool ok = cv.wait_for(lock, 10s, [&] { return inside == 2; });
     return Text(200, ok ? "together" : "alone");
   });
   auto ask = [&] {
@@ -131,7 +134,7 @@ TEST(HttpServer, RunsHandlersConcurrently) {
 }
 
 TEST(HttpServer, ClosesAConnectionWhoseHeaderDoesNotArriveInTime) {
-  bool called = false;
+  std::atomic<bool> called = false;
   HttpServerOptions options;
   options.HeaderReadTimeout = 200ms;
   auto server = StartServer([&](const HttpRequest&) {
@@ -147,7 +150,7 @@ TEST(HttpServer, ClosesAConnectionWhoseHeaderDoesNotArriveInTime) {
 TEST(HttpServer, RefusesBodiesOverTheLimit) {
   HttpServerOptions options;
   options.MaxBodyBytes = 10;
-  bool called = false;
+  std::atomic<bool> called = false;
   auto server = StartServer([&](const HttpRequest&) {
     called = true;
     return Text(200, "");
@@ -168,9 +171,10 @@ TEST(HttpServer, RefusesBodiesOverTheLimit) {
 }
 
 TEST(HttpServer, AnswersExpectContinueBeforeReadingTheBody) {
-  std::string body;
+  std::promise<std::string> body;
+  auto bodyFuture = body.get_future();
   auto server = StartServer([&](const HttpRequest& r) {
-    body = r.Body;
+    body.set_value(r.Body);
     return Text(200, "got");
   });
   RawConnection c(server->Port());
@@ -178,7 +182,8 @@ TEST(HttpServer, AnswersExpectContinueBeforeReadingTheBody) {
   EXPECT_TRUE(c.ReadUntil("\r\n\r\n").starts_with("HTTP/1.1 100 Continue"));
   c.Send("abc");
   EXPECT_TRUE(c.ReadAll().ends_with("got"));
-  EXPECT_EQ(body, "abc");
+  ASSERT_EQ(bodyFuture.wait_for(10s), std::future_status::ready);
+  EXPECT_EQ(bodyFuture.get(), "abc");
 }
 
 TEST(HttpServer, HeadGetsTheLengthButNoBody) {
@@ -331,4 +336,4 @@ TEST(HttpServer, RefusesAnUnusableIdentity) {
 }
 
 }  // namespace
-}  // namespace dz::webdav
+}  // namespace dz::httpserver

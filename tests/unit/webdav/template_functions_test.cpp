@@ -1,10 +1,10 @@
-#include "recordio/template_functions.h"
+#include "webdav/template_functions.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-namespace dz::recordio {
+namespace dz::webdav {
 namespace {
 
 TEST(TemplateFunctionsTest, TableHoldsTheFourFunctions) {
@@ -43,4 +43,4 @@ TEST(TemplateFunctionsTest, TextFunctions) {
 }
 
 }  // namespace
-}  // namespace dz::recordio
+}  // namespace dz::webdav

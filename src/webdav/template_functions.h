@@ -11,7 +11,7 @@
 #include "core/error.h"
 #include "core/severity.h"
 
-namespace dz::recordio {
+namespace dz::webdav {
 
 // A function offered to page templates: generic values in, one generic value out.
 using TemplateFunction = std::function<core::Result<nlohmann::json>(std::span<const nlohmann::json>)>;
@@ -35,4 +35,4 @@ std::string url_for(std::string_view text);
 // Built once, read-only afterwards.
 const std::map<std::string, TemplateFunction, std::less<>>& templateFunctions();
 
-}  // namespace dz::recordio
+}  // namespace dz::webdav

@@ -13,7 +13,7 @@
 
 #include "core/error.h"
 
-namespace dz::webdav {
+namespace dz::httpserver {
 
 // Header fields in the order they were received or are to be sent; names keep their spelling.
 using HeaderList = std::vector<std::pair<std::string, std::string>>;
@@ -103,4 +103,4 @@ class HttpServer {
   std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace dz::webdav
+}  // namespace dz::httpserver

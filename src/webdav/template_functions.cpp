@@ -1,8 +1,8 @@
-#include "recordio/template_functions.h"
+#include "webdav/template_functions.h"
 
 #include "core/fmt.h"
 
-namespace dz::recordio {
+namespace dz::webdav {
 namespace {
 
 core::Status WantArgs(std::string_view name, std::span<const nlohmann::json> args, std::size_t want) {
@@ -74,4 +74,4 @@ const std::map<std::string, TemplateFunction, std::less<>>& templateFunctions() 
   return table;
 }
 
-}  // namespace dz::recordio
+}  // namespace dz::webdav

@@ -1,4 +1,4 @@
-#include "recordio/geo.h"
+#include "client/geo.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@
 #include "recordio/json_writer.h"
 #include "recordio/yaml_writer.h"
 
-namespace dz::recordio {
+namespace dz::client {
 namespace {
 
 // A loopback HTTP server that answers one request with a fixed reply and keeps the request.
@@ -118,14 +118,14 @@ TEST(GeoTest, UnreachableServiceIsAnError) {
   }
   const auto point = GetCoordinatesFrom("http://127.0.0.1:" + std::to_string(port), "x");
   ASSERT_FALSE(point.has_value());
-  EXPECT_TRUE(point.error().Text().starts_with("Get ")) << point.error().Text();
+  EXPECT_TRUE(point.error().Text().starts_with("GET \"http://127.0.0.1:")) << point.error().Text();
 }
 
 TEST(GeoTest, PointKeysByMemberName) {
-  EXPECT_EQ(ToJSON(GeoPoint{1.5, -2}).value(), R"({"Latitude":1.5,"Longitude":-2})");
-  EXPECT_EQ(ToYAML(GeoPoint{1.5, -2}).value(), "latitude: 1.5\nlongitude: -2\n");
-  EXPECT_EQ(FromJSON<GeoPoint>(R"({"latitude":3,"LONGITUDE":4})").value(), (GeoPoint{3, 4}));
+  EXPECT_EQ(recordio::ToJSON(GeoPoint{1.5, -2}).value(), R"({"Latitude":1.5,"Longitude":-2})");
+  EXPECT_EQ(recordio::ToYAML(GeoPoint{1.5, -2}).value(), "latitude: 1.5\nlongitude: -2\n");
+  EXPECT_EQ(recordio::FromJSON<GeoPoint>(R"({"latitude":3,"LONGITUDE":4})").value(), (GeoPoint{3, 4}));
 }
 
 }  // namespace
-}  // namespace dz::recordio
+}  // namespace dz::client

@@ -1,0 +1,101 @@
+#pragma once
+
+// Internal to the HTTP server library: serving one connection over a Beast stream, plain or
+// TLS. Included only by the plain and the TLS connection sources, so Beast's templates are
+// compiled there and nowhere else.
+
+#include <array>
+#include <exception>
+#include <optional>
+#include <type_traits>
+
+#include <boost/asio/buffer.hpp>
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/ssl/stream_base.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
+#include "core/http_syntax.h"
+#include "core/unicode.h"
+#include "httpserver/server_state.h"
+
+namespace dz::httpserver::detail {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+using boost::system::error_code;
+
+inline constexpr std::size_t kHeaderLimitBytes = 64 * 1024;
+inline constexpr auto kTlsShutdownTimeout = std::chrono::seconds(1);
+inline constexpr auto kLingerTimeout = std::chrono::milliseconds(500);
+
+// A Beast text as a standard one.
+inline std::string_view View(beast::string_view s) { return {s.data(), s.size()}; }
+
+// A connection over `Stream`: beast::tcp_stream for HTTP, a TLS stream over it for HTTPS.
+template <class Stream>
+class ConnectionOn final : public Connection {
+  static constexpr bool kTls = !std::is_same_v<Stream, beast::tcp_stream>;
+
+ public:
+  template <class... StreamArgs>
+  ConnectionOn(std::shared_ptr<Shared> shared, std::string remote, StreamArgs&&... args)
+      : Connection(std::move(shared)), stream_(std::forward<StreamArgs>(args)...), remote_(std::move(remote)) {}
+
+  void Start() override {
+    asio::dispatch(stream_.get_executor(), [self = Self()] { self->Begin(); });
+  }
+
+  void CloseWhenIdle() override {
+    asio::dispatch(stream_.get_executor(), [self = Self()] {
+      self->closeRequested_ = true;
+      if (!self->busy_) self->Abort();
+    });
+  }
+
+  void CloseNow() override {
+    asio::dispatch(stream_.get_executor(), [self = Self()] { self->Abort(); });
+  }
+
+ private:
+  std::shared_ptr<ConnectionOn> Self() { return std::static_pointer_cast<ConnectionOn>(shared_from_this()); }
+  auto& Tcp() { return beast::get_lowest_layer(stream_); }
+
+  // Starts serving: the TLS handshake first for HTTPS.
+  void Begin();
+  // Waits for the next request's header under the header deadline.
+  void ReadNext();
+  // Goes on once a header arrived: refuses a body over the limit, answers "100-continue".
+  void OnHeader(error_code ec);
+  // Reads the body, then dispatches the request.
+  void ReadBody();
+  // Answers 413 and closes.
+  void RefuseTooLarge();
+  // Hands the request to a worker thread; its answer is written on the connection's strand.
+  void Dispatch();
+  // Sends an answer, then waits for the next request or ends the connection.
+  void Write(HttpResponse res, bool keepAlive, bool head);
+  // Ends the connection politely after the last answer.
+  void Finish();
+  // Reads and drops what the peer still sends until it closes.
+  void Drain();
+
+  void Abort() {
+    busy_ = false;
+    Tcp().close();
+  }
+
+  Stream stream_;
+  std::string remote_;
+  beast::flat_buffer buffer_;
+  std::optional<http::request_parser<http::string_body>> parser_;
+  std::shared_ptr<http::response<http::string_body>> response_;
+  std::array<char, 4096> drain_;
+  bool busy_ = false;
+  bool closeRequested_ = false;
+};
+
+}  // namespace dz::httpserver::detail

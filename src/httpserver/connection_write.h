@@ -1,0 +1,76 @@
+#pragma once
+
+// Internal to the HTTP server library: the writing half of ConnectionOn, kept apart so the plain and
+// the TLS stream each compile their halves in separate sources.
+
+#include "httpserver/connection_on.h"
+
+namespace dz::httpserver::detail {
+
+template <class Stream>
+void ConnectionOn<Stream>::RefuseTooLarge() {
+  HttpResponse res;
+  res.Status = 413;
+  res.Headers.emplace_back("Content-Type", "text/plain; charset=utf-8");
+  res.Body = "request body too large";
+  Write(std::move(res), false, false);
+}
+
+template <class Stream>
+void ConnectionOn<Stream>::Write(HttpResponse res, bool keepAlive, bool head) {
+  if (res.DropConnection) return Abort();
+  int code = res.Status;
+  if (code < 200 || code > 999) code = 500;
+  auto msg = std::make_shared<http::response<http::string_body>>();
+  msg->version(11);
+  msg->result(static_cast<unsigned>(code));
+  if (View(http::obsolete_reason(msg->result())) == "<unknown-status>") msg->reason("Unknown");
+  for (const auto& [name, value] : res.Headers) {
+    if (!core::IsHttpToken(name) || core::EqualFoldAscii(name, "Content-Length") || core::EqualFoldAscii(name, "Connection")) continue;
+    // Header values never carry line breaks, so a handler cannot smuggle extra header lines.
+    msg->insert(name, core::WithoutLineBreaks(value));
+  }
+  const bool noBody = code == 204 || code == 304;
+  if (noBody) {
+    // Neither a body nor a length goes with these statuses.
+  } else if (head) {
+    msg->content_length(res.Body.size());
+  } else {
+    msg->body() = std::move(res.Body);
+    msg->prepare_payload();
+  }
+  msg->keep_alive(keepAlive && !closeRequested_ && !shared_->stopping);
+  response_ = msg;
+  http::async_write(stream_, *msg, [self = Self(), msg](error_code ec, std::size_t) {
+    self->response_.reset();
+    if (ec) return self->Abort();
+    if (!msg->keep_alive()) return self->Finish();
+    self->ReadNext();
+  });
+}
+
+template <class Stream>
+void ConnectionOn<Stream>::Finish() {
+  busy_ = false;
+  if constexpr (kTls) {
+    Tcp().expires_after(kTlsShutdownTimeout);
+    stream_.async_shutdown([self = Self()](error_code) { self->Abort(); });
+  } else {
+    // Stop sending, then read what the peer still sends until it closes: closing with unread
+    // data would reset the connection and could destroy the answer before the peer read it.
+    error_code ignored;
+    Tcp().socket().shutdown(tcp::socket::shutdown_send, ignored);
+    Tcp().expires_after(kLingerTimeout);
+    Drain();
+  }
+}
+
+template <class Stream>
+void ConnectionOn<Stream>::Drain() {
+  Tcp().async_read_some(asio::buffer(drain_), [self = Self()](error_code ec, std::size_t) {
+    if (ec) return self->Abort();
+    self->Drain();
+  });
+}
+
+}  // namespace dz::httpserver::detail
