@@ -209,10 +209,8 @@ Status ValueTraits<Time>::ReadYAML(Time& v, const YamlToken& token) {
 }
 
 Status ValueTraits<Time>::ReadXML(Time& v, std::string_view text) {
-  if (text.empty()) {
-    v = LocalFromMilli(0);
-    return {};
-  }
+  // The zero Time is written as an empty element; reading it back must not turn it into 1970.
+  if (text.empty()) return {};
   if (const auto ms = ParseInt64(TrimSpace(text))) {
     v = LocalFromMilli(*ms);
     return {};

@@ -215,7 +215,7 @@ TEST(TimeForms, ReadersFollowTheirNullAndEmptyRules) {
        "error: cannot parse time string: \"soon\""},
       {"yaml mapping", [&](Time& t) { return Traits::ReadYAML(t, YamlTree(object)); },
        "error: yaml: cannot unmarshal !!map into string"},
-      {"xml empty", [](Time& t) { return Traits::ReadXML(t, ""); }, "1970-01-01T00:00:00Z", true},
+      {"xml empty", [](Time& t) { return Traits::ReadXML(t, ""); }, unchanged},
       {"xml padded integer", [](Time& t) { return Traits::ReadXML(t, " 1722729600000\n"); },
        "2024-08-04T00:00:00Z", true},
       {"xml text", [](Time& t) { return Traits::ReadXML(t, "2024-08-04T00:00:00Z"); }, "2024-08-04T00:00:00Z"},
@@ -245,6 +245,9 @@ TEST(TimeForms, XMLRoundTripKeepsWholeSeconds) {
   Time back;
   ASSERT_TRUE(Traits::ReadXML(back, Traits::XML(t)));
   EXPECT_EQ(back, t.Truncate(seconds(1)));
+  Time zero;
+  ASSERT_TRUE(Traits::ReadXML(zero, Traits::XML(Time())));
+  EXPECT_TRUE(zero.IsZero());
 }
 
 }  // namespace
