@@ -125,8 +125,11 @@ class ServeProcess {
     }
     return true;
   }
-  // Sends a signal to the process.
-  void Signal(int sig) { ::kill(pid_, sig); }
+  // Sends a signal to the process while it runs (never once it was waited for: kill(-1) would reach
+  // every process of the user).
+  void Signal(int sig) {
+    if (pid_ > 0) ::kill(pid_, sig);
+  }
   // Waits for the process to end and gives its exit status (128 + signal when a signal ended it);
   // -1 when it did not end in time (it is then killed).
   int Wait(std::chrono::seconds timeout = std::chrono::seconds(20)) {
