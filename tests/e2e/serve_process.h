@@ -133,6 +133,8 @@ class ServeProcess {
   // Waits for the process to end and gives its exit status (128 + signal when a signal ended it);
   // -1 when it did not end in time (it is then killed).
   int Wait(std::chrono::seconds timeout = std::chrono::seconds(20)) {
+    // Once waited for, the process is gone; waitpid(-1) would reap another child.
+    if (pid_ <= 0) return -1;
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < deadline && Pump(std::chrono::milliseconds(100))) {
     }
