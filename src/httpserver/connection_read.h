@@ -80,7 +80,8 @@ void ConnectionOn<Stream>::Dispatch() {
     HttpResponse res;
     try {
       res = self->shared_->handler(request);
-    } catch (const std::exception&) {
+    } catch (...) {
+      // Whatever the handler throws, std::bad_alloc included, costs this request only.
       res = HttpResponse{500, {{"Content-Type", "text/plain; charset=utf-8"}}, "internal server error", false};
     }
     asio::post(self->stream_.get_executor(), [self, res = std::move(res), keepAlive, head]() mutable {

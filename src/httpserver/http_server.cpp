@@ -35,6 +35,19 @@ std::string EndpointText(const tcp::endpoint& ep) {
   return core::Sprintf("%s:%d", addr.to_string(), ep.port());
 }
 
+// Runs the I/O loop until it stops. A step that throws (an allocation failure while reading a
+// large body, say) ends that step and the connection it belonged to; the loop goes on serving
+// the others instead of ending the process.
+void RunCatching(asio::io_context& io) {
+  for (;;) {
+    try {
+      io.run();
+      return;
+    } catch (...) {
+    }
+  }
+}
+
 }  // namespace
 
 std::optional<std::string> HttpRequest::Header(std::string_view name) const {
@@ -118,7 +131,7 @@ core::Result<std::unique_ptr<HttpServer>> HttpServer::Start(HttpServerOptions op
   }
   if (auto st = impl->Listen(); !st) return core::Fail(st.error());
   impl->Accept();
-  for (std::size_t i = 0; i < kIoThreads; ++i) impl->threads.emplace_back([io = &impl->ioc] { io->run(); });
+  for (std::size_t i = 0; i < kIoThreads; ++i) impl->threads.emplace_back([io = &impl->ioc] { RunCatching(*io); });
   return std::unique_ptr<HttpServer>(new HttpServer(std::move(impl)));
 }
 

@@ -64,10 +64,6 @@ class LockHold {
 
  private:
   friend class LockManager;
-
-// Whether a lock with these details covers `path`: its root, and with depth infinity everything
-// inside the root.
-bool LockCovers(const LockDetails& lock, std::string_view path);
   LockHold(LockManager* manager, std::uint64_t id) : manager_(manager), id_(id) {}
   LockManager* manager_ = nullptr;
   std::uint64_t id_ = 0;

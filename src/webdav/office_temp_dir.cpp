@@ -16,9 +16,9 @@ constexpr const char* kFallbackDir = "/tmp";
 
 }  // namespace
 
-std::filesystem::path CreateOfficeTempDir() {
+std::filesystem::path CreateOfficeTempDir(const std::filesystem::path& parent) {
   std::error_code ec;
-  const std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+  const std::filesystem::path base = parent.empty() ? std::filesystem::temp_directory_path(ec) : parent;
   if (ec) {
     core::console::Printf("[virtualfs] warning: could not create temp dir: %v\n", ec.message());
     return kFallbackDir;

@@ -11,7 +11,6 @@
 #include "core/fmt.h"
 #include "webdav/access_filter.h"
 #include "webdav/bridge.h"
-#include "webdav/office_temp_dir.h"
 #include "webdav/request_log.h"
 #include "webdav/tls_identity.h"
 
@@ -147,6 +146,7 @@ core::Status RunServe(const ServeOptions& options) {
   HttpServerOptions settings;
   settings.Port = static_cast<std::uint16_t>(options.Port);
   settings.HeaderReadTimeout = kHeaderReadTimeout;
+  settings.MaxBodyBytes = bridge.MaxBodyBytes;
   if (!options.Http) {
     auto identity = LoadTlsIdentity(options);
     if (!identity) return core::Fail(identity.error());
@@ -158,7 +158,7 @@ core::Status RunServe(const ServeOptions& options) {
   signals.Wait();
   core::console::Printf("Shutting down...\n");
   ShutdownWithin(std::move(*server), kShutdownDeadline);
-  RemoveOfficeTempDir(bridge.TempDir);
+  bridge.Files->RemoveTempDir();
   return {};
 }
 

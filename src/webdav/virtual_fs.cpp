@@ -1,15 +1,13 @@
 #include "webdav/virtual_fs.h"
 
 #include <fcntl.h>
-#include <stdlib.h>
 
-#include <cerrno>
 #include <cstring>
-#include <filesystem>
 
 #include "core/console.h"
 #include "core/fmt.h"
 #include "core/unicode.h"
+#include "webdav/office_temp_dir.h"
 #include "webdav/temp_files.h"
 
 namespace dz::webdav {
@@ -46,20 +44,6 @@ core::Result<std::int64_t> SeekTarget(std::int64_t pos, std::int64_t size, std::
     return core::Fail(core::Error("negative position", ErrInvalid()));
   }
   return base + offset;
-}
-
-// The private temporary folder in `parent` (the system's temporary folder when empty), or "/tmp"
-// with a warning when it cannot be made.
-std::string MakeTempDir(const std::string& parent) {
-  std::error_code ec;
-  std::filesystem::path base = parent.empty() ? std::filesystem::temp_directory_path(ec) : std::filesystem::path(parent);
-  if (!ec) {
-    std::string pattern = (base / "webdav-office-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr) return pattern;
-    ec.assign(errno, std::generic_category());
-  }
-  Printf("[virtualfs] warning: could not create temp dir: %v\n", ec.message());
-  return "/tmp";
 }
 
 }  // namespace
@@ -184,7 +168,7 @@ const std::vector<std::pair<std::string, VirtualFileConfig>>& VirtualFileConfigs
 }
 
 std::shared_ptr<VirtualFS> NewVirtualFS(ResourceGateways gateways, VirtualFSOptions options) {
-  std::string tmpDir = MakeTempDir(options.TempParent);
+  std::string tmpDir = CreateOfficeTempDir(options.TempParent).string();
   std::shared_ptr<VirtualFS> fs(new VirtualFS(std::move(gateways), std::move(options), std::move(tmpDir)));
   Printf("[virtualfs] using temp dir for Office files: %s\n", fs->tmpDir_);
   Printf("[virtualfs] initialized %d virtual files\n", fs->files_.size());
@@ -403,15 +387,6 @@ core::Status VirtualFS::Rename(std::string_view rawOld, std::string_view rawNew)
   return {};
 }
 
-void VirtualFS::RemoveTempDir() const {
-  if (tmpDir_ == "/tmp") return;
-  std::error_code ec;
-  std::filesystem::remove_all(tmpDir_, ec);
-  if (ec) {
-    Printf("[virtualfs] warning: could not cleanup temp dir %s: %v\n", tmpDir_, ec.message());
-    return;
-  }
-  Printf("[virtualfs] cleaned up temp dir: %s\n", tmpDir_);
-}
+void VirtualFS::RemoveTempDir() const { RemoveOfficeTempDir(tmpDir_); }
 
 }  // namespace dz::webdav

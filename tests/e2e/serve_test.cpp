@@ -17,184 +17,13 @@
 #include <gtest/gtest.h>
 
 #include "harness.h"
+#include "serve_process.h"
 
 namespace dz::e2e {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-// A free TCP port on 127.0.0.1 at the moment of asking.
-int FreePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  ::close(fd);
-  return ntohs(addr.sin_port);
-}
-
-// A TCP connection to 127.0.0.1 (or another IPv4 address of this host).
-class Connection {
- public:
-  explicit Connection(int port, in_addr_t address = htonl(INADDR_LOOPBACK)) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    timeval tv{15, 0};
-    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    addr.sin_addr.s_addr = address;
-    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-  }
-  ~Connection() { ::close(fd_); }
-  bool Connected() const { return connected_; }
-  void Send(std::string_view bytes) { ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
-  // Reads until the peer closes the connection (or the receive bound runs out).
-  std::string ReadAll() {
-    std::string out;
-    char buf[4096];
-    for (ssize_t n; (n = ::recv(fd_, buf, sizeof buf, 0)) > 0;) out.append(buf, static_cast<std::size_t>(n));
-    return out;
-  }
-
- private:
-  int fd_ = -1;
-  bool connected_ = false;
-};
-
-// A running `davezuz serve` in a sandbox; its standard output and error are collected.
-class ServeProcess {
- public:
-  ServeProcess(Sandbox& sandbox, std::vector<std::string> args) {
-    std::vector<std::string> argvText{DavezuzBinary().string(), "serve"};
-    argvText.insert(argvText.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : argvText) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> envText;
-    for (const auto& [k, v] : sandbox.Env()) envText.push_back(k + "=" + v);
-    std::vector<char*> envp;
-    for (auto& e : envText) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    int out[2], err[2];
-    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
-      throw std::system_error(errno, std::generic_category(), "pipe");
-    pid_ = ::fork();
-    if (pid_ < 0) throw std::system_error(errno, std::generic_category(), "fork");
-    if (pid_ == 0) {
-      ::dup2(out[1], 1);
-      ::dup2(err[1], 2);
-      ::execve(argv[0], argv.data(), envp.data());
-      ::_exit(127);
-    }
-    ::close(out[1]);
-    ::close(err[1]);
-    out_ = out[0];
-    err_ = err[0];
-  }
-  ~ServeProcess() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-    ::close(out_);
-    ::close(err_);
-  }
-  ServeProcess(const ServeProcess&) = delete;
-  ServeProcess& operator=(const ServeProcess&) = delete;
-
-  // Waits until standard output holds `text`; false when the process ended or time ran out first.
-  bool WaitForOutput(const std::string& text, std::chrono::seconds timeout = 20s) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (out.find(text) == std::string::npos) {
-      if (std::chrono::steady_clock::now() > deadline || !Pump(100ms)) return out.find(text) != std::string::npos;
-    }
-    return true;
-  }
-  // Waits until the banner is complete and the server accepts connections on 127.0.0.1:`port`
-  // (the banner comes before the server starts listening).
-  bool WaitUntilServing(int port) {
-    if (!WaitForOutput("Press Ctrl+C to stop.\n")) return false;
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (!Connection(port).Connected()) {
-      if (std::chrono::steady_clock::now() > deadline || !Pump(50ms)) return false;
-    }
-    return true;
-  }
-  // Sends a signal to the process.
-  void Signal(int sig) { ::kill(pid_, sig); }
-  // Waits for the process to end and gives its exit status (128 + signal when a signal ended it);
-  // -1 when it did not end in time (it is then killed).
-  int Wait(std::chrono::seconds timeout = 20s) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline && Pump(100ms)) {
-    }
-    int status = 0;
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
-      std::this_thread::sleep_for(20ms);
-    }
-    return -1;
-  }
-
-  // Everything read from standard output and standard error so far.
-  std::string out, err;
-
- private:
-  // Reads what is available within `wait`; false once both pipes are closed.
-  bool Pump(std::chrono::milliseconds wait) {
-    pollfd fds[2] = {{outOpen_ ? out_ : -1, POLLIN, 0}, {errOpen_ ? err_ : -1, POLLIN, 0}};
-    if (!outOpen_ && !errOpen_) return false;
-    ::poll(fds, 2, static_cast<int>(wait.count()));
-    char buf[4096];
-    for (int i = 0; i < 2; ++i) {
-      if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
-      const ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
-      if (n > 0)
-        (i == 0 ? out : err).append(buf, static_cast<std::size_t>(n));
-      else
-        (i == 0 ? outOpen_ : errOpen_) = false;
-    }
-    return outOpen_ || errOpen_;
-  }
-
-  pid_t pid_ = -1;
-  int out_ = -1, err_ = -1;
-  bool outOpen_ = true, errOpen_ = true;
-};
-
-// A sandbox whose temporary folder (TMPDIR) is its own, so tests can see serve's folder in it.
-class ServeSandbox : public Sandbox {
- public:
-  ServeSandbox() {
-    fs::create_directories(Tmp());
-    Env()["TMPDIR"] = Tmp().string();
-  }
-  fs::path Tmp() const { return Home() / "tmp"; }
-  // The folders serve created in the temporary folder.
-  std::vector<fs::path> OfficeDirs() const {
-    std::vector<fs::path> dirs;
-    for (const auto& e : fs::directory_iterator(Tmp()))
-      if (e.path().filename().string().starts_with("webdav-office-")) dirs.push_back(e.path());
-    return dirs;
-  }
-};
-
-// Runs the curl program with `args` (no proxy, silent, errors shown).
-RunResult Curl(Sandbox& s, std::vector<std::string> args) {
-  args.insert(args.begin(), {"-sS", "--noproxy", "*", "--max-time", "20"});
-  return RunProcess("/usr/bin/curl", args, s.Env());
-}
-
-// The status code of a curl run with "-w %{http_code}" as its last output.
-std::string StatusOf(const RunResult& r) { return r.out.size() >= 3 ? r.out.substr(r.out.size() - 3) : r.out; }
 
 // The regular expression of one request log line.
 std::string LogLine(const std::string& method, const std::string& path) {
@@ -207,15 +36,19 @@ TEST(Serve, PlainHttpBannerRequestLogAndCleanStopOnSignal) {
     const int port = FreePort();
     ServeProcess serve(s, {"-p", std::to_string(port)});
     ASSERT_TRUE(serve.WaitUntilServing(port)) << serve.out << serve.err;
+    // The banner, then the virtual file system's own lines.
+    ASSERT_TRUE(serve.WaitForOutput("[virtualfs] initialized 16 virtual files\n")) << serve.out;
+    const auto dirs = s.OfficeDirs();
+    ASSERT_EQ(dirs.size(), 1u);
     EXPECT_EQ(serve.out,
               "Starting HTTP WebDAV server (rw) on http://localhost:" + std::to_string(port) +
                   "\n"
                   "Available virtual files: accounts.*, partners.*, clients.*, tasks.* (csv, xlsx, json, yaml)\n"
                   "Auth: none (public)\n"
                   "Listening on 127.0.0.1 only: other machines cannot connect (they can with --user and --pass)\n"
-                  "Press Ctrl+C to stop.\n");
-    const auto dirs = s.OfficeDirs();
-    ASSERT_EQ(dirs.size(), 1u);
+                  "Press Ctrl+C to stop.\n"
+                  "[virtualfs] using temp dir for Office files: " +
+                  dirs[0].string() + "\n[virtualfs] initialized 16 virtual files\n");
 
     const RunResult get = Curl(s, {"-o", "/dev/null", "-w", "%{http_code}",
                                    "http://127.0.0.1:" + std::to_string(port) + "/Mappe%201.csv?x=1"});
@@ -309,17 +142,6 @@ TEST(Serve, ReadOnlyRefusesWritingMethods) {
   EXPECT_NE(StatusOf(get), "403");
   serve.Signal(SIGTERM);
   EXPECT_EQ(serve.Wait(), 0);
-}
-
-// The certificate the server at `port` presents, as PEM.
-std::string ServedCertificate(Sandbox& s, int port) {
-  const RunResult r = RunProcess("/usr/bin/openssl",
-                                 {"s_client", "-connect", "127.0.0.1:" + std::to_string(port), "-servername", "localhost"},
-                                 s.Env(), "Q\n");
-  const auto begin = r.out.find("-----BEGIN CERTIFICATE-----");
-  const auto end = r.out.find("-----END CERTIFICATE-----");
-  if (begin == std::string::npos || end == std::string::npos) return "";
-  return r.out.substr(begin, end + 26 - begin);
 }
 
 TEST(Serve, HttpsWithASelfSignedCertificateForTheHosts) {

@@ -8,8 +8,11 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <future>
 #include <mutex>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -232,11 +235,21 @@ TEST(HttpServer, StatusesWithoutAStandardReasonStillGoOut) {
   }
 }
 
-TEST(HttpServer, AHandlerThatThrowsYields500) {
-  auto server = StartServer([](const HttpRequest&) -> HttpResponse { throw std::runtime_error("boom"); });
-  RawConnection c(server->Port());
-  c.Send("GET / HTTP/1.1\r\nHost: h\r\nConnection: close\r\n\r\n");
-  EXPECT_TRUE(c.ReadAll().starts_with("HTTP/1.1 500 "));
+TEST(HttpServer, AHandlerThatThrowsYields500AndTheServerGoesOn) {
+  // An allocation failure while answering one request must not end the process.
+  const std::function<void()> throwers[] = {[] { throw std::runtime_error("boom"); }, [] { throw std::bad_alloc(); }};
+  for (const auto& thrower : throwers) {
+    std::atomic<int> calls{0};
+    auto server = StartServer([&](const HttpRequest&) -> HttpResponse {
+      if (calls++ == 0) thrower();
+      return Text(200, "ok");
+    });
+    for (const char* expected : {"HTTP/1.1 500 ", "HTTP/1.1 200 "}) {
+      RawConnection c(server->Port());
+      c.Send("GET / HTTP/1.1\r\nHost: h\r\nConnection: close\r\n\r\n");
+      EXPECT_TRUE(c.ReadAll().starts_with(expected)) << expected;
+    }
+  }
 }
 
 TEST(HttpServer, DropConnectionSendsNothing) {

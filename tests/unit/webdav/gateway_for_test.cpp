@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -27,25 +28,25 @@ void describe(recordio::RecordBuilder<Item>& b) {
 
 // What the fake resource handler holds and was sent.
 struct HandlerState {
-  recordio::List<Item> records;
+  std::vector<Item> records;
   std::optional<core::Error> exportError;
   std::optional<core::Error> importError;
   std::vector<std::vector<Item>> imports;
+  std::vector<const model::ExportOptions*> exportOptions;
 };
 
 // A resource handler that serves its state's records and records what it is sent.
 struct FakeHandler {
   std::shared_ptr<HandlerState> state;
 
-  core::Result<recordio::List<Item>> Export() {
+  core::Result<std::vector<Item>> Export(const model::ExportOptions* options) const {
+    state->exportOptions.push_back(options);
     if (state->exportError) return core::Fail(*state->exportError);
     return state->records;
   }
 
-  core::Status Import(const std::vector<Item*>& records) {
-    std::vector<Item> copy;
-    for (const Item* record : records) copy.push_back(*record);
-    state->imports.push_back(std::move(copy));
+  core::Status Import(const std::vector<Item>& records) const {
+    state->imports.push_back(records);
     if (state->importError) return core::Fail(*state->importError);
     return {};
   }
@@ -64,11 +65,11 @@ class GatewayForTest : public testing::Test {
   std::string Log() { return testing::internal::GetCapturedStdout(); }
 
   std::shared_ptr<HandlerState> state_ = std::make_shared<HandlerState>();
-  GatewayFor<Item, FakeHandler> gateway_{FakeHandler{state_}, "accounts", [] { return std::string("en"); }};
+  GatewayFor<Item, FakeHandler> gateway_{"accounts", [] { return std::string("en"); }, FakeHandler{state_}};
 };
 
 TEST_F(GatewayForTest, ExportsEncodeTheRecordsInEachFormatAndImportsReadThemBack) {
-  state_->records = recordio::List<Item>{{"a1", "Anna"}, {"b2", "Bert"}};
+  state_->records = {{"a1", "Anna"}, {"b2", "Bert"}};
   for (std::string_view format : {"json", "yaml", "csv", "xlsx"}) {
     auto bytes = gateway_.Export(format);
     ASSERT_TRUE(bytes) << format << ": " << bytes.error().Text();
@@ -80,6 +81,9 @@ TEST_F(GatewayForTest, ExportsEncodeTheRecordsInEachFormatAndImportsReadThemBack
     state_->imports.clear();
   }
   EXPECT_EQ(*gateway_.Export("json"), R"([{"id":"a1","name":"Anna"},{"id":"b2","name":"Bert"}])");
+  // Every export asks for all records: no export options.
+  EXPECT_EQ(std::count(state_->exportOptions.begin(), state_->exportOptions.end(), nullptr),
+            static_cast<std::ptrdiff_t>(state_->exportOptions.size()));
   const std::string log = Log();
   testing::internal::CaptureStdout();
   EXPECT_NE(log.find("[virtualfs] generated accounts.csv with 2 accounts from server\n"), std::string::npos) << log;
@@ -87,7 +91,7 @@ TEST_F(GatewayForTest, ExportsEncodeTheRecordsInEachFormatAndImportsReadThemBack
 }
 
 TEST_F(GatewayForTest, ExportFailuresNameTheResourceAndTheFormat) {
-  state_->records.SetEmpty();  // the server's empty list
+  state_->records.clear();  // the server's empty list
   EXPECT_EQ(gateway_.Export("json").value(), "[]");
   EXPECT_EQ(gateway_.Export("csv").error().Text(), "failed to convert accounts to CSV: data is empty");
   EXPECT_EQ(gateway_.Export("xlsx").error().Text(), "failed to convert accounts to XLSX: data is empty");
