@@ -191,6 +191,22 @@ bool setUUIDPointer(recordio::MutView target, const core::UUID& id, std::span<co
   return false;
 }
 
+std::string ReadStdinOrExit() {
+  std::string input;
+  if (auto st = recordio::AppendStream(std::cin, input); !st) {
+    core::console::ConsoleExitWithErrorf("Error reading input: %v", st.error());
+  }
+  return input;
+}
+
+std::string SinceMillisOrExit(const Command& cmd) {
+  const std::string since = cmd.GetString("since").value_or("");
+  if (since.empty()) return {};
+  auto t = core::ParseTime(since);
+  if (!t) ExitWith(core::i18n::Errorf("invalid_time_format_error", t.error().Text()));
+  return t->UnixMilliString();
+}
+
 std::unique_ptr<Command> GetRootCommand(const HandlerPtr& h, std::vector<std::string> aliases) {
   auto cmd = std::make_unique<Command>();
   cmd->Use = core::ToLower(h->Use);
@@ -375,11 +391,7 @@ std::unique_ptr<Command> DisableCommand(const HandlerPtr& h) {
 std::unique_ptr<Command> SyncCommand(const HandlerPtr& h) {
   const Shape shape{"sync", {}, "sync", 1, {"davezuz %s sync < sync_data.json"}, nullptr};
   return NewCommand(*h, shape, [h](Command&, const Args&) -> core::Status {
-    std::string input;
-    if (auto st = recordio::AppendStream(std::cin, input); !st) {
-      core::console::ConsoleExitWithErrorf("Error reading input: %v", st.error());
-    }
-    auto value = h->Sync(input);
+    auto value = h->Sync(ReadStdinOrExit());
     if (!value) ExitWith(value.error());
     ExitOnError(recordio::WriteOutput(*value, Format()));
     return {};
@@ -389,14 +401,7 @@ std::unique_ptr<Command> SyncCommand(const HandlerPtr& h) {
 std::unique_ptr<Command> UpdatesCommand(const HandlerPtr& h) {
   const Shape shape{"updates", {}, "updates", 1, {"davezuz %s updates --since 1722729600000"}, nullptr};
   auto cmd = NewCommand(*h, shape, [h](Command& self, const Args&) -> core::Status {
-    const std::string since = self.GetString("since").value_or("");
-    std::string millis;
-    if (!since.empty()) {
-      auto t = core::ParseTime(since);
-      if (!t) ExitWith(core::i18n::Errorf("invalid_time_format_error", t.error().Text()));
-      millis = t->UnixMilliString();
-    }
-    auto value = h->Updates(millis);
+    auto value = h->Updates(SinceMillisOrExit(self));
     if (!value) ExitWith(value.error());
     ExitOnError(recordio::WriteOutput(*value, Format()));
     return {};

@@ -60,6 +60,12 @@ std::unique_ptr<Command> SyncCommand(const HandlerPtr& h);
 // updates: writes the resource's changes (--since).
 std::unique_ptr<Command> UpdatesCommand(const HandlerPtr& h);
 
+// All of standard input; an unreadable input ends the process with "Error reading input: ...".
+std::string ReadStdinOrExit();
+// The Unix milliseconds of the command's --since as decimal text, empty when --since is empty; a
+// text that is no time ends the process with the translated "invalid time format" error.
+std::string SinceMillisOrExit(const Command& cmd);
+
 // Sets the first member of the record `target` (embedded parts included) whose name is one of
 // `names`, tried in order, and that holds an optional UUID, to `id`; false when none does.
 bool setUUIDPointer(recordio::MutView target, const core::UUID& id, std::span<const std::string_view> names);

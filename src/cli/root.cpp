@@ -1,5 +1,6 @@
 #include "cli/root.h"
 
+#include "cli/data_commands.h"
 #include "cli/local_commands.h"
 #include "cli/resource_registry.h"
 #include "cli/serve_command.h"
@@ -58,7 +59,8 @@ void BuildCommandTree() {
   AddServeCommand(root);
   AddServerProfileCommands(root);
   AddServerCommand(root);
-  // sync, updates: data commands.
+  AddSyncCommand(root);
+  AddUpdatesCommand(root);
   AddUuidCommand(root);
   AddVersionCommand(root);
 }

@@ -89,7 +89,15 @@ core::Result<std::vector<std::string>> CollectIDs(ConstView list, std::string_vi
   return ids;
 }
 
-core::Status Decode(std::string_view body, MutView target) {
+// The error of a status other than the expected one: the catalogue text of `key` with the
+// reply's status text and message.
+core::Error FailedStatus(std::string_view key, const IxResponse& res) {
+  return core::i18n::Errorf(key, res.StatusText, res.Message);
+}
+
+}  // namespace
+
+core::Status DecodeReply(std::string_view body, MutView target) {
   recordio::JSONReadOptions options;
   options.allowUnknownKeys = true;
   if (auto st = recordio::ReadJSONInto(target, body, options); !st) {
@@ -98,13 +106,11 @@ core::Status Decode(std::string_view body, MutView target) {
   return {};
 }
 
-// The error of a status other than the expected one: the catalogue text of `key` with the
-// reply's status text and message.
-core::Error FailedStatus(std::string_view key, const IxResponse& res) {
-  return core::i18n::Errorf(key, res.StatusText, res.Message);
+std::string SyncBody(std::string_view bytes) {
+  std::string body;
+  core::AppendJSONString(body, core::Base64Encode(bytes));
+  return body;
 }
-
-}  // namespace
 
 ResourceHandler::ResourceHandler(std::string resource, std::string group, std::string use)
     : Resource(std::move(resource)), Group(std::move(group)), Use(std::move(use)) {}
@@ -133,7 +139,7 @@ core::Status ResourceHandler::GetByIDInto(std::string_view id, MutView record) c
   auto res = FetchAuthorized(*url, "GET", AcceptJSON(), kSingleTimeout);
   if (!res) return core::Fail(core::i18n::Errorf("http_get_resource_error", Resource, id, res.error().Text()));
   if (res->Status != kOK) return core::Fail(core::i18n::Errorf("not_found", Resource, res->StatusText, res->Message));
-  return Decode(res->Body, record);
+  return DecodeReply(res->Body, record);
 }
 
 core::Status ResourceHandler::UpdateRecord(ConstView record, std::string_view id) const {
@@ -194,7 +200,7 @@ core::Status ResourceHandler::FetchList(std::string_view url, MutView list, std:
   auto res = FetchAuthorized(url, "GET", AcceptJSON(), export_ ? kExportTimeout : kListTimeout);
   if (!res) return core::Fail(core::i18n::Errorf("http_get_error", Resource, res.error().Text()));
   if (res->Status != kOK) return core::Fail(FailedStatus(failedKey, *res));
-  if (auto st = Decode(res->Body, list); !st) return st;
+  if (auto st = DecodeReply(res->Body, list); !st) return st;
   auto ids = CollectIDs(recordio::ConstView{list.type, list.data}, Resource);
   if (!ids) {
     list.type->clear(list.data);
@@ -253,15 +259,13 @@ core::Status ResourceHandler::ImportRecords(ConstView list) const {
 }
 
 core::Result<nlohmann::json> ResourceHandler::Sync(std::string_view bytes) const {
-  std::string body;
-  core::AppendJSONString(body, core::Base64Encode(bytes));
   auto url = GetUrl("/" + Group + "/" + Resource + "/sync");
   if (!url) return core::Fail(url.error());
-  auto res = FetchAuthorized(*url, "POST", SendJSON(std::move(body)), kExportTimeout);
+  auto res = FetchAuthorized(*url, "POST", SendJSON(SyncBody(bytes)), kExportTimeout);
   if (!res) return core::Fail(core::Errorf("HTTP POST /%s/sync: %w", Resource, res.error()));
   if (res->Status != kOK) return core::Fail(FailedStatus("sync_failed", *res));
   nlohmann::json value;
-  if (auto st = Decode(res->Body, recordio::MutableView(value)); !st) return core::Fail(st.error());
+  if (auto st = DecodeReply(res->Body, recordio::MutableView(value)); !st) return core::Fail(st.error());
   return value;
 }
 
@@ -273,7 +277,7 @@ core::Result<nlohmann::json> ResourceHandler::Updates(std::string_view since) co
   if (!res) return core::Fail(core::i18n::Errorf("http_get_updates_error", Resource, res.error().Text()));
   if (res->Status != kOK) return core::Fail(FailedStatus("updates_failed", *res));
   nlohmann::json value;
-  if (auto st = Decode(res->Body, recordio::MutableView(value)); !st) return core::Fail(st.error());
+  if (auto st = DecodeReply(res->Body, recordio::MutableView(value)); !st) return core::Fail(st.error());
   return value;
 }
 
@@ -284,7 +288,7 @@ core::Result<std::vector<model::dto::HistoryEntry>> ResourceHandler::History(std
   if (!res) return core::Fail(core::i18n::Errorf("http_get_error", Resource, res.error().Text()));
   if (res->Status != kOK) return core::Fail(FailedStatus("history_failed", *res));
   std::vector<model::dto::HistoryEntry> entries;
-  if (auto st = Decode(res->Body, recordio::MutableView(entries)); !st) return core::Fail(st.error());
+  if (auto st = DecodeReply(res->Body, recordio::MutableView(entries)); !st) return core::Fail(st.error());
   return entries;
 }
 

@@ -34,6 +34,12 @@ OwnedValue MakeOwnedValue() {
   return OwnedValue{std::move(value), view};
 }
 
+// Decodes a reply body into `target`, skipping unknown keys; fails with "JSON unmarshal: ...".
+core::Status DecodeReply(std::string_view body, recordio::MutView target);
+
+// The body of a sync request: one JSON text holding the standard Base64 of the bytes.
+std::string SyncBody(std::string_view bytes);
+
 // The resource handler without its record type: every server operation of one resource, the
 // decoding of the answers into described values, and the identifier cache of the resource.
 class ResourceHandler {

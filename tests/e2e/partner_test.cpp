@@ -4,8 +4,7 @@
 #include <fstream>
 #include <string>
 
-#include "harness.h"
-#include "platform_process.h"
+#include "signed_in.h"
 
 namespace dz::e2e {
 namespace {
@@ -13,31 +12,10 @@ namespace {
 constexpr std::string_view kA1b2 = "a1b20000-0000-4000-8000-000000000001";
 constexpr std::string_view kA1c3 = "a1c30000-0000-4000-8000-000000000002";
 
-// A signed-in sandbox against a fresh platform server.
-class Partner : public ::testing::Test {
+// The partner resource, signed in against a fresh platform server.
+class Partner : public SignedIn {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(s.Run({"--url", platform.Url(), "register", "demo-token"}).status, 0);
-    ASSERT_EQ(s.Run({"login"}).status, 0);
-    platform.ClearLog();
-  }
-  // Runs davezuz and expects status 0.
-  RunResult Ok(const std::vector<std::string>& args, const std::string& input = "") {
-    RunResult r = s.Run(args, input);
-    EXPECT_EQ(r.status, 0) << testing::PrintToString(args) << "\nout: " << r.out << "\nerr: " << r.err;
-    return r;
-  }
-  // The targets of the logged requests, oldest first; the log is cleared.
-  std::vector<std::string> Targets() {
-    std::vector<std::string> out;
-    for (const auto& r : platform.Log()) out.push_back(r["method"].get<std::string>() + " " + r["target"].get<std::string>());
-    platform.ClearLog();
-    return out;
-  }
   std::filesystem::path CacheFile() const { return s.ConfigDir() / "127.0.0.1.partner.idcache"; }
-
-  PlatformProcess platform;
-  Sandbox s;
 };
 
 TEST_F(Partner, EveryStepOfARecordsLife) {

@@ -15,6 +15,9 @@ using nlohmann::json;
 
 constexpr std::string_view kNilUuid = "00000000-0000-0000-0000-000000000000";
 constexpr std::string_view kGroups[] = {"api", "admin"};
+// How long a new registration token and a prolonged session are valid.
+constexpr std::int64_t kTokenLifetimeMillis = 7LL * 24 * 3600 * 1000;
+constexpr std::int64_t kSessionLifetimeMillis = 24LL * 3600 * 1000;
 
 std::int64_t NowMillis() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -29,9 +32,10 @@ HttpResponse NotFound(const Call& call) {
   return ErrorResponse(404, core::Sprintf("%s %s not found", call.Params.at("resource"), call.Params.at("id")));
 }
 
-// The "id" of a record object when it is a usable text.
+// The "id" (else "ID") of a record object when it is a usable text.
 std::optional<std::string> IdOf(const json& record) {
-  const auto it = record.find("id");
+  auto it = record.find("id");
+  if (it == record.end()) it = record.find("ID");
   if (it == record.end() || !it->is_string()) return std::nullopt;
   std::string id = it->get<std::string>();
   if (id.empty() || id == kNilUuid) return std::nullopt;
@@ -165,6 +169,13 @@ void RecordStore::AddRoutes(Router& router, const DeviceAuth& auth) {
     };
   };
 
+  // The fixed routes come first: "/api/sync" and "/api/updates" also fit the resource patterns.
+  router.Add("POST", "/api/sync", plain([this](const Call& c) { return GlobalSync(c); }));
+  router.Add("GET", "/api/updates", plain([this](const Call& c) { return GlobalUpdates(c); }));
+  router.Add("POST", "/admin/account/:id/token", plain([this](const Call& c) { return AccountToken(c); }));
+  router.Add("POST", "/admin/session/:id/expire", plain([this](const Call& c) { return SessionExpiry(c, 0); }));
+  router.Add("POST", "/admin/session/:id/prolong",
+             plain([this](const Call& c) { return SessionExpiry(c, kSessionLifetimeMillis); }));
   router.Add("POST", "/admin/account/:id/enable", plain([this](const Call& c) { return Enable(c, true); }));
   router.Add("POST", "/admin/account/:id/disable", plain([this](const Call& c) { return Enable(c, false); }));
   for (std::string_view g : kGroups) {
@@ -354,6 +365,61 @@ HttpResponse RecordStore::SeedRoute(const Call& call) {
     Seed(group, resource, count->get<std::size_t>(), body.value("first", std::size_t{0}));
   }
   return NoContent();
+}
+
+HttpResponse RecordStore::AccountToken(const Call& call) {
+  const std::string& account = call.Params.at("id");
+  std::lock_guard lock(mu_);
+  const Stored* owner = Find(TableOf("admin", "account"), account);
+  if (!owner) return ErrorResponse(404, core::Sprintf("account %s not found", account));
+  const json accountRecord = json::parse(owner->text, nullptr, false);
+  const std::int64_t now = NowMillis();
+  json token{{"id", "rt-" + NewUuidText()},
+             {"accountId", account},
+             {"accountFullName", accountRecord.value("fullName", "")},
+             {"createdAt", now},
+             {"expiresAt", now + kTokenLifetimeMillis},
+             {"multiUse", false}};
+  Store(TableOf("admin", "token"), Stored{token["id"].get<std::string>(), token.dump(), "", now, false, false, {}});
+  return JsonResponse(200, token.dump());
+}
+
+HttpResponse RecordStore::SessionExpiry(const Call& call, std::int64_t validFor) {
+  std::lock_guard lock(mu_);
+  Stored* r = Find(TableOf("admin", "session"), call.Params.at("id"));
+  if (!r) return ErrorResponse(404, core::Sprintf("session %s not found", call.Params.at("id")));
+  json body = json::parse(r->text, nullptr, false);
+  r->modified = NowMillis();
+  body["expiresAt"] = r->modified + validFor;
+  r->text = body.dump();
+  return NoContent();
+}
+
+HttpResponse RecordStore::GlobalSync(const Call& call) {
+  const json body = json::parse(call.Http.Body, nullptr, false);
+  if (!body.is_string()) return ErrorResponse(400, "sync expects one JSON text of Base64");
+  const auto bytes = core::Base64Decode(body.get<std::string>());
+  if (!bytes) return ErrorResponse(400, "sync expects Base64");
+  return JsonResponse(200, json{{"received", bytes->size()}, {"status", "synchronized"}}.dump());
+}
+
+HttpResponse RecordStore::GlobalUpdates(const Call& call) {
+  std::int64_t since = 0;
+  if (const auto v = QueryValue(call.Query, "since")) {
+    try {
+      since = std::stoll(*v);
+    } catch (...) {
+      return ErrorResponse(400, "since must be Unix milliseconds");
+    }
+  }
+  // One member per resource with changes since then: "group/resource" to its changed records.
+  json out = json::object();
+  std::lock_guard lock(mu_);
+  for (const auto& [name, table] : tables_) {
+    const std::string text = ListText(table, &Any<Stored>, since, "");
+    if (text != "[]") out[name] = json::parse(text);
+  }
+  return JsonResponse(200, out.dump());
 }
 
 }  // namespace dz::platform

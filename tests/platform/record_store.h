@@ -20,8 +20,10 @@ enum class HistoryKind { Create = 1, Update = 2, Archive = 3, Unarchive = 4, Rem
 
 // A generic record store for every resource of the API groups "api" and "admin": create, read,
 // update, delete, the trash and archive moves, enable and disable of accounts, list, export with
-// "since" and "status", archived, removed, import, sync, updates and history. Records are kept as
-// their JSON text, keyed by their "id"; all routes need a signed-in session.
+// "since" and "status", archived, removed, import, sync, updates and history; besides, a new
+// registration token for an account, the expiry and prolongation of a stored session, and the
+// global sync and updates over every resource. Records are kept as their JSON text, keyed by their
+// "id" (or "ID" where a record has no "id"); all routes need a signed-in session.
 class RecordStore {
  public:
   // Adds the resource routes (checked against `auth`) and the seeding route POST "/_test/seed".
@@ -67,6 +69,10 @@ class RecordStore {
   httpserver::HttpResponse Updates(const Call& call);
   httpserver::HttpResponse History(const Call& call);
   httpserver::HttpResponse SeedRoute(const Call& call);
+  httpserver::HttpResponse AccountToken(const Call& call);
+  httpserver::HttpResponse SessionExpiry(const Call& call, std::int64_t validFor);
+  httpserver::HttpResponse GlobalSync(const Call& call);
+  httpserver::HttpResponse GlobalUpdates(const Call& call);
 
   std::mutex mu_;
   std::map<std::string, Table> tables_;

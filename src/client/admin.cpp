@@ -1,0 +1,78 @@
+#include "client/admin.h"
+
+#include <chrono>
+
+#include "client/auth.h"
+#include "client/handler.h"
+#include "core/fmt.h"
+#include "core/i18n.h"
+#include "core/url.h"
+
+namespace dz::client {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kAdminTimeout = 5s;
+constexpr auto kGlobalTimeout = 60s;
+constexpr int kOK = 200;
+constexpr int kNoContent = 204;
+
+// POST /admin/session/<session>/<action> with an empty header map and no body; 204 only.
+core::Status SessionAction(const core::UUID& session, std::string_view action) {
+  const std::string id = session.String();
+  auto url = GetUrl("/admin/session/" + id + "/" + std::string(action));
+  if (!url) return core::Fail(url.error());
+  auto res = FetchAuthorized(*url, "POST", FetchOptions{HeaderMap{}, std::nullopt}, kAdminTimeout);
+  if (!res) return core::Fail(core::Errorf("HTTP POST /session/%s/%s: %w", id, action, res.error()));
+  if (res->Status != kNoContent) return core::Fail(core::Errorf("%s failed: %s", action, res->StatusText));
+  return {};
+}
+
+}  // namespace
+
+core::Result<model::dto::RegistrationToken> AccountToken(const core::UUID& account) {
+  const std::string id = account.String();
+  auto url = GetUrl("/admin/account/" + id + "/token");
+  if (!url) return core::Fail(url.error());
+  auto res = FetchAuthorized(*url, "POST", FetchOptions{HeaderMap{}, std::nullopt}, kAdminTimeout);
+  if (!res) return core::Fail(core::Errorf("HTTP POST /account/%s/token: %w", id, res.error()));
+  if (!res->OK()) return core::Fail(core::Errorf("token creation failed: %s", res->StatusText));
+  model::dto::RegistrationToken token;
+  if (auto st = DecodeReply(res->Body, recordio::MutableView(token)); !st) return core::Fail(st.error());
+  return token;
+}
+
+core::Status SessionProlong(const core::UUID& session) { return SessionAction(session, "prolong"); }
+
+core::Status SessionExpire(const core::UUID& session) { return SessionAction(session, "expire"); }
+
+core::Result<nlohmann::json> GlobalSync(std::string_view bytes) {
+  auto url = GetUrl("/api/sync");
+  if (!url) return core::Fail(url.error());
+  auto res = FetchAuthorized(*url, "POST", FetchOptions{HeaderMap{{"Content-Type", "application/json"}}, SyncBody(bytes)},
+                             kGlobalTimeout);
+  if (!res) return core::Fail(core::Errorf("HTTP POST /api/sync: %w", res.error()));
+  if (res->Status != kOK) return core::Fail(core::Errorf("Global sync failed: %s (%s)", res->StatusText, res->Message));
+  nlohmann::json value;
+  if (auto st = DecodeReply(res->Body, recordio::MutableView(value)); !st) return core::Fail(st.error());
+  return value;
+}
+
+core::Result<nlohmann::json> GlobalUpdates(std::string_view sinceMillis) {
+  auto url = GetUrl("/api/updates");
+  if (!url) return core::Fail(url.error());
+  const std::string target = core::AppendUrlParam(*url, "since", std::string(sinceMillis));
+  auto res = FetchAuthorized(target, "GET", FetchOptions{HeaderMap{{"Accept", "application/json"}}, std::nullopt},
+                             kGlobalTimeout);
+  if (!res) return core::Fail(core::i18n::Errorf("http_get_updates_api_error", res.error().Text()));
+  if (res->Status != kOK) {
+    return core::Fail(core::Errorf("Global updates failed: %s (%s)", res->StatusText, res->Message));
+  }
+  nlohmann::json value;
+  if (auto st = DecodeReply(res->Body, recordio::MutableView(value)); !st) return core::Fail(st.error());
+  return value;
+}
+
+}  // namespace dz::client

@@ -1,0 +1,3 @@
+#include "client/resource_handlers.h"
+
+template class dz::client::ClientHandler<dz::model::Right>;
