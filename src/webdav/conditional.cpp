@@ -67,12 +67,12 @@ RangeSelection SelectRange(std::string_view header, std::int64_t size) {
   RangeSelection whole;
   header = core::TrimSpace(header);
   if (!header.starts_with("bytes=")) return whole;
-  const std::string_view spec = core::TrimSpace(header.substr(6));
-  if (spec.find(',') != std::string_view::npos) return whole;
-  const std::size_t dash = spec.find('-');
+  const std::string_view range = core::TrimSpace(header.substr(6));
+  if (range.find(',') != std::string_view::npos) return whole;
+  const std::size_t dash = range.find('-');
   if (dash == std::string_view::npos) return whole;
-  const std::string_view first = core::TrimSpace(spec.substr(0, dash));
-  const std::string_view last = core::TrimSpace(spec.substr(dash + 1));
+  const std::string_view first = core::TrimSpace(range.substr(0, dash));
+  const std::string_view last = core::TrimSpace(range.substr(dash + 1));
   RangeSelection out;
   if (first.empty()) {
     auto suffix = Number(last);

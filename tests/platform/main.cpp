@@ -21,11 +21,11 @@ int Usage() {
 int main(int argc, char** argv) {
   unsigned long port = 0;
   std::vector<std::pair<std::string, dz::platform::TokenGrant>> tokens;
-  struct SeedSpec {
+  struct SeedRequest {
     std::string group, resource;
     unsigned long count;
   };
-  std::vector<SeedSpec> seeds;
+  std::vector<SeedRequest> seeds;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--port" && i + 1 < argc) {
@@ -33,14 +33,14 @@ int main(int argc, char** argv) {
       port = std::strtoul(argv[++i], &end, 10);
       if (*end != '\0' || port > 65535) return Usage();
     } else if (arg == "--seed" && i + 1 < argc) {
-      const std::string_view spec = argv[++i];
-      const auto slash = spec.find('/'), eq = spec.find('=');
+      const std::string_view request = argv[++i];
+      const auto slash = request.find('/'), eq = request.find('=');
       if (slash == std::string_view::npos || eq == std::string_view::npos || eq < slash) return Usage();
       char* end = nullptr;
-      const std::string count(spec.substr(eq + 1));
+      const std::string count(request.substr(eq + 1));
       const unsigned long n = std::strtoul(count.c_str(), &end, 10);
       if (count.empty() || *end != '\0') return Usage();
-      seeds.push_back({std::string(spec.substr(0, slash)), std::string(spec.substr(slash + 1, eq - slash - 1)), n});
+      seeds.push_back({std::string(request.substr(0, slash)), std::string(request.substr(slash + 1, eq - slash - 1)), n});
     } else if (arg == "--token" && i + 3 < argc) {
       tokens.emplace_back(argv[i + 1], dz::platform::TokenGrant{argv[i + 2], argv[i + 3]});
       i += 3;
