@@ -8,71 +8,29 @@
 
 #include "core/fmt.h"
 #include "webdav/dav_path.h"
+#include "webdav/memory_file.h"
 
 namespace dz::webdav {
 
-namespace {
-
-core::Result<std::int64_t> NewPosition(std::int64_t pos, std::int64_t size, std::int64_t offset, int whence) {
-  std::int64_t base = 0;
-  switch (whence) {
-    case SEEK_SET:
-      base = 0;
-      break;
-    case SEEK_CUR:
-      base = pos;
-      break;
-    case SEEK_END:
-      base = size;
-      break;
-    default:
-      return core::Fail(core::Errorf("seek: %w", ErrInvalid()));
-  }
-  if ((offset > 0 && base > INT64_MAX - offset) || base + offset < 0) return core::Fail(core::Errorf("seek: %w", ErrInvalid()));
-  return base + offset;
-}
-
-}  // namespace
-
 // A handle on a MemFS file or folder: reads see the content of the moment it was opened, writes
 // go to a private copy that replaces the stored content on Close.
-class MemFile : public File {
+class MemFile : public MemoryFile {
  public:
-  MemFile(MemFS& fs, std::string path, FileInfo info, std::shared_ptr<const std::string> content, bool write)
-      : fs_(fs), path_(std::move(path)), info_(std::move(info)), content_(std::move(content)), write_(write) {}
-
-  core::Result<std::size_t> Read(std::span<char> buffer) override {
-    auto n = ReadAt(buffer, pos_);
-    if (n) pos_ += static_cast<std::int64_t>(*n);
-    return n;
-  }
+  // A handle on `path`; a writing handle starts from the stored content or, when truncating, empty.
+  MemFile(MemFS& fs, std::string path, FileInfo info, std::shared_ptr<const std::string> content, bool write,
+          bool truncate)
+      : MemoryFile(std::move(path), content, write, write && !truncate && content ? *content : std::string(),
+                   fs.maxFileBytes_),
+        fs_(fs), info_(std::move(info)), truncated_(write && truncate) {}
 
   core::Result<std::size_t> ReadAt(std::span<char> buffer, std::int64_t offset) override {
-    if (info_.IsDir) return core::Fail(core::Errorf("read %s: %w", path_, ErrIsDir()));
-    if (offset < 0) return core::Fail(core::Errorf("read %s: %w", path_, ErrInvalid()));
-    const std::string_view data = Data();
-    if (static_cast<std::uint64_t>(offset) >= data.size()) return 0;
-    const std::size_t n = std::min(buffer.size(), data.size() - static_cast<std::size_t>(offset));
-    std::memcpy(buffer.data(), data.data() + offset, n);
-    return n;
-  }
-
-  core::Result<std::size_t> Write(std::string_view bytes) override {
-    if (!write_) return core::Fail(core::Errorf("write %s: %w", path_, ErrPermission()));
-    const auto end = static_cast<std::uint64_t>(pos_) + bytes.size();
-    if (end > fs_.maxFileBytes_) return core::Fail(core::Errorf("write %s: %w", path_, ErrTooLarge()));
-    if (end > buffer_.size()) buffer_.resize(end, '\0');
-    std::memcpy(buffer_.data() + pos_, bytes.data(), bytes.size());
-    pos_ = static_cast<std::int64_t>(end);
-    modified_ = true;
-    return bytes.size();
+    if (info_.IsDir) return core::Fail(core::Errorf("read %s: %w", name_, ErrIsDir()));
+    return MemoryFile::ReadAt(buffer, offset);
   }
 
   core::Result<std::int64_t> Seek(std::int64_t offset, int whence) override {
-    if (info_.IsDir) return core::Fail(core::Errorf("seek %s: %w", path_, ErrIsDir()));
-    auto pos = NewPosition(pos_, static_cast<std::int64_t>(Data().size()), offset, whence);
-    if (pos) pos_ = *pos;
-    return pos;
+    if (info_.IsDir) return core::Fail(core::Errorf("seek %s: %w", name_, ErrIsDir()));
+    return MemoryFile::Seek(offset, whence);
   }
 
   core::Status Close() override {
@@ -80,15 +38,15 @@ class MemFile : public File {
     closed_ = true;
     if (!modified_ && !truncated_) return {};
     std::lock_guard lock(fs_.mu_);
-    return fs_.CommitLocked(path_, std::move(buffer_));
+    return fs_.CommitLocked(name_, std::move(buffer_));
   }
 
   core::Result<std::vector<FileInfo>> Readdir(int count) override {
-    if (!info_.IsDir) return core::Fail(core::Errorf("readdir %s: %w", path_, ErrNotDir()));
+    if (!info_.IsDir) return core::Fail(core::Errorf("readdir %s: %w", name_, ErrNotDir()));
     std::vector<FileInfo> list;
     {
       std::lock_guard lock(fs_.mu_);
-      list = fs_.ListLocked(path_);
+      list = fs_.ListLocked(name_);
     }
     if (count > 0 && list.size() > static_cast<std::size_t>(count)) list.resize(static_cast<std::size_t>(count));
     return list;
@@ -103,27 +61,10 @@ class MemFile : public File {
     return info;
   }
 
-  // Starts the private copy of a write handle from the stored content or, when truncating, empty.
-  void StartWriting(bool truncate) {
-    truncated_ = truncate;
-    if (!truncate && content_) buffer_ = *content_;
-  }
-
  private:
-  std::string_view Data() const {
-    if (write_) return buffer_;
-    return content_ ? std::string_view(*content_) : std::string_view();
-  }
-
   MemFS& fs_;
-  const std::string path_;
   const FileInfo info_;
-  const std::shared_ptr<const std::string> content_;
-  const bool write_;
-  std::string buffer_;
-  std::int64_t pos_ = 0;
-  bool modified_ = false;
-  bool truncated_ = false;
+  const bool truncated_;
   bool closed_ = false;
 };
 
@@ -195,9 +136,8 @@ core::Result<std::unique_ptr<File>> MemFS::OpenFile(std::string_view name, int f
              .first;
   }
   if (it->second.IsDir && write) return core::Fail(core::Errorf("open %s: %w", path, ErrIsDir()));
-  auto file = std::make_unique<MemFile>(*this, path, InfoLocked(path, it->second), it->second.Content, write);
-  if (write) file->StartWriting((flags & O_TRUNC) != 0);
-  return std::unique_ptr<File>(std::move(file));
+  return std::unique_ptr<File>(std::make_unique<MemFile>(*this, path, InfoLocked(path, it->second), it->second.Content,
+                                                        write, (flags & O_TRUNC) != 0));
 }
 
 core::Status MemFS::RemoveAll(std::string_view name) {

@@ -7,6 +7,7 @@
 #include "core/console.h"
 #include "core/fmt.h"
 #include "core/unicode.h"
+#include "webdav/memory_file.h"
 #include "webdav/office_temp_dir.h"
 #include "webdav/temp_files.h"
 
@@ -24,81 +25,24 @@ std::string_view Normalise(std::string_view name) {
   return name;
 }
 
-// A position moved by Seek, or the error that keeps it where it is.
-core::Result<std::int64_t> SeekTarget(std::int64_t pos, std::int64_t size, std::int64_t offset, int whence) {
-  std::int64_t base = 0;
-  switch (whence) {
-    case SEEK_SET:
-      base = 0;
-      break;
-    case SEEK_CUR:
-      base = pos;
-      break;
-    case SEEK_END:
-      base = size;
-      break;
-    default:
-      return core::Fail(core::Error("invalid whence", ErrInvalid()));
-  }
-  if ((offset > 0 && base > INT64_MAX - offset) || base + offset < 0) {
-    return core::Fail(core::Error("negative position", ErrInvalid()));
-  }
-  return base + offset;
-}
-
 }  // namespace
 
 // A handle on a table file. A reading handle serves the content current when it was opened; a
 // writing handle collects bytes in its own copy, which Close imports into the server.
-class VirtualFileHandle : public File {
+class VirtualFileHandle : public MemoryFile {
  public:
   // A reading handle over a snapshot of the file.
   VirtualFileHandle(std::shared_ptr<VirtualFS> fs, FileInfo info, std::shared_ptr<const std::string> content)
-      : fs_(std::move(fs)), name_(info.Name), info_(std::move(info)), content_(std::move(content)), write_(false) {}
+      : MemoryFile(info.Name, std::move(content), false, {}, 0), fs_(std::move(fs)), info_(std::move(info)) {}
   // A writing handle starting from `data`.
   VirtualFileHandle(std::shared_ptr<VirtualFS> fs, std::string name, std::string data)
-      : fs_(std::move(fs)), name_(std::move(name)), buffer_(std::move(data)), write_(true) {}
-
-  core::Result<std::size_t> Read(std::span<char> buffer) override {
-    auto n = ReadAt(buffer, pos_);
-    if (n) pos_ += static_cast<std::int64_t>(*n);
-    return n;
-  }
-
-  core::Result<std::size_t> ReadAt(std::span<char> buffer, std::int64_t offset) override {
-    if (offset < 0) return core::Fail(core::Error("negative offset", ErrInvalid()));
-    const std::string_view data = Data();
-    if (static_cast<std::uint64_t>(offset) >= data.size()) return 0;
-    const std::size_t n = std::min(buffer.size(), data.size() - static_cast<std::size_t>(offset));
-    std::memcpy(buffer.data(), data.data() + offset, n);
-    return n;
-  }
-
-  core::Result<std::size_t> Write(std::string_view bytes) override {
-    if (!write_) return core::Fail(core::Errorf("write %s: %w", name_, ErrPermission()));
-    const std::uint64_t end = static_cast<std::uint64_t>(pos_) + bytes.size();
-    if (end > fs_->options_.MaxFileBytes) {
-      // A save that does not fit is dropped whole, never imported in part.
-      broken_ = true;
-      return core::Fail(core::Errorf("write %s: %w", name_, ErrTooLarge()));
-    }
-    if (end > buffer_.size()) buffer_.resize(end, '\0');
-    std::memcpy(buffer_.data() + pos_, bytes.data(), bytes.size());
-    pos_ = static_cast<std::int64_t>(end);
-    modified_ = true;
-    return bytes.size();
-  }
-
-  core::Result<std::int64_t> Seek(std::int64_t offset, int whence) override {
-    auto pos = SeekTarget(pos_, static_cast<std::int64_t>(Data().size()), offset, whence);
-    if (pos) pos_ = *pos;
-    return pos;
-  }
+      : MemoryFile(std::move(name), nullptr, true, std::move(data), fs->options_.MaxFileBytes), fs_(std::move(fs)) {}
 
   core::Status Close() override {
     if (closed_) return {};
     closed_ = true;
-    if (!write_ || !modified_ || broken_) return {};
+    // A save that did not fit is dropped whole, never imported in part.
+    if (!write_ || !modified_ || overflowed_) return {};
     Printf("[virtualfs] %s closing with %d bytes (modified=%v)\n", name_, buffer_.size(), true);
     core::Status saved = fs_->Commit(name_, buffer_);
     Printf("[virtualfs] %s updated (%d bytes)\n", name_, buffer_.size());
@@ -118,20 +62,8 @@ class VirtualFileHandle : public File {
   }
 
  private:
-  std::string_view Data() const {
-    if (write_) return buffer_;
-    return content_ ? std::string_view(*content_) : std::string_view();
-  }
-
   const std::shared_ptr<VirtualFS> fs_;
-  const std::string name_;
   const FileInfo info_;
-  const std::shared_ptr<const std::string> content_;
-  std::string buffer_;
-  const bool write_;
-  std::int64_t pos_ = 0;
-  bool modified_ = false;
-  bool broken_ = false;
   bool closed_ = false;
 };
 

@@ -35,33 +35,6 @@ void CopyIfSet(std::optional<bool>& to, const std::optional<core::Bool10>& from)
   if (!core::IsEmpty(from)) to = from->ToBool();
 }
 
-// Moves the assignment's state to `requested` on behalf of `account`, which stands in `relations`
-// to it: no requested state or the current one changes nothing; without a current state the
-// requested one is entered directly; otherwise the account needs the relational right
-// "assignment:state" and its account type must be allowed the step.
-core::Status SetState(model::AssignmentStateInfo& info, const model::Account& account,
-                      const std::vector<std::string>& relations,
-                      const std::optional<model::AssignmentStateType>& requested, bool allowProcessed) {
-  if (!requested) return {};
-  if (!info.State) {
-    info.SetStateDateAndState(*requested);
-    return {};
-  }
-  if (*info.State == *requested) return {};
-  if (!account.HasRelationRight("assignment:state", relations)) {
-    return core::Fail(core::Errorf(
-        "assignment status updates (%s to %s) requires assignment:state privileges. Missing rights.",
-        info.State->ID(), requested->ID()));
-  }
-  const model::AccountType type = account.GetAccountType();
-  if (!info.CanSetState(static_cast<int>(type), requested, allowProcessed)) {
-    return core::Fail(core::Errorf("%s cannot set state %s in current state: %s", model::String(type),
-                                   requested->ID(), info.State->ID()));
-  }
-  info.SetStateDateAndState(*requested);
-  return {};
-}
-
 // The error for a conversion that needs the loaded client.
 core::Error NoClient(const model::Assignment& a) {
   return core::Errorf("assignment.Client is nil for Assignment ID: %s", a.GetID());
@@ -196,7 +169,7 @@ core::Status VQRAuftrag::ToModel(model::Assignment& a, const model::Account& acc
   auto state = model::ParseAssignmentStateTypePtr(Auftragsstatus);
   if (!state) return core::Fail(state.error());
   // A refused state change reaches the caller instead of passing for success.
-  return SetState(a.AssignmentStateInfo, account, account.GetRelations(&a), *state, allowProcessed);
+  return a.AssignmentStateInfo.SetState(account, account.GetRelations(&a), *state, allowProcessed);
 }
 
 void VQRAuftrag::FromModel(const model::Assignment& a) {
