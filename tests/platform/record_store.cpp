@@ -82,6 +82,37 @@ std::optional<std::string> QueryValue(std::string_view query, std::string_view n
   return std::nullopt;
 }
 
+namespace {
+
+// Reads the optional query parameter "since" (Unix milliseconds) into `since`; false when it is not a number.
+bool SinceOf(const Call& call, std::int64_t& since) {
+  const auto v = QueryValue(call.Query, "since");
+  if (!v) return true;
+  try {
+    since = std::stoll(*v);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+// The bytes of a sync body (one JSON text holding Base64), or nothing with `error` set.
+std::optional<std::string> SyncBytes(const Call& call, std::string& error) {
+  const json body = json::parse(call.Http.Body, nullptr, false);
+  if (!body.is_string()) {
+    error = "sync expects one JSON text of Base64";
+    return std::nullopt;
+  }
+  auto bytes = core::Base64Decode(body.get<std::string>());
+  if (!bytes) {
+    error = "sync expects Base64";
+    return std::nullopt;
+  }
+  return std::move(*bytes);
+}
+
+}  // namespace
+
 RecordStore::Table& RecordStore::TableOf(const std::string& group, const std::string& resource) {
   return tables_[group + "/" + resource];
 }
@@ -288,13 +319,7 @@ HttpResponse RecordStore::List(const Call& call, std::string_view which) {
   std::int64_t since = 0;
   std::string status;
   if (which == "export") {
-    if (const auto v = QueryValue(call.Query, "since")) {
-      try {
-        since = std::stoll(*v);
-      } catch (...) {
-        return ErrorResponse(400, "since must be Unix milliseconds");
-      }
-    }
+    if (!SinceOf(call, since)) return ErrorResponse(400, "since must be Unix milliseconds");
     status = QueryValue(call.Query, "status").value_or("");
   }
   bool (*keep)(const Stored&) = &Active<Stored>;
@@ -323,22 +348,15 @@ HttpResponse RecordStore::Import(const Call& call, const Session& s) {
 }
 
 HttpResponse RecordStore::Sync(const Call& call) {
-  const json body = json::parse(call.Http.Body, nullptr, false);
-  if (!body.is_string()) return ErrorResponse(400, "sync expects one JSON text of Base64");
-  const auto bytes = core::Base64Decode(body.get<std::string>());
-  if (!bytes) return ErrorResponse(400, "sync expects Base64");
+  std::string error;
+  const auto bytes = SyncBytes(call, error);
+  if (!bytes) return ErrorResponse(400, error);
   return JsonResponse(200, json{{"resource", call.Params.at("resource")}, {"bytes", bytes->size()}}.dump());
 }
 
 HttpResponse RecordStore::Updates(const Call& call) {
   std::int64_t since = 0;
-  if (const auto v = QueryValue(call.Query, "since")) {
-    try {
-      since = std::stoll(*v);
-    } catch (...) {
-      return ErrorResponse(400, "since must be Unix milliseconds");
-    }
-  }
+  if (!SinceOf(call, since)) return ErrorResponse(400, "since must be Unix milliseconds");
   std::lock_guard lock(mu_);
   return JsonResponse(200, ListText(TableOf(GroupOf(call), call.Params.at("resource")),
                                     &Any<Stored>, since, ""));
@@ -396,22 +414,15 @@ HttpResponse RecordStore::SessionExpiry(const Call& call, std::int64_t validFor)
 }
 
 HttpResponse RecordStore::GlobalSync(const Call& call) {
-  const json body = json::parse(call.Http.Body, nullptr, false);
-  if (!body.is_string()) return ErrorResponse(400, "sync expects one JSON text of Base64");
-  const auto bytes = core::Base64Decode(body.get<std::string>());
-  if (!bytes) return ErrorResponse(400, "sync expects Base64");
+  std::string error;
+  const auto bytes = SyncBytes(call, error);
+  if (!bytes) return ErrorResponse(400, error);
   return JsonResponse(200, json{{"received", bytes->size()}, {"status", "synchronized"}}.dump());
 }
 
 HttpResponse RecordStore::GlobalUpdates(const Call& call) {
   std::int64_t since = 0;
-  if (const auto v = QueryValue(call.Query, "since")) {
-    try {
-      since = std::stoll(*v);
-    } catch (...) {
-      return ErrorResponse(400, "since must be Unix milliseconds");
-    }
-  }
+  if (!SinceOf(call, since)) return ErrorResponse(400, "since must be Unix milliseconds");
   // One member per resource with changes since then: "group/resource" to its changed records.
   json out = json::object();
   std::lock_guard lock(mu_);
