@@ -165,6 +165,10 @@ TEST_F(Partner, ResourceCommandAlonePrintsTheExport) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "xlsx is only available for export\n");
   EXPECT_TRUE(Targets().empty());
+  // Only the exact name is refused: the console lower-cases the name and writes the workbook.
+  r = s.Run({"-f", "XLSX", "partner"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(r.out.starts_with("PK")) << r.out.substr(0, 80);
 }
 
 }  // namespace
