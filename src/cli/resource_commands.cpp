@@ -13,6 +13,7 @@
 #include "model/export.h"
 #include "core/unicode.h"
 #include "recordio/console.h"
+#include "recordio/formats.h"
 #include "recordio/output.h"
 #include "recordio/read_input.h"
 #include "core/unicode.h"
@@ -213,7 +214,10 @@ std::unique_ptr<Command> GetRootCommand(const HandlerPtr& h, std::vector<std::st
   cmd->Aliases = std::move(aliases);
   cmd->Short = core::CapitalizeFirst(h->Use) + " " + core::i18n::T("management");
   cmd->Run = [h](Command&, const Args&) -> core::Status {
-    if (Format() == "xlsx") core::console::ConsoleExitWithErrorString(core::i18n::T("xlsx_only_export|xlsx is only available for export"));
+    // A workbook is for files only; the exact name is refused, before any request.
+    if (recordio::IsBinaryFormat(Format())) {
+      core::console::ConsoleExitWithErrorString(core::i18n::T("xlsx_only_export|xlsx is only available for export"));
+    }
     OwnedValue list = h->NewRecordList();
     ExitOnError(h->ExportInto(list.view, ""));
     const core::Status printed = recordio::Print(list.Const(), Format());

@@ -10,12 +10,7 @@
 #include "core/i18n.h"
 #include "core/output.h"
 #include "core/unicode.h"
-#include "recordio/csv_writer.h"
-#include "recordio/json_writer.h"
-#include "recordio/output.h"
-#include "recordio/toml_writer.h"
-#include "recordio/xlsx_writer.h"
-#include "recordio/xml_writer.h"
+#include "recordio/formats.h"
 #include "recordio/yaml_writer.h"
 
 namespace dz::recordio {
@@ -124,23 +119,6 @@ std::string_view AnyKindName(const nlohmann::json& j) {
   }
 }
 
-core::Result<std::string> RenderForConsole(ConstView value, const std::string& format) {
-  if (format == "human") return ToTagged(value, {"human"}, true);
-  if (format == "wide") return ToTagged(value, {"wide", "human"}, true);
-  if (format == "list") return ToTagged(value, {"list"}, true);
-  if (format == "quiet") return ToTagged(value, {"quiet"}, false);
-  if (format == "json") return ToJSON(value);
-  if (format == "jsonp" || format == "pjson" || format == "jsonpretty" || format == "prettyjson") {
-    return ToIndentedJSON(value);
-  }
-  if (format == "yaml" || format == "yml") return ToYAML(value);
-  if (format == "toml") return ToTOML(value);
-  if (format == "xml") return ToXML(value);
-  if (format == "csv") return ToCSV(value);
-  if (format == "xlsx") return ToXLSX(value);
-  return core::Fail(core::Errorf("unknown output format: %s", format));
-}
-
 }  // namespace
 
 std::size_t minUniquePrefixLength(const std::vector<std::string>& texts) {
@@ -204,7 +182,10 @@ core::Result<std::string> ToTagged(ConstView value, const TagKeys& keys, bool he
 }
 
 core::Status Print(ConstView value, std::string_view format) {
-  auto bytes = RenderForConsole(value, core::ToLower(format));
+  const std::string name = core::ToLower(format);
+  const RecordFormat* chosen = FindFormat(name, FormatUse::Console);
+  if (chosen == nullptr) return core::Fail(core::Errorf("unknown output format: %s", name));
+  auto bytes = chosen->write(value);
   if (!bytes) return core::Fail(bytes.error());
   return core::WriteAllBytes(STDOUT_FILENO, *bytes);
 }

@@ -9,31 +9,10 @@
 #include "core/fmt.h"
 #include "core/output.h"
 #include "core/unicode.h"
-#include "recordio/csv_writer.h"
-#include "recordio/json_writer.h"
-#include "recordio/xlsx_writer.h"
-#include "recordio/xml_writer.h"
-#include "recordio/yaml_writer.h"
+#include "recordio/formats.h"
 
 namespace dz::recordio {
 namespace {
-
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
-using Renderer = core::Result<std::string> (*)(ConstView);
-
-// The encoder of a format (exact spellings only), or nullptr for an unknown format.
-Renderer RendererFor(std::string_view format) {
-  if (format == "csv") return [](ConstView v) { return ToCSV(v); };
-  if (format == "xlsx") return [](ConstView v) { return ToXLSX(v); };
-  if (format == "json") return [](ConstView v) { return ToJSON(v); };
-  if (format == "jsonp" || format == "pjson" || format == "jsonpretty" || format == "prettyjson") return ToIndentedJSON;
-  if (format == "xml") return [](ConstView v) { return ToXML(v); };
-  if (format == "yaml" || format == "yml" || format == "human" || format == "wide") {
-    return [](ConstView v) { return ToYAML(v); };
-  }
-  return nullptr;
-}
 
 core::Status WriteFile(const std::string& fileName, std::string_view bytes) {
   const int fd = open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -51,26 +30,24 @@ std::string GuessFormatByExtension(std::string_view format, std::string_view fil
   if (fileName.empty() || (format != "human" && format != "wide" && !format.empty())) return std::string(format);
   const std::size_t stop = fileName.find_last_of("./\\");
   if (stop == std::string_view::npos || fileName[stop] != '.') return std::string(format);
-  const std::string ext = core::ToLower(fileName.substr(stop + 1));
-  if (ext == "csv" || ext == "xml" || ext == "json" || ext == "xlsx" || ext == "yaml") return ext;
-  if (ext == "yml") return "yaml";
-  return std::string(format);
+  const RecordFormat* named = FindFormat(core::ToLower(fileName.substr(stop + 1)), FormatUse::Extension);
+  return std::string(named != nullptr ? named->name : format);
 }
 
 core::Status WriteOutput(ConstView value, std::string_view format, std::string_view fileName) {
   const std::string chosen = fileName.empty() ? std::string(format) : GuessFormatByExtension(format, fileName);
-  const Renderer render = RendererFor(chosen);
-  if (render == nullptr) return core::Fail(core::Errorf("unknown format: %s", chosen));
-  auto bytes = render(value);
+  const RecordFormat* encoding = FindFormat(chosen, FormatUse::Export);
+  if (encoding == nullptr) return core::Fail(core::Errorf("unknown format: %s", chosen));
+  auto bytes = encoding->write(value);
   if (!bytes) return core::Fail(core::Errorf("error serializing: %w", bytes.error()));
   if (!fileName.empty()) {
-    if (chosen == "csv" && !bytes->starts_with(kByteOrderMark)) bytes->insert(0, kByteOrderMark);
+    if (!bytes->starts_with(encoding->fileMark)) bytes->insert(0, encoding->fileMark);
     if (auto st = WriteFile(std::string(fileName), *bytes); !st) {
       return core::Fail(core::Errorf("error writing file %s: %w", fileName, st.error()));
     }
     return {};
   }
-  if (chosen == "xlsx") {
+  if (encoding->binary) {
     return core::Fail(core::NewError("error writing to stdout: binary format cannot be written to stdout"));
   }
   if (auto st = core::WriteAllBytes(STDOUT_FILENO, *bytes); !st) {

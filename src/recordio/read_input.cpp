@@ -8,9 +8,9 @@
 
 #include "core/fmt.h"
 #include "recordio/csv_reader.h"
+#include "recordio/formats.h"
 #include "recordio/json_reader.h"
 #include "recordio/output.h"
-#include "recordio/xlsx_reader.h"
 #include "recordio/xml_reader.h"
 #include "recordio/yaml_reader.h"
 
@@ -77,14 +77,9 @@ core::Status ReadInputInto(MutView target, std::string_view format, std::string_
     if (!input) return core::Fail(core::Errorf("error reading stdin: %w", input.error()));
   }
 
-  if (chosen == "csv") return Decode(ReadCSVInto(target, *input, {}), "CSV");
-  if (chosen == "xml") return Decode(ReadXMLInto(target, *input), "XML");
-  if (chosen == "yaml" || chosen == "yml") return Decode(ReadYAMLInto(target, *input), "YAML");
-  if (chosen == "json" || chosen == "jsonp" || chosen == "pjson" || chosen == "jsonpretty") {
-    return Decode(ReadJSONInto(target, *input), "JSON");
-  }
-  if (chosen == "xlsx") return Decode(ReadXLSXInto(target, *input, {}), "XLSX");
   if (chosen == "human" || chosen.empty()) return DecodeAnyFormat(target, *input);
+  const RecordFormat* encoding = FindFormat(chosen, FormatUse::Import);
+  if (encoding != nullptr) return Decode(encoding->read(target, *input), encoding->readerName);
   return core::Fail(core::Errorf("unknown format: %s", chosen));
 }
 

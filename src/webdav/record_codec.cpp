@@ -2,33 +2,24 @@
 
 #include "core/fmt.h"
 #include "core/unicode.h"
-#include "recordio/csv_reader.h"
-#include "recordio/csv_writer.h"
-#include "recordio/json_reader.h"
-#include "recordio/json_writer.h"
-#include "recordio/xlsx_reader.h"
-#include "recordio/xlsx_writer.h"
-#include "recordio/yaml_reader.h"
-#include "recordio/yaml_writer.h"
+#include "recordio/formats.h"
 
 namespace dz::webdav {
 
 namespace {
 
+core::Error UnknownFormat(std::string_view format) { return core::Errorf("unknown format: %s", format); }
+
 core::Result<std::string> Encode(recordio::ConstView list, std::string_view format) {
-  if (format == "xlsx") return recordio::ToXLSX(list);
-  if (format == "csv") return recordio::ToCSV(list);
-  if (format == "json") return recordio::ToJSON(list);
-  if (format == "yaml") return recordio::ToYAML(list);
-  return core::Fail(core::Errorf("unknown format: %s", format));
+  const recordio::RecordFormat* file = recordio::FindFormat(format, recordio::FormatUse::Serve);
+  if (file == nullptr) return core::Fail(UnknownFormat(format));
+  return file->write(list);
 }
 
 core::Status Decode(recordio::MutView list, std::string_view bytes, std::string_view format) {
-  if (format == "csv") return recordio::ReadCSVInto(list, bytes, {});
-  if (format == "json") return recordio::ReadJSONInto(list, bytes);
-  if (format == "xlsx") return recordio::ReadXLSXInto(list, bytes, {});
-  if (format == "yaml") return recordio::ReadYAMLInto(list, bytes);
-  return core::Fail(core::Errorf("unknown format: %s", format));
+  const recordio::RecordFormat* file = recordio::FindFormat(format, recordio::FormatUse::Serve);
+  if (file == nullptr) return core::Fail(UnknownFormat(format));
+  return file->read(list, bytes);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "core/unicode.h"
 #include "recordio/console.h"
 #include "recordio/csv_writer.h"
+#include "recordio/formats.h"
 #include "recordio/json_writer.h"
 #include "recordio/output.h"
 #include "recordio/read_input.h"
@@ -164,6 +165,28 @@ TEST(FormatNamesTest, ExtensionsThatNameAFormat) {
   for (const std::string format : {"json", "csv", "list", "quiet", "toml", "Human", "WIDE"}) {
     EXPECT_EQ(GuessFormatByExtension(format, "out.csv"), format) << "a concrete name stays";
   }
+}
+
+// A spelling names one format per entry point, and whatever an entry point reads has a reader.
+TEST(FormatNamesTest, TheTableIsConsistent) {
+  std::map<std::pair<std::string_view, unsigned>, std::string_view> named;
+  for (const RecordFormat& format : RecordFormats()) {
+    EXPECT_NE(format.write, nullptr) << format.name;
+    EXPECT_EQ(format.read != nullptr, !format.readerName.empty()) << format.name;
+    for (const FormatSpelling& s : format.spellings) {
+      EXPECT_NE(s.uses, 0u) << s.text;
+      if ((s.uses & (FormatUse::Import | FormatUse::Serve)) != 0) {
+        EXPECT_NE(format.read, nullptr) << s.text;
+      }
+      for (unsigned use = 1; use <= FormatUse::Extension; use <<= 1) {
+        if ((s.uses & use) == 0) continue;
+        const auto [at, inserted] = named.emplace(std::pair{s.text, use}, format.name);
+        EXPECT_TRUE(inserted) << s.text << " names " << at->second << " and " << format.name;
+      }
+    }
+  }
+  EXPECT_TRUE(IsBinaryFormat("xlsx"));
+  for (const std::string_view name : {"XLSX", "csv", "json", "human", ""}) EXPECT_FALSE(IsBinaryFormat(name)) << name;
 }
 
 }  // namespace
