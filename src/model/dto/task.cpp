@@ -5,6 +5,7 @@
 #include "model/assignment.h"
 #include "model/business.h"
 #include "model/dto/claim_sum.h"
+#include "model/dto/party_fields.h"
 #include "recordio/field_paths.h"
 #include "recordio/json_writer.h"
 
@@ -64,10 +65,7 @@ core::Status Task::FromModel(const model::Assignment& a) {
   if (a.Meta.Client) {
     const model::Client& client = *a.Meta.Client;
     core::log::Debugf("TaskDtoFromModel: Using Client data from Meta for ClientID=%s", client.GetID());
-    EBank = a.Bank.BankName;
-    EKontoinhaber = a.Bank.Holder;
-    EIBAN = a.Bank.IBAN;
-    EBIC = a.Bank.BIC;
+    FillBankFields(*this, a.Bank);
     Telefon = a.Phone;
     ClientDisplayName = client.GetDisplayName();
     ClientREF = client.Meta.REF;
@@ -75,47 +73,10 @@ core::Status Task::FromModel(const model::Assignment& a) {
   }
 
   if (a.Creditor) {
-    const model::Creditor& c = *a.Creditor;
-    GVorname = c.Contact.FirstName;
-    GName1 = c.Name;
-    GName2 = c.Contact.LastName;
-    GPLZ = c.Address.Zip;
-    GOrt = c.Address.City;
-    GStrasse = c.Address.Street;
-    GUrsprungsglaeubiger = c.OriginalCreditor;
-    GSepaMandateReference = c.SepaMandateReference;
-    GSepaClientIdentificationNumber = c.SepaClientIdentificationNumber;
+    FillCreditorFields(*this, *a.Creditor);
+    GStrasse = a.Creditor->Address.Street;
   }
-  if (a.Debtor) {
-    const model::Debtor& d = *a.Debtor;
-    SAnrede = d.Contact.Salutation;
-    SVorname = d.Contact.FirstName;
-    SName1 = d.Contact.LastName;
-    SName2 = d.Contact.MiddleName;
-    SStrasse = d.Address.Street;
-    SPLZ = d.Address.Zip;
-    SOrt = d.Address.City;
-    SVoradressen = d.PrevAddresses;
-    SGeburtsdatum = d.Contact.BirthDate;
-    SGeburtsname = d.Contact.MaidenName;
-    STelefon = d.Contact.Phone;
-    SEmail = d.Contact.Email;
-    SFamilienstand = d.MaritalStatus;
-    SDatumEV = d.StatementDate;
-    SDatumHaftbefehl = d.ArrestWarrantDate;
-    SBank = d.Bank.BankName;
-    SKontoinhaber = d.Bank.Holder;
-    SBIC = d.Bank.BIC;
-    SIBAN = d.Bank.IBAN;
-    SKinder = d.Children;
-    SEinkommen = d.Income;
-    SArbeitgeber = d.Employer;
-    SLebensversicherung = d.LifeInsurance;
-    SBausparer = d.BuildingSavingsContract;
-    SPKW = d.Car;
-    SVermieter = d.Landlord;
-    SSonstigesPfaendbaresVermoegen = d.OtherSeizableAssets;
-  }
+  if (a.Debtor) FillDebtorFields(*this, *a.Debtor);
 
   Leistungen = recordio::List<std::string>{};
   Leistungen.SetEmpty();

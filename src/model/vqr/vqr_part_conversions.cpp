@@ -7,6 +7,7 @@
 #include "model/account.h"
 #include "model/assignment.h"
 #include "model/business.h"
+#include "model/dto/party_fields.h"
 #include "model/vqr/vqr_parsers.h"
 #include "model/vqr/vqr_parts.h"
 
@@ -184,12 +185,7 @@ void VQRKontoEinspeisender::ToModel(model::Bank& bank) const {
   CopyIfSet(bank.IBAN, EIBAN);
 }
 
-void VQRKontoEinspeisender::FromModel(const model::Bank& bank) {
-  EBank = bank.BankName;
-  EKontoinhaber = bank.Holder;
-  EBIC = bank.BIC;
-  EIBAN = bank.IBAN;
-}
+void VQRKontoEinspeisender::FromModel(const model::Bank& bank) { dto::FillBankFields(*this, bank); }
 
 void VQRGlaubigerdaten::ToModel(model::Creditor& c) const {
   CopyIfSet(c.Contact.FirstName, GVorname);
@@ -203,16 +199,7 @@ void VQRGlaubigerdaten::ToModel(model::Creditor& c) const {
 }
 
 void VQRGlaubigerdaten::FromModel(const model::Assignment& a) {
-  if (!a.Creditor) return;
-  const model::Creditor& c = *a.Creditor;
-  GVorname = c.Contact.FirstName;
-  GName1 = c.Name;
-  GName2 = c.Contact.LastName;
-  GPLZ = c.Address.Zip;
-  GOrt = c.Address.City;
-  GUrsprungsglaeubiger = c.OriginalCreditor;
-  GSepaMandateReference = c.SepaMandateReference;
-  GSepaClientIdentificationNumber = c.SepaClientIdentificationNumber;
+  if (a.Creditor) dto::FillCreditorFields(*this, *a.Creditor);
 }
 
 void VQRSchuldnerdaten::ToModel(model::Debtor& d) const {
@@ -246,35 +233,7 @@ void VQRSchuldnerdaten::ToModel(model::Debtor& d) const {
 }
 
 void VQRSchuldnerdaten::FromModel(const model::Assignment& a) {
-  if (!a.Debtor) return;
-  const model::Debtor& d = *a.Debtor;
-  SAnrede = d.Contact.Salutation;
-  SVorname = d.Contact.FirstName;
-  SName1 = d.Contact.LastName;
-  SName2 = d.Contact.MiddleName;
-  SStrasse = d.Address.Street;
-  SPLZ = d.Address.Zip;
-  SOrt = d.Address.City;
-  SVoradressen = d.PrevAddresses;
-  SGeburtsdatum = core::ToDateDEPtr(d.Contact.BirthDate);
-  SGeburtsname = d.Contact.MaidenName;
-  STelefon = d.Contact.Phone;
-  SEmail = d.Contact.Email;
-  SFamilienstand = d.MaritalStatus;
-  SDatumEV = core::ToDateDEPtr(d.StatementDate);
-  SDatumHaftbefehl = core::ToDateDEPtr(d.ArrestWarrantDate);
-  SBank = d.Bank.BankName;
-  SKontoinhaber = d.Bank.Holder;
-  SBIC = d.Bank.BIC;
-  SIBAN = d.Bank.IBAN;
-  SKinder = d.Children;
-  SEinkommen = d.Income;
-  SArbeitgeber = d.Employer;
-  SLebensversicherung = d.LifeInsurance;
-  SBausparer = d.BuildingSavingsContract;
-  SPKW = d.Car;
-  SVermieter = d.Landlord;
-  SSonstigesPfaendbaresVermoegen = d.OtherSeizableAssets;
+  if (a.Debtor) dto::FillDebtorFields(*this, *a.Debtor);
 }
 
 }  // namespace dz::model::vqr

@@ -2,8 +2,6 @@
 
 // The column names and written header rows of a record type, for header tests.
 
-#include <zip.h>
-
 #include <string>
 #include <vector>
 
@@ -65,22 +63,6 @@ std::vector<std::string> JSONKeys(const T& record) {
     keys.push_back(item.key());
   }
   return keys;
-}
-
-// The bytes of one part of a workbook ("xl/worksheets/sheet1.xml"); empty when missing.
-inline std::string WorkbookPart(const std::string& workbook, const char* name) {
-  zip_error_t error;
-  zip_source_t* source = zip_source_buffer_create(workbook.data(), workbook.size(), 0, &error);
-  zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
-  if (archive == nullptr) return {};
-  std::string text;
-  if (zip_file_t* file = zip_fopen(archive, name, 0)) {
-    char buf[4096];
-    for (zip_int64_t n; (n = zip_fread(file, buf, sizeof buf)) > 0;) text.append(buf, static_cast<std::size_t>(n));
-    zip_fclose(file);
-  }
-  zip_close(archive);
-  return text;
 }
 
 }  // namespace dz::model::testing

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../recordio/workbook_part.h"
 #include "table_headers.h"
 #include "header_lists.h"
 #include "model/dto/task.h"
@@ -91,8 +92,8 @@ TEST(VQRHeadersTest, NonASCIIHeadersAreUTF8InCSV) {
 
 TEST(VQRHeadersTest, NonASCIIHeadersAreUTF8InXLSX) {
   const std::string workbook = recordio::ToXLSX(std::vector<VQR3>(1)).value();
-  const std::string sheet = WorkbookPart(workbook, "xl/worksheets/sheet1.xml") +
-                            WorkbookPart(workbook, "xl/sharedStrings.xml");
+  const std::string sheet = recordio::testing::WorkbookPart(workbook, "xl/worksheets/sheet1.xml") +
+                            recordio::testing::WorkbookPart(workbook, "xl/sharedStrings.xml");
   ASSERT_FALSE(sheet.empty());
   EXPECT_NE(sheet.find("Best\xC3\xA4tigungsdatum"), std::string::npos);
   EXPECT_NE(sheet.find("R\xC3\xBC" "ckgabedatum"), std::string::npos);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/fmt.h"
+#include "handler_calls.h"
 #include "webdav/dav_xml.h"
 #include "webdav/http_meta.h"
 #include "webdav/mem_fs.h"
@@ -16,12 +17,13 @@
 namespace dz::webdav {
 namespace {
 
-// Header fields of a request, in the form the request type holds them.
-using Headers = decltype(Request{}.Headers);
+using testing_support::Headers;
 
 // A handler over a small tree: /a.txt ("hello world"), /dir/ and /dir/b.txt ("bee").
-class HandlerTest : public testing::Test {
+class HandlerTest : public testing::Test, protected testing_support::HandlerCalls {
  protected:
+  const Handler& CalledHandler() const override { return handler_; }
+
   void SetUp() override {
     Put("/a.txt", "hello world");
     ASSERT_TRUE(fs_->Mkdir("/dir", 0755));
@@ -33,23 +35,6 @@ class HandlerTest : public testing::Test {
     ASSERT_TRUE(file) << file.error().Text();
     ASSERT_TRUE((*file)->Write(content));
     ASSERT_TRUE((*file)->Close());
-  }
-
-  Response Call(std::string method, std::string target, Headers headers = {}, std::string body = "") {
-    Request request;
-    request.Method = std::move(method);
-    request.Target = std::move(target);
-    request.Headers = std::move(headers);
-    request.Headers.emplace_back("Host", "localhost:8090");
-    request.Body = std::move(body);
-    return handler_.Serve(request);
-  }
-
-  static std::string HeaderOf(const Response& res, std::string_view name) {
-    for (const auto& [key, value] : res.Headers) {
-      if (key == name) return value;
-    }
-    return "";
   }
 
   std::string ETagOf(const std::string& path) { return EntityTag(*fs_->Stat(path)); }

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "handler_calls.h"
 #include "virtual_fs_fake.h"
 #include "webdav/handler.h"
 #include "webdav/http_meta.h"
@@ -24,7 +25,7 @@ namespace {
 
 using testing_support::CallMeter;
 using testing_support::FakeGateway;
-using Headers = decltype(Request{}.Headers);
+using testing_support::Headers;
 
 constexpr std::string_view kBases[] = {"accounts", "partners", "clients", "tasks"};
 
@@ -509,17 +510,9 @@ TEST(TempFileNameTest, RecognisesOfficeTemporaryNames) {
 }
 
 // The virtual file system behind the real WebDAV handler.
-class VirtualFSHandlerTest : public VirtualFSTest {
+class VirtualFSHandlerTest : public VirtualFSTest, protected testing_support::HandlerCalls {
  protected:
-  Response Call(std::string method, std::string target, Headers headers = {}, std::string body = "") {
-    Request request;
-    request.Method = std::move(method);
-    request.Target = std::move(target);
-    request.Headers = std::move(headers);
-    request.Headers.emplace_back("Host", "localhost:8090");
-    request.Body = std::move(body);
-    return handler_->Serve(request);
-  }
+  const Handler& CalledHandler() const override { return *handler_; }
 
   void SetUp() override {
     VirtualFSTest::SetUp();
@@ -527,13 +520,6 @@ class VirtualFSHandlerTest : public VirtualFSTest {
     options.MaxFileBytes = 64;
     fs_ = Make(options);
     handler_ = std::make_unique<Handler>(fs_, std::make_shared<LockManager>(), HandlerOptions{.MaxBodyBytes = 128});
-  }
-
-  static std::string HeaderOf(const Response& res, std::string_view name) {
-    for (const auto& [key, value] : res.Headers) {
-      if (key == name) return value;
-    }
-    return "";
   }
 
   std::shared_ptr<VirtualFS> fs_;
