@@ -17,6 +17,9 @@
 namespace dz::recordio {
 namespace {
 
+// An import's JSON builds no more than its size allows.
+constexpr JSONReadOptions kImportJSON{.boundByInput = true};
+
 core::Result<std::string> ReadAll(std::istream& in) {
   std::string bytes;
   if (auto status = AppendStream(in, bytes); !status) return core::Fail(status.error());
@@ -43,7 +46,7 @@ core::Status Decode(core::Status status, std::string_view name) {
 
 // The guessing chain of the "human" format: the first reader that accepts the input wins.
 core::Status DecodeAnyFormat(MutView target, std::string_view input) {
-  if (ReadJSONInto(target, input)) return {};
+  if (ReadJSONInto(target, input, kImportJSON)) return {};
   target.type->clear(target.data);
   if (ReadYAMLInto(target, input)) return {};
   target.type->clear(target.data);
@@ -81,7 +84,7 @@ core::Status ReadInputInto(MutView target, std::string_view format, std::string_
   if (chosen == "xml") return Decode(ReadXMLInto(target, *input), "XML");
   if (chosen == "yaml" || chosen == "yml") return Decode(ReadYAMLInto(target, *input), "YAML");
   if (chosen == "json" || chosen == "jsonp" || chosen == "pjson" || chosen == "jsonpretty") {
-    return Decode(ReadJSONInto(target, *input), "JSON");
+    return Decode(ReadJSONInto(target, *input, kImportJSON), "JSON");
   }
   if (chosen == "xlsx") return Decode(ReadXLSXInto(target, *input, {}), "XLSX");
   if (chosen == "human" || chosen.empty()) return DecodeAnyFormat(target, *input);
