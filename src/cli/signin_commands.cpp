@@ -86,11 +86,12 @@ void AddVersionCommand(Command& root) {
       core::console::Printlnf("Client: %s", core::Build().FullVersion);
       return {};
     }
+    // The server's texts go to the terminal: their control characters are escaped.
     if (client::Quiet()) {
-      core::console::Printf("%s", info->Version);
+      core::console::Printf("%s", core::EscapeControls(info->Version));
       return {};
     }
-    core::console::Printlnf("Server: %s", info->VersionInfo);
+    core::console::Printlnf("Server: %s", core::EscapeControls(info->VersionInfo));
     core::console::Printlnf("Client: %s", core::Build().FullVersion);
     return {};
   };

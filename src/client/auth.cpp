@@ -91,7 +91,7 @@ core::Status Login() {
   FetchResult got = PostExchange("/auth/cli/login", first);
   if (got.Err) return core::Fail(core::i18n::Errorf("http_post_error", *got.Err));
   if (got.Response->Status != kSignInSuccess)
-    return core::Fail(core::i18n::Errorf("login_failed", got.Response->StatusText, got.Response->Message));
+    return core::Fail(core::i18n::Errorf("login_failed", got.Response->StatusText, ServerTextForError(got.Response->Message)));
   AuthRequest reply;
   if (auto st = DecodeAuthRequest(got.Response->Body, reply); !st)
     return core::Fail(core::i18n::Errorf("json_unmarshal_error", st.error()));
@@ -107,7 +107,7 @@ core::Status Login() {
   got = PostExchange("/auth/cli/login/complete", second, HeaderMap{{"deviceId", deviceId}, {"deviceDisplayName", deviceName}});
   if (got.Err) return core::Fail(core::Errorf("HTTP POST: %v", *got.Err));
   if (got.Response->Status != kSignInSuccess)
-    return core::Fail(core::i18n::Errorf("login_failed", got.Response->StatusText, got.Response->Message));
+    return core::Fail(core::i18n::Errorf("login_failed", got.Response->StatusText, ServerTextForError(got.Response->Message)));
   if (auto st = DecodeAuthRequest(got.Response->Body, reply); !st) return core::Fail(core::Errorf("JSON Unmarshal: %v", st.error()));
 
   // The dry-run answer holds no session: storing it would sign the device out.

@@ -35,10 +35,14 @@ constexpr int kCreated = 201;
 constexpr int kOK = 200;
 constexpr int kNoContent = 204;
 
-FetchOptions AcceptJSON() { return FetchOptions{HeaderMap{{"Accept", "application/json"}}, std::nullopt}; }
+// A GET of JSON whose answer may have at most `maxAnswer` bytes.
+FetchOptions AcceptJSON(std::size_t maxAnswer) {
+  return FetchOptions{HeaderMap{{"Accept", "application/json"}}, std::nullopt, maxAnswer};
+}
 
-FetchOptions SendJSON(std::string body) {
-  return FetchOptions{HeaderMap{{"Content-Type", "application/json"}}, std::move(body)};
+// A request with a JSON body whose answer may have at most `maxAnswer` bytes.
+FetchOptions SendJSON(std::string body, std::size_t maxAnswer) {
+  return FetchOptions{HeaderMap{{"Content-Type", "application/json"}}, std::move(body), maxAnswer};
 }
 
 // Whether a byte may stand unescaped in one path segment: letters, digits and "-._~$&+:=@".
@@ -92,7 +96,7 @@ core::Result<std::vector<std::string>> CollectIDs(ConstView list, std::string_vi
 // The error of a status other than the expected one: the catalogue text of `key` with the
 // reply's status text and message.
 core::Error FailedStatus(std::string_view key, const IxResponse& res) {
-  return core::i18n::Errorf(key, res.StatusText, res.Message);
+  return core::i18n::Errorf(key, res.StatusText, ServerTextForError(res.Message));
 }
 
 }  // namespace
@@ -127,7 +131,7 @@ core::Result<std::string> ResourceHandler::CreateRecord(ConstView record) const 
   if (!body) return core::Fail(body.error());
   auto url = GetUrl("/" + Group + "/" + Resource);
   if (!url) return core::Fail(url.error());
-  auto res = FetchAuthorized(*url, "POST", SendJSON(std::move(*body)), kSingleTimeout);
+  auto res = FetchAuthorized(*url, "POST", SendJSON(std::move(*body), kRecordAnswerBytes), kSingleTimeout);
   if (!res) return core::Fail(core::Errorf("HTTP POST /%s: %w", Resource, res.error()));
   if (res->Status != kCreated) return core::Fail(FailedStatus("create_failed", *res));
   return res->Message;
@@ -136,9 +140,9 @@ core::Result<std::string> ResourceHandler::CreateRecord(ConstView record) const 
 core::Status ResourceHandler::GetByIDInto(std::string_view id, MutView record) const {
   auto url = RecordPath(id, "");
   if (!url) return core::Fail(url.error());
-  auto res = FetchAuthorized(*url, "GET", AcceptJSON(), kSingleTimeout);
+  auto res = FetchAuthorized(*url, "GET", AcceptJSON(kRecordAnswerBytes), kSingleTimeout);
   if (!res) return core::Fail(core::i18n::Errorf("http_get_resource_error", Resource, id, res.error().Text()));
-  if (res->Status != kOK) return core::Fail(core::i18n::Errorf("not_found", Resource, res->StatusText, res->Message));
+  if (res->Status != kOK) return core::Fail(core::i18n::Errorf("not_found", Resource, res->StatusText, ServerTextForError(res->Message)));
   return DecodeReply(res->Body, record);
 }
 
@@ -147,7 +151,7 @@ core::Status ResourceHandler::UpdateRecord(ConstView record, std::string_view id
   if (!body) return core::Fail(body.error());
   auto url = RecordPath(id, "");
   if (!url) return core::Fail(url.error());
-  auto res = FetchAuthorized(*url, "PUT", SendJSON(std::move(*body)), kSingleTimeout);
+  auto res = FetchAuthorized(*url, "PUT", SendJSON(std::move(*body), kRecordAnswerBytes), kSingleTimeout);
   if (!res) return core::Fail(core::Errorf("HTTP PUT /%s/%s: %w", Resource, id, res.error()));
   if (res->Status != kOK) return core::Fail(FailedStatus("update_failed", *res));
   return {};
@@ -197,7 +201,7 @@ core::Status ResourceHandler::Disable(std::string_view id) const {
 
 core::Status ResourceHandler::FetchList(std::string_view url, MutView list, std::string_view failedKey) const {
   const bool export_ = failedKey == "export_failed";
-  auto res = FetchAuthorized(url, "GET", AcceptJSON(), export_ ? kExportTimeout : kListTimeout);
+  auto res = FetchAuthorized(url, "GET", AcceptJSON(kListAnswerBytes), export_ ? kExportTimeout : kListTimeout);
   if (!res) return core::Fail(core::i18n::Errorf("http_get_error", Resource, res.error().Text()));
   if (res->Status != kOK) return core::Fail(FailedStatus(failedKey, *res));
   if (auto st = DecodeReply(res->Body, list); !st) return st;
@@ -252,7 +256,8 @@ core::Status ResourceHandler::ImportRecords(ConstView list) const {
   if (!body) return core::Fail(body.error());
   auto url = GetUrl("/" + Group + "/" + Resource + "/import");
   if (!url) return core::Fail(url.error());
-  auto res = FetchAuthorized(*url, "POST", SendJSON(std::move(*body)), kImportTimeout);
+  // The answer to a bulk write may honestly speak of every record sent.
+  auto res = FetchAuthorized(*url, "POST", SendJSON(std::move(*body), kListAnswerBytes), kImportTimeout);
   if (!res) return core::Fail(core::Errorf("HTTP POST /%s/import: %w", Resource, res.error()));
   if (!res->OK()) return core::Fail(FailedStatus("import_failed", *res));
   return {};
@@ -261,7 +266,7 @@ core::Status ResourceHandler::ImportRecords(ConstView list) const {
 core::Result<nlohmann::json> ResourceHandler::Sync(std::string_view bytes) const {
   auto url = GetUrl("/" + Group + "/" + Resource + "/sync");
   if (!url) return core::Fail(url.error());
-  auto res = FetchAuthorized(*url, "POST", SendJSON(SyncBody(bytes)), kExportTimeout);
+  auto res = FetchAuthorized(*url, "POST", SendJSON(SyncBody(bytes), kListAnswerBytes), kExportTimeout);
   if (!res) return core::Fail(core::Errorf("HTTP POST /%s/sync: %w", Resource, res.error()));
   if (res->Status != kOK) return core::Fail(FailedStatus("sync_failed", *res));
   nlohmann::json value;
@@ -273,7 +278,7 @@ core::Result<nlohmann::json> ResourceHandler::Updates(std::string_view since) co
   auto url = GetUrl("/" + Group + "/" + Resource + "/updates");
   if (!url) return core::Fail(url.error());
   const std::string target = core::AppendUrlParam(*url, "since", std::string(since));
-  auto res = FetchAuthorized(target, "GET", AcceptJSON(), kExportTimeout);
+  auto res = FetchAuthorized(target, "GET", AcceptJSON(kListAnswerBytes), kExportTimeout);
   if (!res) return core::Fail(core::i18n::Errorf("http_get_updates_error", Resource, res.error().Text()));
   if (res->Status != kOK) return core::Fail(FailedStatus("updates_failed", *res));
   nlohmann::json value;
@@ -284,7 +289,7 @@ core::Result<nlohmann::json> ResourceHandler::Updates(std::string_view since) co
 core::Result<std::vector<model::dto::HistoryEntry>> ResourceHandler::History(std::string_view id) const {
   auto url = RecordPath(id, "/history");
   if (!url) return core::Fail(url.error());
-  auto res = FetchAuthorized(*url, "GET", AcceptJSON(), kListTimeout);
+  auto res = FetchAuthorized(*url, "GET", AcceptJSON(kListAnswerBytes), kListTimeout);
   if (!res) return core::Fail(core::i18n::Errorf("http_get_error", Resource, res.error().Text()));
   if (res->Status != kOK) return core::Fail(FailedStatus("history_failed", *res));
   std::vector<model::dto::HistoryEntry> entries;

@@ -5,6 +5,7 @@
 #include "client/settings.h"
 #include "core/fmt.h"
 #include "core/i18n.h"
+#include "core/terminal_text.h"
 #include "core/url.h"
 
 namespace dz::client {
@@ -39,6 +40,7 @@ OutgoingRequest Prepare(std::string url, std::string_view method, const std::opt
   req.Method = std::string(method);
   req.Url = std::move(url);
   req.Timeout = timeout;
+  req.MaxBodyBytes = options ? options->MaxAnswerBytes : kSmallAnswerBytes;
   if (options) req.Body = options->Body;
   if (options && options->Headers) {
     for (const auto& [name, value] : *options->Headers) SetField(req.Headers, CanonicalHeaderKey(name), value);
@@ -64,10 +66,10 @@ RawReply DryRunReply() {
 
 core::Result<std::string> GetUrl(std::string_view path) {
   auto ref = core::ParseUrl(path);
-  if (!ref) return core::Fail(core::Errorf("invalid url: %w", ref.error()));
+  if (!ref) return core::Fail(core::Errorf("invalid url: %w", core::Error(core::RedactUrlPasswords(ref.error().Text()))));
   if (!ref->Scheme.empty()) return std::string(path);
   auto base = core::ParseUrl(GetServerUrl());
-  if (!base) return core::Fail(core::Errorf("invalid baseURL: %w", base.error()));
+  if (!base) return core::Fail(core::Errorf("invalid baseURL: %w", core::Error(core::RedactUrlPasswords(base.error().Text()))));
   return core::ResolveReference(*base, *ref).String();
 }
 
@@ -83,11 +85,13 @@ FetchResult FetchWithTimeout(std::string_view path, std::string_view method, con
   std::expected<RawReply, TransferFailure> reply = dry ? DryRunReply() : Transfer(req);
   if (!reply) {
     const TransferFailure& failure = reply.error();
-    if (failure.FailedAt != TransferFailure::Stage::Transport) return {std::nullopt, core::NewError(failure.Text)};
+    // The failure names the URL, which may hold a password.
+    const std::string text = core::RedactUrlPasswords(failure.Text);
+    if (failure.FailedAt != TransferFailure::Stage::Transport) return {std::nullopt, core::NewError(text)};
     IxResponse res;
     res.Duration = failure.Duration;
     res.Retryable = true;
-    return {std::move(res), core::i18n::Errorf("request_error", failure.Text)};
+    return {std::move(res), core::i18n::Errorf("request_error", text)};
   }
 
   IxResponse res;
@@ -98,9 +102,11 @@ FetchResult FetchWithTimeout(std::string_view path, std::string_view method, con
   res.Duration = dry ? std::chrono::steady_clock::now() - start : reply->Duration;
   res.Message = MessageOf(res.Body);
   if (res.OK()) return {std::move(res), std::nullopt};
-  auto err = core::Errorf("http error %d: %s", res.Status, res.Message.empty() ? res.Body : res.Message);
+  auto err = core::Errorf("http error %d: %s", res.Status, ServerTextForError(res.Message.empty() ? res.Body : res.Message));
   return {std::move(res), std::move(err)};
 }
+
+std::string ServerTextForError(std::string_view text) { return core::Abbreviate(text, core::kServerMessageCharacters); }
 
 std::string MessageOf(std::string_view body) {
   // Only an object carries a message; a listing (an array, possibly large) is not parsed at all.

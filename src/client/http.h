@@ -14,6 +14,15 @@ namespace dz::client {
 // Header fields handed to a request: name to value (names go out in canonical form).
 using HeaderMap = std::map<std::string, std::string>;
 
+// The most bytes the answer of a call may have that carries a status, a message or a small
+// record: the health query, sign-in, logout, the administrative calls and the actions on records.
+inline constexpr std::size_t kSmallAnswerBytes = std::size_t{1} << 20;
+// The most bytes the answer of a call that fetches or writes one record may have.
+inline constexpr std::size_t kRecordAnswerBytes = std::size_t{16} << 20;
+// The most bytes the answer of a call about many records may have: lists, exports, history, import,
+// sync and updates.
+inline constexpr std::size_t kListAnswerBytes = kMaxResponseBodyBytes;
+
 // The headers and body of one request.
 struct FetchOptions {
   // The header fields; absent is different from present and empty (only a present map brings
@@ -21,6 +30,9 @@ struct FetchOptions {
   std::optional<HeaderMap> Headers;
   // The body as JSON text; absent for a request without body.
   std::optional<std::string> Body;
+  // The most bytes the answer may have; a longer one fails as "response body larger than N
+  // bytes". A request made without options gets kSmallAnswerBytes.
+  std::size_t MaxAnswerBytes = kSmallAnswerBytes;
 };
 
 // The result of one server request.
@@ -75,9 +87,14 @@ core::Result<std::string> GetUrl(std::string_view path);
 // empty one) "Accept-Language" is the map's own entry of exactly that name, else the configured
 // language. Under dry run nothing is sent and the reply is 200 {"message":"dry-run"}. A transport
 // failure gives a reply with only Duration and Retryable and the error "request error: %s"; a
-// status outside 200 to 299 gives the reply and "http error %d: %s" (the message, else the body).
+// status outside 200 to 299 gives the reply and "http error %d: %s" (the message, else the body,
+// abbreviated to its first kServerMessageCharacters characters). A password in the URL never
+// shows in an error.
 FetchResult FetchWithTimeout(std::string_view path, std::string_view method, const std::optional<FetchOptions>& options,
                              std::chrono::milliseconds timeout);
+
+// A server's text as an error shows it: at most its first kServerMessageCharacters characters.
+std::string ServerTextForError(std::string_view text);
 
 // The server's message in a reply body: the JSON object's "error" when it is a non-empty text,
 // else its "message" when that is a text, else empty (also for a body that is no JSON object).

@@ -7,6 +7,8 @@ namespace dz::core::console {
 
 void NewLine() { WriteStdout("\n"); }
 
+void WriteMessageLine(std::string_view text) { WriteStderr(EscapeControls(text) + "\n"); }
+
 std::string LastError(const std::optional<Error>& err) {
   if (!err) return "";
   const std::string& text = err->Text();
@@ -20,7 +22,7 @@ void ConsoleExitWithError(const std::optional<Error>& err) {
   if (!err) return;
   log::Debug(*err);
   const std::string& text = err->Text();
-  WriteStdout((text.find("HTTP") != std::string::npos ? LastError(err) : text) + "\n");
+  WriteStdout(EscapeControls(text.find("HTTP") != std::string::npos ? LastError(err) : text) + "\n");
   Exit(1);
 }
 

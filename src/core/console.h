@@ -8,6 +8,7 @@
 #include "core/fmt.h"
 #include "core/output.h"
 #include "core/process_exit.h"
+#include "core/terminal_text.h"
 
 namespace dz::core::console {
 
@@ -32,28 +33,33 @@ void Printlnf(std::string_view format, const A&... args) {
 // Writes an empty line to standard output.
 void NewLine();
 
-// Writes the formatted text and a line end to standard error.
+// Writes a message line to standard error with its control characters escaped (EscapeControls):
+// messages carry server and file texts, which must not steer the terminal.
+void WriteMessageLine(std::string_view text);
+
+// Writes the formatted text and a line end to standard error (see WriteMessageLine).
 template <class... A>
 void Infof(std::string_view format, const A&... args) {
-  WriteStderr(Sprintf(format, args...) + "\n");
+  WriteMessageLine(Sprintf(format, args...));
 }
 
 // Writes the formatted text and a line end to standard error (same as Infof).
 template <class... A>
 void Warnf(std::string_view format, const A&... args) {
-  WriteStderr(Sprintf(format, args...) + "\n");
+  WriteMessageLine(Sprintf(format, args...));
 }
 
 // Writes the formatted text and a line end to standard error (same as Infof).
 template <class... A>
 void Errorf(std::string_view format, const A&... args) {
-  WriteStderr(Sprintf(format, args...) + "\n");
+  WriteMessageLine(Sprintf(format, args...));
 }
 
-// Writes the operands as Println does, but to standard error, then ends the process with status 1.
+// Writes the operands as Println does, but to standard error (control characters escaped), then
+// ends the process with status 1.
 template <class... A>
 [[noreturn]] void Fatal(const A&... args) {
-  WriteStderr(Sprintln(args...));
+  WriteStderr(EscapeControls(Sprintln(args...)));
   Exit(1);
 }
 
@@ -62,7 +68,8 @@ template <class... A>
 std::string LastError(const std::optional<Error>& err);
 
 // Without an error, does nothing. Otherwise logs the error at DEBUG, prints it on standard output
-// (only LastError of it when its text contains "HTTP") and ends the process with status 1.
+// (only LastError of it when its text contains "HTTP"; control characters escaped) and ends the
+// process with status 1.
 void ConsoleExitWithError(const std::optional<Error>& err);
 
 // ConsoleExitWithError of the status's error; a success does nothing.

@@ -1,5 +1,6 @@
 #include "core/url.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "core/empty_text.h"
@@ -241,6 +242,27 @@ std::string AppendUrlParam(std::string_view url, std::string_view name, const st
   out += name;
   out += '=';
   out += QueryEscape(*value);
+  return out;
+}
+
+std::string RedactUrlPasswords(std::string_view text) {
+  constexpr std::string_view kSeparator = "://";
+  std::string out;
+  std::size_t done = 0;
+  for (std::size_t at = text.find(kSeparator); at != std::string_view::npos; at = text.find(kSeparator, at + 1)) {
+    const std::size_t start = at + kSeparator.size();
+    // The authority ends where the path, query or fragment begins, or where the text leaves the URL.
+    const std::size_t end = std::min(text.find_first_of("/?#\"' \t\r\n", start), text.size());
+    const std::string_view authority = text.substr(start, end - start);
+    const std::size_t userEnd = authority.rfind('@');
+    if (userEnd == std::string_view::npos) continue;
+    const std::size_t colon = authority.substr(0, userEnd).find(':');
+    if (colon == std::string_view::npos) continue;
+    out.append(text.substr(done, start + colon + 1 - done));
+    out += "xxxxx";
+    done = start + userEnd;
+  }
+  out.append(text.substr(done));
   return out;
 }
 

@@ -54,4 +54,8 @@ std::string QueryEscape(std::string_view value);
 // has a query, "&"; unchanged when the value is absent, blank or the nil-UUID text.
 std::string AppendUrlParam(std::string_view url, std::string_view name, const std::optional<std::string>& value);
 
+// The text with the password of every URL in it ("scheme://user:password@host") replaced by
+// "xxxxx", so that an error naming a URL does not show a password.
+std::string RedactUrlPasswords(std::string_view text);
+
 }  // namespace dz::core

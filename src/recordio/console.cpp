@@ -9,6 +9,7 @@
 #include "core/fmt.h"
 #include "core/i18n.h"
 #include "core/output.h"
+#include "core/terminal_text.h"
 #include "core/unicode.h"
 #include "recordio/formats.h"
 #include "recordio/yaml_writer.h"
@@ -63,6 +64,8 @@ core::Status WriteList(ConstView list, std::string& out, const TagKeys& keys, bo
         if (text.size() > keep) text.resize(keep);
       }
     }
+    // The console forms go to a terminal: a record's text must not steer it.
+    for (std::string& text : cells[c]) core::EscapeControlsInPlace(text);
     widths[c] = labels[c].size();
     for (const std::string& text : cells[c]) widths[c] = std::max(widths[c], text.size());
   }
@@ -84,7 +87,8 @@ core::Status WriteRecord(ConstView record, std::string& out, const TagKeys& keys
   const std::vector<FieldPath> columns = getTaggedFieldPaths(*record.type, keys);
   if (columns.empty()) return core::Fail(core::NewError("no matching tags found"));
   for (std::size_t c = 0; c < columns.size(); ++c) {
-    const std::string value = printableValue(getFieldByPath(record, columns[c].Path));
+    std::string value = printableValue(getFieldByPath(record, columns[c].Path));
+    core::EscapeControlsInPlace(value);
     if (header) {
       out += ColumnLabel(columns[c].Tag);
       out += ": ";

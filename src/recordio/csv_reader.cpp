@@ -34,7 +34,9 @@ core::Status ReadCSVText(MutView target, std::string_view input, std::string_vie
   // cell after one is still a quoted cell.
   auto rows = ReadCSVRows(WithoutByteOrderMarks(input), semicolons > commas ? ';' : ',');
   if (!rows) return core::Fail(rows.error());
-  return ReadTableInto(target, *rows, keys.empty() ? TagKeys{"csv"} : keys, options);
+  TableOptions sized = options;
+  sized.inputBytes = input.size();
+  return ReadTableInto(target, *rows, keys.empty() ? TagKeys{"csv"} : keys, sized);
 }
 
 }  // namespace

@@ -80,8 +80,9 @@ core::Result<std::vector<CSVRow>> ReadCSVRows(std::string_view input, char separ
   LineSource source(input);
   std::string lineBuf;
   std::size_t width = 0;
-  // What the rows take in memory, counted against the cap of a table reading.
+  // What the rows take in memory, counted against the cap of a table reading of this input.
   std::size_t bytes = 0;
+  const CellBudget budget = CellBudget::For(input.size());
   while (true) {
     // Skip empty lines.
     bool have = false;
@@ -178,7 +179,7 @@ core::Result<std::vector<CSVRow>> ReadCSVRows(std::string_view input, char separ
     if (rows.size() == kMaxTableRows) return core::Fail(TooManyRowsError());
     bytes += sizeof(CSVRow) + row.size() * sizeof(std::string);
     for (const std::string& cell : row) bytes += cell.size();
-    if (bytes > kMaxTableBytes) return core::Fail(TooManyCellBytesError());
+    if (bytes > budget.maxBytes) return core::Fail(budget.Error());
     rows.push_back(std::move(row));
   }
   return rows;

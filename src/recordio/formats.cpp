@@ -45,8 +45,11 @@ constexpr FormatSpelling kXMLNames[] = {{"xml", kConsole | kExport | kImport | k
 constexpr FormatSpelling kCSVNames[] = {{"csv", kEverywhere}};
 constexpr FormatSpelling kXLSXNames[] = {{"xlsx", kEverywhere}};
 
-// The JSON reader with its default options.
-core::Status ReadJSON(MutView target, std::string_view bytes) { return ReadJSONInto(target, bytes); }
+// The JSON reader of imports: a list is refused before it is built when its input cannot honestly
+// hold that many records.
+core::Status ReadJSON(MutView target, std::string_view bytes) {
+  return ReadJSONInto(target, bytes, JSONReadOptions{.boundByInput = true});
+}
 
 // Each row: name, spellings, writer, reader, the reader's name in errors, file mark, binary.
 constexpr RecordFormat kFormats[] = {

@@ -13,6 +13,7 @@
 #include "core/unicode.h"
 #include "recordio/key_plan.h"
 #include "recordio/keyed_member.h"
+#include "recordio/table_limits.h"
 
 namespace dz::recordio {
 namespace {
@@ -336,6 +337,9 @@ core::Status ReadJSONInto(MutView target, std::string_view input, const JSONRead
     if (const auto err = parser.parse(first.data(), first.size()).get(root); err != simdjson::SUCCESS) {
       return core::Fail(core::Errorf("json: %s", simdjson::error_message(err)));
     }
+  }
+  if (options.boundByInput && target.type->kind == Kind::List && root.type() == element_type::ARRAY) {
+    if (auto st = CheckListBudget(*target.type, ArrayOf(root).size(), input.size()); !st) return st;
   }
   return Reader(options).Read(target, root);
 }

@@ -14,6 +14,9 @@ inline constexpr std::size_t kMaxJSONDepth = 1000;
 struct JSONReadOptions {
   // Skip object keys that match no member instead of failing.
   bool allowUnknownKeys = false;
+  // Refuse a list whose records would take more than the input may build (CheckListBudget),
+  // before any is built.
+  bool boundByInput = false;
 };
 
 // Reads the first JSON value of `input` into `target` and ignores whatever follows it; a leading

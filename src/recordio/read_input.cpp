@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "core/fmt.h"
 #include "recordio/csv_reader.h"
@@ -16,6 +17,9 @@
 
 namespace dz::recordio {
 namespace {
+
+// An import's JSON builds no more than its size allows.
+constexpr JSONReadOptions kImportJSON{.boundByInput = true};
 
 core::Result<std::string> ReadAll(std::istream& in) {
   std::string bytes;
@@ -30,6 +34,10 @@ core::Result<std::string> ReadFile(std::string_view fileName) {
   // A directory opens like a file but cannot be read.
   std::error_code ignored;
   if (std::filesystem::is_directory(name, ignored)) return core::Fail(core::Errorf("read %s: is a directory", fileName));
+  // A regular file too large is refused before it is read; other files meet the cap while reading.
+  if (const auto size = std::filesystem::file_size(name, ignored); !ignored && size > kMaxInputBytes) {
+    return core::Fail(core::Errorf("read %s: %w", fileName, InputTooLargeError()));
+  }
   auto bytes = ReadAll(file);
   if (!bytes) return core::Fail(core::Errorf("read %s: %w", fileName, bytes.error()));
   return bytes;
@@ -43,7 +51,7 @@ core::Status Decode(core::Status status, std::string_view name) {
 
 // The guessing chain of the "human" format: the first reader that accepts the input wins.
 core::Status DecodeAnyFormat(MutView target, std::string_view input) {
-  if (ReadJSONInto(target, input)) return {};
+  if (ReadJSONInto(target, input, kImportJSON)) return {};
   target.type->clear(target.data);
   if (ReadYAMLInto(target, input)) return {};
   target.type->clear(target.data);
@@ -56,11 +64,32 @@ core::Status DecodeAnyFormat(MutView target, std::string_view input) {
 
 }  // namespace
 
-core::Status AppendStream(std::istream& in, std::string& out) {
-  // istream::read turns a failing buffer into badbit, where iterating the buffer would throw.
+core::Error InputTooLargeError(std::size_t maxBytes) {
+  if (maxBytes % (1u << 20) != 0) return core::Errorf("input too large: more than %d bytes", maxBytes);
+  return core::Errorf("input too large: more than %d MiB", maxBytes >> 20);
+}
+
+core::Status AppendStream(std::istream& in, std::string& out, std::size_t maxBytes) {
+  // The bytes are gathered in blocks and joined once at the end: a growing string would hold its
+  // old and its new buffer at once, twice what the input takes.
+  constexpr std::size_t kBlockBytes = 1u << 20;
+  std::vector<std::string> blocks;
+  std::size_t total = 0;
   char chunk[1 << 16];
-  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) out.append(chunk, static_cast<std::size_t>(in.gcount()));
+  // istream::read turns a failing buffer into badbit, where iterating the buffer would throw.
+  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+    const auto n = static_cast<std::size_t>(in.gcount());
+    if (out.size() + total + n > maxBytes) return core::Fail(InputTooLargeError(maxBytes));
+    if (blocks.empty() || blocks.back().size() + n > kBlockBytes) blocks.emplace_back().reserve(kBlockBytes);
+    blocks.back().append(chunk, n);
+    total += n;
+  }
   if (in.bad()) return core::Fail(core::NewError("read error"));
+  out.reserve(out.size() + total);
+  for (std::string& block : blocks) {
+    out += block;
+    std::string().swap(block);
+  }
   return {};
 }
 

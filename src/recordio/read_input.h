@@ -9,16 +9,25 @@
 
 namespace dz::recordio {
 
+// The most bytes one input (a file or standard input) may have: more than any sheet-sized import
+// needs, and a bound on what an endless stream costs.
+inline constexpr std::size_t kMaxInputBytes = std::size_t{512} << 20;
+
+// The error of an input beyond `maxBytes`: "input too large: more than 512 MiB".
+core::Error InputTooLargeError(std::size_t maxBytes = kMaxInputBytes);
+
 // Appends every remaining byte of `in` to `out`. A stream that breaks (a file that is a
-// directory, a device error) fails with "read error" instead of throwing.
-core::Status AppendStream(std::istream& in, std::string& out);
+// directory, a device error) fails with "read error" instead of throwing; one that holds more than
+// `maxBytes` fails with InputTooLargeError.
+core::Status AppendStream(std::istream& in, std::string& out, std::size_t maxBytes = kMaxInputBytes);
 
 // Reads the file `fileName` (or, without a name, all of `stdinStream`) and decodes it into
 // `target` by `format`, compared exactly: "csv", "xml", "yaml"/"yml", "json"/"jsonp"/"pjson"/
 // "jsonpretty", "xlsx"; "human" and the empty format try JSON, YAML, XML, then CSV (CSV only when
 // a header names a column). A file name first refines "human", "wide" and the empty format by its
 // extension. Failures: "error reading file %s: %w", "error reading stdin: %w", "invalid <FORMAT>:
-// %w", "input is neither valid JSON nor YAML nor CSV nor XML", "unknown format: %s".
+// %w", "input is neither valid JSON nor YAML nor CSV nor XML", "unknown format: %s". A file or
+// standard input beyond kMaxInputBytes is refused before it is decoded.
 core::Status ReadInputInto(MutView target, std::string_view format, std::string_view fileName,
                            std::istream& stdinStream);
 

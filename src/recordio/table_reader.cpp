@@ -79,6 +79,10 @@ core::Status ReadTableInto(MutView target, const CellTable& table, const TagKeys
   const TypeInfo* record = RecordTypeOf(target.type->element());
   if (record == nullptr) return core::Fail(core::NewError("element type is not a struct"));
 
+  if (options.inputBytes > 0) {
+    // Every row after the header may give a record; what they take is known before any is built.
+    if (auto st = CheckListBudget(*target.type, table.Rows() - 1, options.inputBytes); !st) return st;
+  }
   const ColumnMap columns = ColumnsOf(*record, keys);
   std::vector<const std::vector<int>*> paths;
   std::vector<std::string> unknown;

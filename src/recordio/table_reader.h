@@ -20,6 +20,9 @@ struct TableOptions {
   TableSource source = TableSource::CSV;
   // Fail unless at least one header names a column (used where the format is only guessed).
   bool requireKnownHeader = false;
+  // The size of the input the table was read from, which bounds the records it may give
+  // (BuildBudget); 0 for no bound.
+  std::size_t inputBytes = 0;
 };
 
 // A table of cells to be read into records; row 0 names the columns. A row lists the cells it
@@ -67,7 +70,8 @@ std::string_view WithoutByteOrderMarks(std::string_view text);
 // headers are reported on standard error and otherwise ignored. Fails with "no data" for no rows,
 // "type is not a slice" / "element type is not a struct" for other targets, and
 // "setFieldFromString error in row R col C: ..." (workbooks: "row R, col C") for a bad cell,
-// rows counted from 0 after the header.
+// rows counted from 0 after the header. Before any record is built, a table whose records would
+// take more than BuildBudget(options.inputBytes) fails with BuildBudgetError.
 core::Status ReadTableInto(MutView target, const CellTable& table, const TagKeys& keys, const TableOptions& options);
 
 // ReadTableInto of CSV rows.

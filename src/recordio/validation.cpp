@@ -2,7 +2,19 @@
 
 #include <utility>
 
+#include "core/terminal_text.h"
+
 namespace dz::recordio {
+namespace {
+
+// Appends the report of record `number` of `total` (its findings as `text`), on a new line.
+void AppendRecordReport(std::string& out, const core::i18n::LanguageContext& language, std::size_t number,
+                        std::size_t total, std::string_view text) {
+  if (!out.empty()) out += '\n';
+  out += language.Sprintf("vol_msg|[%d/%d]: %s", number, total, text);
+}
+
+}  // namespace
 
 ValidationObject::ValidationObject(std::string language, ConstView object) : Object(object) {
   SetLanguage(std::move(language));
@@ -89,9 +101,7 @@ std::string ValidationObjectList::String() const {
   std::string out;
   for (std::size_t i = 0; i < Objects.size(); ++i) {
     const std::string text = Objects[i].String();
-    if (core::IsEmptyText(text)) continue;
-    if (!out.empty()) out += '\n';
-    out += Sprintf("vol_msg|[%d/%d]: %s", i + 1, Objects.size(), text);
+    if (!core::IsEmptyText(text)) AppendRecordReport(out, *this, i + 1, Objects.size(), text);
   }
   return out;
 }
@@ -102,10 +112,28 @@ core::Status ValidationObjectList::Error() const {
   return core::Fail(core::Error(std::move(text)));
 }
 
-core::Status ValidateAll(std::string_view language, std::span<const ConstView> records) {
-  ValidationObjectList list{std::string(language), records};
-  list.Validate();
-  return list.Error();
+core::Status ValidateAll(std::string_view language, std::span<const ConstView> records, const ReportLimits& limits) {
+  core::i18n::LanguageContext context;
+  context.SetLanguage(std::string(language));
+  std::string out;
+  std::size_t shown = 0;
+  std::size_t left = 0;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    ValidationObject object{std::string(language), records[i]};
+    object.Validate();
+    if (object.Items.empty()) continue;
+    const std::string text = object.String();
+    if (core::IsEmptyText(text)) continue;
+    if (shown == limits.records || (shown > 0 && out.size() + text.size() > limits.bytes)) {
+      ++left;
+      continue;
+    }
+    AppendRecordReport(out, context, i + 1, records.size(), core::Abbreviate(text, limits.bytes));
+    ++shown;
+  }
+  if (out.empty()) return {};
+  if (left > 0) out += core::Sprintf("\n… and %d more records with findings", left);
+  return core::Fail(core::Error(std::move(out)));
 }
 
 }  // namespace dz::recordio

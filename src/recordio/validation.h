@@ -106,9 +106,21 @@ class ValidationObjectList : public core::i18n::LanguageContext {
   core::Status Error() const;
 };
 
+// How much of a validation run's findings ValidateAll shows; the rest is counted.
+struct ReportLimits {
+  // The most records whose findings are shown in full.
+  std::size_t records = 100;
+  // The most bytes the shown findings may take; the first record with findings is always shown,
+  // its text abbreviated to this size.
+  std::size_t bytes = 64u << 10;
+};
+
 // Validates every record (own rules and mandatory members) in `language` and gives one error
-// that lists all findings, or success when there are none.
-core::Status ValidateAll(std::string_view language, std::span<const ConstView> records);
+// that lists the findings as ValidationObjectList::String does, or success when there are none.
+// Records are validated one at a time, so memory does not grow with the findings: beyond `limits`
+// records with findings are only counted, and a last line says how many were left out.
+core::Status ValidateAll(std::string_view language, std::span<const ConstView> records,
+                         const ReportLimits& limits = {});
 
 // ValidateAll over a list of records (or references to records) of one type.
 template <class T>

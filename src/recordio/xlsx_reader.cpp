@@ -21,6 +21,7 @@ core::Status ReadXLSXInto(MutView target, std::string_view workbook, const TagKe
   }
   TableOptions xlsx = options;
   xlsx.source = TableSource::XLSX;
+  xlsx.inputBytes = workbook.size();
   return ReadTableInto(target, *sheet, keys.empty() ? TagKeys{"xlsx", "csv"} : keys, xlsx);
 }
 

@@ -228,7 +228,8 @@ core::Result<std::vector<std::uint16_t>> ReadDateStyles(zip_t* zip, const std::s
 
 // The shared strings of a workbook; `bytes` receives what they take in memory, which counts
 // against the cap of the reading.
-core::Result<std::vector<std::string>> ReadSharedStrings(zip_t* zip, const std::string& name, std::size_t& bytes) {
+core::Result<std::vector<std::string>> ReadSharedStrings(zip_t* zip, const std::string& name, std::size_t& bytes,
+                                                         const CellBudget& budget) {
   std::vector<std::string> strings;
   bytes = 0;
   if (zip_name_locate(zip, name.c_str(), 0) < 0) return strings;
@@ -239,7 +240,7 @@ core::Result<std::vector<std::string>> ReadSharedStrings(zip_t* zip, const std::
     if (el == "si") {
       if (!strings.empty()) bytes += strings.back().size();
       bytes += sizeof(std::string);
-      if (bytes > kMaxTableBytes) return parser.Stop(TooManyCellBytesError());
+      if (bytes > budget.maxBytes) return parser.Stop(budget.Error());
       strings.emplace_back();
     }
     if (el == "rPh") ++phonetic;
@@ -251,7 +252,7 @@ core::Result<std::vector<std::string>> ReadSharedStrings(zip_t* zip, const std::
   };
   parser.onText = [&](std::string_view text) {
     if (!inText || strings.empty()) return;
-    if (bytes + strings.back().size() + text.size() > kMaxTableBytes) return parser.Stop(TooManyCellBytesError());
+    if (bytes + strings.back().size() + text.size() > budget.maxBytes) return parser.Stop(budget.Error());
     strings.back().append(text);
   };
   if (auto st = parser.Parse(zip, name); !st) return core::Fail(st.error());
@@ -302,7 +303,7 @@ core::Status Sheet::Add(std::size_t position, std::size_t column, SheetValue val
     bytes_ += sizeof(RowEntry);
   }
   bytes_ += sizeof(CellEntry) + text.size();
-  if (bytes_ > kMaxTableBytes) return core::Fail(TooManyCellBytesError());
+  if (bytes_ > budget_.maxBytes) return core::Fail(budget_.Error());
   cells_.push_back(CellEntry{static_cast<std::uint32_t>(text_.size()), static_cast<std::uint32_t>(text.size()),
                              static_cast<std::uint16_t>(column), format, value});
   text_ += text;
@@ -327,10 +328,12 @@ core::Result<Sheet> ReadXLSXSheet(std::string_view workbook) {
 
   auto parts = LocateParts(zip.get());
   if (!parts) return core::Fail(parts.error());
+  // The workbook's compressed size bounds what its cells may take in memory.
+  const CellBudget budget = CellBudget::For(workbook.size());
   std::size_t sharedBytes = 0;
-  auto shared = ReadSharedStrings(zip.get(), parts->sharedStrings, sharedBytes);
+  auto shared = ReadSharedStrings(zip.get(), parts->sharedStrings, sharedBytes, budget);
   if (!shared) return core::Fail(shared.error());
-  Sheet sheet(sharedBytes);
+  Sheet sheet(budget, sharedBytes);
   sheet.date1904 = parts->date1904;
   auto styles = ReadDateStyles(zip.get(), parts->styles, sheet.dateFormats);
   if (!styles) return core::Fail(styles.error());
@@ -413,7 +416,7 @@ core::Result<Sheet> ReadXLSXSheet(std::string_view workbook) {
   parser.onText = [&](std::string_view text) {
     if (inValue) value.append(text);
     if (inInlineText) inlineText.append(text);
-    if (value.size() + inlineText.size() > kMaxTableBytes) parser.Stop(TooManyCellBytesError());
+    if (value.size() + inlineText.size() > budget.maxBytes) parser.Stop(budget.Error());
   };
   if (auto st = parser.Parse(zip.get(), parts->sheet); !st) return core::Fail(st.error());
   return sheet;

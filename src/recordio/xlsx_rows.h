@@ -23,9 +23,9 @@ enum class SheetValue : std::uint8_t {
 // right of its last cell are not kept.
 class Sheet : public CellTable {
  public:
-  // An empty sheet; `bytesTaken` is what the reading already holds (its shared strings), counted
-  // against the cap of one table reading.
-  explicit Sheet(std::size_t bytesTaken = 0) : bytes_(bytesTaken) {}
+  // An empty sheet whose cells may take `budget`; `bytesTaken` is what the reading already holds
+  // (its shared strings), counted against it.
+  explicit Sheet(CellBudget budget = {}, std::size_t bytesTaken = 0) : budget_(budget), bytes_(bytesTaken) {}
 
   std::size_t Rows() const override { return rows_.size(); }
   std::size_t CellCount(std::size_t r) const override;
@@ -67,13 +67,15 @@ class Sheet : public CellTable {
   std::deque<CellEntry> cells_;
   std::string text_;
   std::size_t headerWidth_ = 0;
+  CellBudget budget_;
   std::size_t bytes_;
 };
 
 // Reads the non-empty cells of the first sheet of an XLSX workbook. Shared and inline strings
 // (rich text runs joined) and booleans ("TRUE"/"FALSE") are text; numbers keep their stored text
 // and are dates when their style's number format (built-in or the workbook's own) shows a date or
-// time. Decompressed parts are capped in size, the sheet in rows and cell bytes (table_limits.h).
+// time. Decompressed parts are capped in size, the sheet in rows and in cell bytes by the
+// workbook's compressed size (table_limits.h).
 core::Result<Sheet> ReadXLSXSheet(std::string_view workbook);
 
 }  // namespace dz::recordio

@@ -12,6 +12,7 @@
 #include "core/unicode.h"
 #include "recordio/key_plan.h"
 #include "recordio/keyed_member.h"
+#include "recordio/table_limits.h"
 #include "recordio/number_text.h"
 
 namespace dz::recordio {
@@ -145,6 +146,7 @@ class Reader {
   Reader(MutView target, bool list) : target_(target), list_(list), record_(ListRecordType(*target.type)) {}
 
   core::Status Run(std::string_view input) {
+    inputBytes_ = input.size();
     std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)> parser(XML_ParserCreate("UTF-8"), &XML_ParserFree);
     if (!parser) return core::Fail(core::NewError("XML reader could not be created"));
     parser_ = parser.get();
@@ -300,6 +302,13 @@ class Reader {
 
   // The frame of an element that is one whole value of the target (for a list: one element).
   Frame ListElementFrame(std::string_view name) {
+    // A few bytes of markup give a whole record: the list may not grow beyond what the input may build.
+    if (list_) {
+      if (auto st = CheckListBudget(*target_.type, ++listElements_, inputBytes_); !st) {
+        Abort(st.error());
+        return Plain(Role::Skip);
+      }
+    }
     Frame frame = FrameFor(target_);
     if (record_ != nullptr) frame.listElement = LocalName(name);
     return frame;
@@ -362,6 +371,8 @@ class Reader {
   // Per top-level element of a list of records: whether it wraps the list (see WrappingElements).
   std::vector<bool> wrapping_;
   std::size_t topLevel_ = 0;
+  std::size_t inputBytes_ = 0;
+  std::size_t listElements_ = 0;
   XML_Parser parser_ = nullptr;
   std::vector<Frame> stack_;
   bool sawElement_ = false;

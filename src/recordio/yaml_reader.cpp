@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "core/fmt.h"
+#include "core/terminal_text.h"
 #include "core/types/yaml_scalar.h"
 #include "recordio/key_plan.h"
 #include "recordio/keyed_member.h"
+#include "recordio/table_limits.h"
 #include "recordio/text_encoding.h"
 #include "recordio/yaml_tree.h"
 
@@ -20,6 +22,10 @@ namespace {
 // Nodes a reading may visit, per byte of input; aliases may not multiply a small input beyond it.
 constexpr std::size_t kVisitsPerByte = 20;
 constexpr std::size_t kMinVisits = 100000;
+// The most findings an error lists in full; the rest are counted.
+constexpr std::size_t kMaxFindings = 100;
+// The most characters of a scalar a finding quotes.
+constexpr std::size_t kQuotedCharacters = 200;
 
 core::YamlToken::Kind TokenKind(const YamlNode& n) {
   switch (n.type) {
@@ -44,7 +50,10 @@ class Reader {
   }
 
  public:
-  Reader(const YamlTree& tree, std::size_t visits) : tree_(tree), visitsLeft_(visits) {}
+  // A reader of `tree` that visits at most `visits` nodes and builds at most BuildBudget of
+  // `inputBytes`.
+  Reader(const YamlTree& tree, std::size_t visits, std::size_t inputBytes)
+      : tree_(tree), visitsLeft_(visits), inputBytes_(inputBytes), buildLeft_(BuildBudget(inputBytes)) {}
 
   core::Status Read(MutView v, const YamlNode& n) {
     if (visitsLeft_ == 0) return core::Fail(core::NewError("yaml: document contains excessive aliasing"));
@@ -85,6 +94,7 @@ class Reader {
         return Mismatch(n, token, t);
       case Kind::String:
         if (token.kind != core::YamlToken::Kind::Scalar) return Mismatch(n, token, t);
+        if (auto st = Charge(n.text.size()); !st) return st;
         *static_cast<std::string*>(v.data) = n.text;
         return {};
       case Kind::Value:
@@ -94,11 +104,13 @@ class Reader {
         return ReadRecord(v, n);
       case Kind::Optional:
       case Kind::Ref:
+        if (auto st = Charge(t.element().byteSize); !st) return st;
         return Read(BoxContent(v), n);
       case Kind::List:
         if (token.kind != core::YamlToken::Kind::Sequence) return Mismatch(n, token, t);
         t.listSetEmpty(v.data);
         for (const std::uint32_t item : tree_.children(n)) {
+          if (auto st = Charge(t.element().byteSize); !st) return st;
           if (auto st = Read(MutView{&t.element(), t.listAppend(v.data)}, tree_.at(item)); !st) return st;
         }
         return {};
@@ -125,6 +137,7 @@ class Reader {
     if (findings_.empty()) return {};
     std::string text = "yaml: unmarshal errors:";
     for (const std::string& line : findings_) text += "\n  " + line;
+    if (findingsLeft_ > 0) text += core::Sprintf("\n  … and %d more", findingsLeft_);
     return core::Fail(core::Error(std::move(text)));
   }
 
@@ -148,10 +161,29 @@ class Reader {
     return static_cast<std::int64_t>(*f);
   }
 
+  // Takes `bytes` from what the reading may still build.
+  core::Status Charge(std::size_t bytes) {
+    if (bytes > buildLeft_) return core::Fail(BuildBudgetError(inputBytes_));
+    buildLeft_ -= bytes;
+    return {};
+  }
+
+  // Records a finding; beyond kMaxFindings findings are only counted, since aliases can repeat
+  // one finding without end.
+  void AddFinding(std::string text) {
+    if (findings_.size() < kMaxFindings) {
+      findings_.push_back(std::move(text));
+    } else {
+      ++findingsLeft_;
+    }
+  }
+
   core::Status Mismatch(const YamlNode& n, const core::YamlToken& token, const TypeInfo& target) {
     std::string found(core::YamlTag(token));
-    if (token.kind == core::YamlToken::Kind::Scalar) found += core::Sprintf(" `%s`", token.text);
-    findings_.push_back(core::Sprintf("line %d: cannot unmarshal %s into %s", n.line, found, target.name));
+    if (token.kind == core::YamlToken::Kind::Scalar) {
+      found += core::Sprintf(" `%s`", core::Abbreviate(token.text, kQuotedCharacters));
+    }
+    AddFinding(core::Sprintf("line %d: cannot unmarshal %s into %s", n.line, found, target.name));
     return {};
   }
 
@@ -173,8 +205,8 @@ class Reader {
     for (const auto [key, value] : Pairs(n)) {
       const auto found = index.find(key.text);
       if (found == index.end()) {
-        findings_.push_back(core::Sprintf("line %d: field %s not found in type %s", key.line, key.text,
-                                          v.type->name));
+        AddFinding(core::Sprintf("line %d: field %s not found in type %s", key.line,
+                                 core::Abbreviate(key.text, kQuotedCharacters), v.type->name));
         continue;
       }
       if (auto st = Read(KeyedMemberForWriting(v.data, fields[found->second]), value); !st) return st;
@@ -185,15 +217,16 @@ class Reader {
   // Whether every key of a mapping is new in it; each repetition is recorded as a finding.
   bool UniqueKeys(const YamlNode& n) {
     seenKeys_.clear();
-    const std::size_t before = findings_.size();
+    bool unique = true;
     for (const auto [key, value] : Pairs(n)) {
       const auto [at, added] = seenKeys_.try_emplace(key.text, key.line);
       if (!added) {
-        findings_.push_back(
-            core::Sprintf("line %d: mapping key %q already defined at line %d", key.line, key.text, at->second));
+        unique = false;
+        AddFinding(core::Sprintf("line %d: mapping key %q already defined at line %d", key.line,
+                                 core::Abbreviate(key.text, kQuotedCharacters), at->second));
       }
     }
-    return findings_.size() == before;
+    return unique;
   }
 
   const std::unordered_map<std::string_view, std::size_t>& IndexOf(const TypeInfo& record) {
@@ -209,6 +242,7 @@ class Reader {
   core::Result<nlohmann::json> ToTree(const YamlNode& n) {
     if (visitsLeft_ == 0) return core::Fail(core::NewError("yaml: document contains excessive aliasing"));
     --visitsLeft_;
+    if (auto st = Charge(sizeof(nlohmann::json) + n.text.size()); !st) return core::Fail(st.error());
     switch (n.type) {
       case YamlNode::Type::Scalar: {
         const core::YamlToken token = TokenOf(n);
@@ -249,7 +283,10 @@ class Reader {
 
   const YamlTree& tree_;
   std::size_t visitsLeft_;
+  const std::size_t inputBytes_;
+  std::size_t buildLeft_;
   std::vector<std::string> findings_;
+  std::size_t findingsLeft_ = 0;
   // The keys of the mapping UniqueKeys checks, with their lines.
   std::unordered_map<std::string_view, int> seenKeys_;
   std::unordered_map<const TypeInfo*, std::unordered_map<std::string_view, std::size_t>> indexes_;
@@ -262,7 +299,7 @@ core::Status ReadYAMLInto(MutView target, std::string_view input) {
   const auto tree = ReadYamlTree(input);
   if (!tree) return core::Fail(tree.error());
   if (tree->empty()) return core::Fail(core::NewError("EOF"));
-  Reader reader(*tree, std::max(kMinVisits, kVisitsPerByte * input.size()));
+  Reader reader(*tree, std::max(kMinVisits, kVisitsPerByte * input.size()), input.size());
   if (auto st = reader.Read(target, tree->root()); !st) return st;
   return reader.Findings();
 }

@@ -300,5 +300,50 @@ TEST_F(FetchTest, DryRunServerInfoIsOnlineWithEmptyFields) {
   EXPECT_TRUE(Log().empty());
 }
 
+TEST_F(FetchTest, AnAnswerIsCappedByWhatItsCallCanCarry) {
+  // Requests without options, like the health query, take small answers only.
+  const std::string big = R"({"version":")" + std::string(kSmallAnswerBytes, 'v') + R"("})";
+  Fault(Answer("/health", 200, big));
+  EXPECT_EQ(GetServerInfo().error().Text(),
+            core::Sprintf("HTTP GET: GET \"%s/health\": response body larger than %d bytes", platform_->Url(),
+                          kSmallAnswerBytes));
+  // A call that says it fetches many records takes the same answer.
+  const FetchResult list =
+      FetchWithTimeout("/health", "GET", FetchOptions{HeaderMap{}, std::nullopt, kListAnswerBytes}, 5s);
+  ASSERT_TRUE(list.Response) << list.Err->Text();
+  EXPECT_EQ(list.Response->Body.size(), big.size());
+  // The cap holds for requests with options of their own too.
+  const FetchResult tight = FetchWithTimeout("/health", "GET", FetchOptions{HeaderMap{}, std::nullopt, 100}, 5s);
+  EXPECT_FALSE(tight.Response);
+  EXPECT_TRUE(tight.Err->Text().ends_with(": response body larger than 100 bytes")) << tight.Err->Text();
+}
+
+TEST_F(FetchTest, AnErrorShowsOnlyTheStartOfALongServerMessage) {
+  const std::string message(5000, 'm');
+  Fault(Answer("/thing", 400, R"({"error":")" + message + R"("})"));
+  const FetchResult got = FetchWithTimeout("/thing", "GET", std::nullopt, 5s);
+  ASSERT_TRUE(got.Response && got.Err);
+  EXPECT_EQ(got.Response->Message, message);
+  EXPECT_EQ(got.Err->Text(), "http error 400: " + std::string(1000, 'm') + "…");
+  platform_->Control().ClearFaults();
+  Fault(Answer("/thing", 500, std::string(3000, 'b'), "text/plain"));
+  EXPECT_EQ(FetchWithTimeout("/thing", "GET", std::nullopt, 5s).Err->Text(),
+            "http error 500: " + std::string(1000, 'b') + "…");
+}
+
+TEST_F(FetchTest, AServerUrlPasswordNeverShowsInAnError) {
+  const std::string url = platform_->Url();
+  const std::string hostPort = url.substr(url.find("://") + 3);
+  platform_->Stop();
+  SetServerUrl("http://admin:hunter2@" + hostPort);
+  const FetchResult refused = FetchWithTimeout("/health", "GET", std::nullopt, 5s);
+  ASSERT_TRUE(refused.Err);
+  EXPECT_TRUE(refused.Err->Text().starts_with("request error: GET \"http://admin:xxxxx@" + hostPort + "/health\": "))
+      << refused.Err->Text();
+  SetServerUrl("http://admin:hunter2@[::1/");
+  EXPECT_EQ(GetUrl("/health").error().Text(), R"(invalid baseURL: parse "http://admin:xxxxx@[::1/": missing ']' in host)");
+  EXPECT_EQ(GetUrl("http://u:pw@h/%zz").error().Text(), R"(invalid url: parse "http://u:xxxxx@h/%zz": invalid URL escape "%zz")");
+}
+
 }  // namespace
 }  // namespace dz::client

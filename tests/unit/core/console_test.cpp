@@ -119,6 +119,18 @@ TEST(Console, StandardErrorFunctions) {
   EXPECT_EQ(o.out, "");
 }
 
+TEST(Console, MessageAndErrorLinesEscapeControlCharacters) {
+  const Outcome lines = Capture([] {
+    Infof("new partner created with ID %s", "\x1b]0;owned\x07");
+    console::Errorf("ID lookup failed for '%s': %v", "a\rb", NewError("two\nlines"));
+  });
+  EXPECT_EQ(lines.err, "new partner created with ID \\x1b]0;owned\\x07\nID lookup failed for 'a\\x0db': two\nlines\n");
+  const Outcome exit = Capture([] { ConsoleExitWithError(NewError("http error 500: \x1b[31mred\xc2\x9b")); });
+  EXPECT_EQ(exit.out, "http error 500: \\x1b[31mred\\u009b\n");
+  const Outcome fatal = Capture([] { Fatal("bell\x07"); });
+  EXPECT_EQ(fatal.err, "bell\\x07\n");
+}
+
 TEST(Console, FatalWritesToStandardErrorAndExits) {
   const Outcome o = Capture([] { Fatal("gave up", 2); });
   EXPECT_EQ(o.err, "gave up 2\n");

@@ -111,5 +111,21 @@ TEST(QueryEscape, KeepsUnreservedBytesOnly) {
   EXPECT_EQ(QueryEscape("Köln/1+1=2?"), "K%C3%B6ln%2F1%2B1%3D2%3F");
 }
 
+TEST(Url, RedactsThePasswordsOfUrlsInAText) {
+  const struct {
+    std::string_view text;
+    std::string_view want;
+  } cases[] = {
+      {"http://user:secret@h:8080/x", "http://user:xxxxx@h:8080/x"},
+      {R"(GET "https://u:p%40ss@example.org/health": connection refused)",
+       R"(GET "https://u:xxxxx@example.org/health": connection refused)"},
+      {"http://only-user@h/ and http://a:b@c?d", "http://only-user@h/ and http://a:xxxxx@c?d"},
+      {"http://h/path@with:colon", "http://h/path@with:colon"},
+      {"no url here: a:b@c", "no url here: a:b@c"},
+      {"http://a:b:c@h", "http://a:xxxxx@h"},
+  };
+  for (const auto& tc : cases) EXPECT_EQ(RedactUrlPasswords(tc.text), tc.want) << tc.text;
+}
+
 }  // namespace
 }  // namespace dz::core

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "reader_records.h"
+#include "recordio/table_limits.h"
 
 namespace dz::recordio {
 namespace {
@@ -140,6 +141,21 @@ TEST(JsonReaderTest, RejectsNestingBeyondTheLimit) {
   EXPECT_TRUE(any.error().Text().starts_with("json: ")) << any.error().Text();
   const std::string fine = std::string(50, '[') + std::string(50, ']');
   EXPECT_TRUE(FromJSON<nlohmann::json>(fine).has_value());
+}
+
+TEST(JsonReaderTest, AnImportBuildsNoMoreThanItsSizeAllows) {
+  // Three bytes a record: a small input that would stand for far more than it holds.
+  std::string many = "[{}";
+  for (std::size_t i = 0; i < BuildBudget(0) / sizeof(Customer); ++i) many += ",{}";
+  many += "]";
+  ASSERT_LT(many.size(), kSmallInputBytes);
+  const auto refused = FromJSON<std::vector<Customer>>(many, JSONReadOptions{.boundByInput = true});
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().Text(), BuildBudgetError(many.size()).Text());
+  // One record fewer fits; a server answer, read without the bound, is not refused.
+  const std::string fits = "[" + many.substr(4);
+  EXPECT_TRUE(FromJSON<std::vector<Customer>>(fits, JSONReadOptions{.boundByInput = true}));
+  EXPECT_TRUE(FromJSON<std::vector<Customer>>(many));
 }
 
 TEST(JsonReaderTest, UnknownKeysMayBeAllowed) {

@@ -145,5 +145,44 @@ TEST_F(ReadInputTest, ReadFailures) {
   EXPECT_EQ(fromStdin.error().Text(), "error reading stdin: read error");
 }
 
+// Gives endless zero bytes, like /dev/zero, and counts what was taken.
+class EndlessZeros : public std::streambuf {
+ public:
+  std::size_t given = 0;
+
+ protected:
+  int_type underflow() override {
+    setg(zeros_, zeros_, zeros_ + sizeof zeros_);
+    given += sizeof zeros_;
+    return 0;
+  }
+
+ private:
+  char zeros_[4096] = {};
+};
+
+TEST_F(ReadInputTest, InputIsCappedInSize) {
+  EXPECT_EQ(InputTooLargeError().Text(), "input too large: more than 512 MiB");
+  // An endless standard input stops at the cap instead of filling the memory.
+  EndlessZeros zeros;
+  std::istream endless(&zeros);
+  std::string bytes;
+  const auto stopped = AppendStream(endless, bytes, 3u << 20);
+  ASSERT_FALSE(stopped.has_value());
+  EXPECT_EQ(stopped.error().Text(), "input too large: more than 3 MiB");
+  EXPECT_LE(bytes.capacity(), 3u << 20);
+  EXPECT_LE(zeros.given, (3u << 20) + (1u << 16));
+  std::istringstream exact(std::string(100, 'x'));
+  bytes.clear();
+  EXPECT_TRUE(AppendStream(exact, bytes, 100));
+  EXPECT_EQ(bytes.size(), 100u);
+  // A regular file over the cap is refused before it is read (a sparse file takes no disk).
+  const std::string huge = File("huge.json", "");
+  std::filesystem::resize_file(huge, kMaxInputBytes + 1);
+  const auto refused = ReadInput<Customers>("json", huge);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().Text(), "error reading file " + huge + ": read " + huge + ": input too large: more than 512 MiB");
+}
+
 }  // namespace
 }  // namespace dz::recordio

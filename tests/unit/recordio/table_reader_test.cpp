@@ -8,6 +8,7 @@
 #include "capture_stdout.h"
 #include "core/i18n.h"
 #include "reader_records.h"
+#include "recordio/cell.h"
 
 namespace dz::recordio {
 namespace {
@@ -156,6 +157,55 @@ TEST_F(TableReaderTest, GuessedFormatNeedsAKnownHeader) {
   EXPECT_FALSE(status.has_value());
   EXPECT_TRUE(ReadTableInto(MutableView(list), {{"foo", "name"}, {"1", "2"}}, {"csv"},
                             TableOptions{TableSource::CSV, true}));
+}
+
+// A table of one "name" column and `rows` rows that only pretends to hold them, so that a test can
+// show a reading refusing before it builds anything.
+class PretendedTable : public CellTable {
+ public:
+  explicit PretendedTable(std::size_t rows) : rows_(rows) {}
+  std::size_t Rows() const override { return rows_; }
+  std::size_t CellCount(std::size_t) const override { return 1; }
+  std::size_t Column(std::size_t, std::size_t) const override { return 0; }
+  std::string_view Text(std::size_t r, std::size_t) const override { return r == 0 ? "name" : "x"; }
+  std::size_t Position(std::size_t r) const override { return r; }
+  core::Status Set(MutView field, std::size_t r, std::size_t i) const override {
+    ++cellsSet;
+    return Parse(field, Text(r, i));
+  }
+  mutable std::size_t cellsSet = 0;
+
+ private:
+  std::size_t rows_;
+};
+
+TEST_F(TableReaderTest, RecordsAreBoundedByTheSizeOfTheInput) {
+  std::vector<Customer> list;
+  const std::size_t fit = BuildBudget(1000) / sizeof(Customer);
+  // A small input may not stand for more records than its budget holds; the check comes first.
+  PretendedTable tooMany(fit + 2);
+  const auto refused = ReadTableInto(MutableView(list), tooMany, {"csv"}, TableOptions{.inputBytes = 1000});
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().Text(), BuildBudgetError(1000).Text());
+  EXPECT_TRUE(refused.error().Text().starts_with("input too small for what it holds: 1000 bytes of input may build at most 24 MiB"))
+      << refused.error().Text();
+  EXPECT_EQ(tooMany.cellsSet, 0u);
+  EXPECT_TRUE(list.empty());
+  // As many as fit are read; a larger input may build more, and without a size there is no bound.
+  PretendedTable enough(fit + 1);
+  EXPECT_TRUE(ReadTableInto(MutableView(list), enough, {"csv"}, TableOptions{.inputBytes = 1000}));
+  EXPECT_EQ(list.size(), fit);
+  EXPECT_TRUE(ReadTableInto(MutableView(list), tooMany, {"csv"}, TableOptions{.inputBytes = 2u << 20}));
+  EXPECT_TRUE(ReadTableInto(MutableView(list), tooMany, {"csv"}, TableOptions{}));
+}
+
+TEST(BuildBudget, SmallInputsBuildLittleLargeOnesASheetFull) {
+  EXPECT_EQ(BuildBudget(0), kSmallInputBuildBytes);
+  EXPECT_EQ(BuildBudget(kSmallInputBytes), kSmallInputBuildBytes);
+  EXPECT_EQ(BuildBudget(kSmallInputBytes + 10), kSmallInputBuildBytes + 10 * kBuildBytesPerInputByte);
+  EXPECT_EQ(BuildBudget(std::size_t(-1)), std::size_t(-1));
+  // A full sheet of records of a few kilobytes fits an input of a few bytes per row.
+  EXPECT_GE(BuildBudget(kSmallInputBytes + 16 * kMaxTableRows), 4096 * kMaxTableRows);
 }
 
 }  // namespace

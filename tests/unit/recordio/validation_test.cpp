@@ -125,6 +125,30 @@ TEST_F(ValidationTest, OwnRulesPartsAndReferences) {
             "Geschäftsstelle: Mandatory Field");
 }
 
+TEST_F(ValidationTest, ALongReportShowsTheFirstRecordsAndCountsTheRest) {
+  // Records 2, 4, 6, 8 and 10 have findings.
+  std::vector<Order> orders;
+  for (int i = 1; i <= 10; ++i) {
+    Order order = ThreeOrders("N-" + std::to_string(i))[i % 2 == 0 ? 1 : 0];
+    orders.push_back(order);
+  }
+  std::vector<ConstView> views;
+  for (const Order& order : orders) views.push_back(View(order));
+  const std::string second = "*** 2/10 ***\nN-2: Auftraggeber: Mandatory Field\nAuftragsart: Mandatory Field";
+  const std::string fourth = "*** 4/10 ***\nN-4: Auftraggeber: Mandatory Field\nAuftragsart: Mandatory Field";
+  EXPECT_EQ(ValidateAll("en", views, ReportLimits{.records = 2}).error().Text(),
+            second + "\n" + fourth + "\n… and 3 more records with findings");
+  // The byte limit counts the shown text; the first record with findings is always shown.
+  EXPECT_EQ(ValidateAll("en", views, ReportLimits{.records = 100, .bytes = second.size() + 10}).error().Text(),
+            second + "\n… and 4 more records with findings");
+  EXPECT_EQ(ValidateAll("en", views, ReportLimits{.records = 100, .bytes = 20}).error().Text(),
+            "*** 2/10 ***\nN-2: Auftraggeber: M…\n… and 4 more records with findings");
+  // Within the limits the report is the whole list's.
+  ValidationObjectList list("en", views);
+  list.Validate();
+  EXPECT_EQ(ValidateAll("en", views).error().Text(), list.String());
+}
+
 TEST_F(ValidationTest, ObjectReportsItemsAndIdentifier) {
   Order order = ThreeOrders("B-2")[1];
   ValidationObject object("en", View(order));

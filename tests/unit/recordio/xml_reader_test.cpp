@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "reader_records.h"
+#include "recordio/table_limits.h"
 #include "recordio/xml_writer.h"
 
 namespace dz::recordio {
@@ -73,6 +74,19 @@ TEST(XmlReaderTest, ListElementThatHoldsNoMemberIsRefused) {
     ASSERT_FALSE(list.has_value()) << input;
     EXPECT_EQ(list.error().Text(), error) << input;
   }
+}
+
+TEST(XmlReaderTest, AListBuildsNoMoreThanItsSizeAllows) {
+  // Fourteen bytes of markup a record: a small input that would stand for far more than it holds.
+  std::string many = "<list>";
+  for (std::size_t i = 0; i <= BuildBudget(0) / sizeof(Customer); ++i) many += "<c><Name/></c>";
+  many += "</list>";
+  ASSERT_LT(many.size(), kSmallInputBytes);
+  const auto refused = FromXML<std::vector<Customer>>(many);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().Text(), BuildBudgetError(many.size()).Text());
+  const std::string fits = "<list>" + many.substr(6 + 14);
+  EXPECT_TRUE(FromXML<std::vector<Customer>>(fits));
 }
 
 TEST(XmlReaderTest, RecordReadsTheFirstElementOnly) {

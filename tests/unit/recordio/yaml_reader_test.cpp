@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "reader_records.h"
+#include "recordio/table_limits.h"
 #include "recordio/yaml_writer.h"
 
 namespace dz::recordio {
@@ -127,6 +128,31 @@ TEST(YamlReaderTest, RefusesExcessiveAliasing) {
   const auto any = FromYAML<nlohmann::json>(bomb);
   ASSERT_FALSE(any.has_value());
   EXPECT_EQ(any.error().Text(), "yaml: document contains excessive aliasing");
+}
+
+TEST(YamlReaderTest, AliasesBuildNoMoreThanTheInputMayBuild) {
+  // Each line stands for a whole record, so a few hundred kilobytes would stand for gigabytes.
+  std::string many = "- &a {name: x}\n";
+  for (std::size_t i = 0; i <= BuildBudget(0) / sizeof(Customer); ++i) many += "- *a\n";
+  const auto list = FromYAML<std::vector<Customer>>(many);
+  ASSERT_FALSE(list.has_value());
+  EXPECT_EQ(list.error().Text(), BuildBudgetError(many.size()).Text());
+}
+
+TEST(YamlReaderTest, ListsTheFirstFindingsAndCountsTheRest) {
+  // Aliases repeat a finding as often as they are used; the error stays small.
+  std::string repeated = "- &a {nosuchkey: 1}\n";
+  for (int i = 0; i < 5000; ++i) repeated += "- *a\n";
+  const auto list = FromYAML<std::vector<Customer>>(repeated);
+  ASSERT_FALSE(list.has_value());
+  const std::string& text = list.error().Text();
+  EXPECT_TRUE(text.starts_with("yaml: unmarshal errors:\n  line 1: field nosuchkey not found in type")) << text;
+  EXPECT_TRUE(text.ends_with("\n  … and 4901 more")) << text.substr(text.size() - 100);
+  EXPECT_LT(text.size(), 100u * 100);
+  // A long scalar is quoted by its start only.
+  const auto quoted = FromYAML<Customer>("count: " + std::string(5000, 'z') + "\n");
+  ASSERT_FALSE(quoted.has_value());
+  EXPECT_TRUE(quoted.error().Text().find("`" + std::string(200, 'z') + "…`") != std::string::npos) << quoted.error().Text();
 }
 
 // Unsigned members at the ends of their range.

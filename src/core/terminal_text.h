@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace dz::core {
+
+// The text with every control character that a terminal would act on written out as an escape:
+// C0 controls other than line feed and tab, DEL and C1 controls as "\x1b" or "\u009b", bytes that
+// are no UTF-8 as "\xff". Printable text, line feeds and tabs are kept as they are.
+std::string EscapeControls(std::string_view text);
+
+// EscapeControls in place; text that needs no escape is left untouched (no copy is made).
+void EscapeControlsInPlace(std::string& text);
+
+// At most the first `maxCharacters` characters of `text`, followed by "…" when something was
+// left out; a character is never cut in half.
+std::string Abbreviate(std::string_view text, std::size_t maxCharacters);
+
+// How many characters of a server's message an error line shows.
+inline constexpr std::size_t kServerMessageCharacters = 1000;
+
+}  // namespace dz::core

@@ -1,0 +1,44 @@
+#include "core/terminal_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace dz::core {
+namespace {
+
+TEST(EscapeControls, WritesOutWhatATerminalWouldActOn) {
+  const struct {
+    std::string text;
+    std::string want;
+  } cases[] = {
+      {"plain text, Straße 1", "plain text, Straße 1"},
+      {"two\nlines\tand a tab", "two\nlines\tand a tab"},
+      {"\x1b[2J\x1b]0;title\x07", "\\x1b[2J\\x1b]0;title\\x07"},
+      {"carriage\rreturn", "carriage\\x0dreturn"},
+      {std::string("nul\0byte", 8), "nul\\x00byte"},
+      {"delete\x7f", "delete\\x7f"},
+      {"c1 \xc2\x9b""31m csi", "c1 \\u009b31m csi"},
+      {"no utf-8 \x9b\xff", "no utf-8 \\x9b\\xff"},
+      {"replacement \xef\xbf\xbd kept", "replacement \xef\xbf\xbd kept"},
+  };
+  for (const auto& tc : cases) {
+    EXPECT_EQ(EscapeControls(tc.text), tc.want) << tc.want;
+    std::string inPlace = tc.text;
+    EscapeControlsInPlace(inPlace);
+    EXPECT_EQ(inPlace, tc.want) << tc.want;
+  }
+}
+
+TEST(Abbreviate, KeepsTheFirstCharactersWhole) {
+  EXPECT_EQ(Abbreviate("short", 10), "short");
+  EXPECT_EQ(Abbreviate("exactly10!", 10), "exactly10!");
+  EXPECT_EQ(Abbreviate("one more char", 12), "one more cha…");
+  EXPECT_EQ(Abbreviate("ääääää", 3), "äää…");
+  std::string first(1000, 'x');
+  first += "…";
+  EXPECT_EQ(Abbreviate(std::string(100000, 'x'), kServerMessageCharacters), first);
+}
+
+}  // namespace
+}  // namespace dz::core
