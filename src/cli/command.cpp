@@ -200,7 +200,9 @@ const PreRunFunc* Command::FindPreRun() const {
 core::Status Command::ExecuteFound(const Args& rest, const Output& output) {
   auto positional = ParseFlags(AllFlags(), rest);
   if (!positional) return ReportError(*this, output, positional.error());
-  if (!Runnable() && !positional->empty() && !children_.empty()) {
+  // A word after a command with subcommands that takes no words of its own can only be meant as
+  // a subcommand: a misspelt one must not run the command itself as if all went well.
+  if (!positional->empty() && !children_.empty() && (!Runnable() || !ArgCheck)) {
     return ReportError(*this, output, UnknownCommandError(*this, positional->front()));
   }
   if (GetBool("help").value_or(false) || !Runnable()) {

@@ -76,7 +76,7 @@ void AddLanguageCommand(Command& root) {
       // An unsupported code is a failure: the status says so.
       core::Exit(1);
     }
-    client::SetLanguage(code);
+    core::console::ConsoleExitWithError(client::SetLanguage(code));
     core::console::Println(core::i18n::T("default_language_set_to", code));
     return {};
   };

@@ -1,5 +1,11 @@
 #include "cli/resource_commands.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <iostream>
 
 #include "client/settings.h"
@@ -139,12 +145,37 @@ core::Status WriteOrPrint(const OwnedValue& list, const Args& args) {
   return recordio::Print(list.Const(), Format());
 }
 
+// Why standard input cannot be read: it is closed, it is a folder, or a read from it failed. The
+// stream takes each of these for the end of the input, which would pass for empty input. Checked
+// before reading (closed, folder) and after it (a failed read).
+core::Status StdinProblem() {
+  struct stat st {};
+  if (::fstat(STDIN_FILENO, &st) != 0) return core::Fail(core::Errorf("read /dev/stdin: %s", std::strerror(errno)));
+  if (S_ISDIR(st.st_mode)) return core::Fail(core::Errorf("read /dev/stdin: %s", std::strerror(EISDIR)));
+  if (std::ferror(stdin) != 0) return core::Fail(core::NewError("read /dev/stdin: read error"));
+  return {};
+}
+
+// Reads `target` from `file`, or from standard input without one, in the output format; a
+// failed read ends the process.
+void ReadInputOrExit(recordio::MutView target, const std::string& file) {
+  auto exitIfStdinFails = [&file] {
+    if (!file.empty()) return;
+    if (auto st = StdinProblem(); !st) {
+      core::console::ConsoleExitWithErrorf("Error reading: %v", core::Errorf("error reading stdin: %w", st.error()));
+    }
+  };
+  exitIfStdinFails();
+  const core::Status read = recordio::ReadInputInto(target, Format(), file, std::cin);
+  // A failed read first: the input it cut short may not have decoded either.
+  exitIfStdinFails();
+  if (!read) core::console::ConsoleExitWithErrorf("Error reading: %v", read.error());
+}
+
 // Reads one record from standard input in the output format.
 OwnedValue ReadRecord(const ResourceHandler& h) {
   OwnedValue record = h.NewRecord();
-  if (auto st = recordio::ReadInputInto(record.view, Format(), "", std::cin); !st) {
-    core::console::ConsoleExitWithErrorf("Error reading: %v", st.error());
-  }
+  ReadInputOrExit(record.view, "");
   return record;
 }
 
@@ -194,9 +225,10 @@ bool setUUIDPointer(recordio::MutView target, const core::UUID& id, std::span<co
 
 std::string ReadStdinOrExit() {
   std::string input;
-  if (auto st = recordio::AppendStream(std::cin, input); !st) {
-    core::console::ConsoleExitWithErrorf("Error reading input: %v", st.error());
-  }
+  auto status = StdinProblem();
+  if (status) status = recordio::AppendStream(std::cin, input);
+  if (status) status = StdinProblem();
+  if (!status) core::console::ConsoleExitWithErrorf("Error reading input: %v", status.error());
   return input;
 }
 
@@ -288,10 +320,7 @@ std::unique_ptr<Command> ImportCommand(const HandlerPtr& h) {
                     MaximumNArgs(1)};
   auto cmd = NewCommand(*h, shape, [h](Command& self, const Args& args) -> core::Status {
     OwnedValue list = h->NewRecordList();
-    const std::string file = args.empty() ? std::string() : args.front();
-    if (auto st = recordio::ReadInputInto(list.view, Format(), file, std::cin); !st) {
-      core::console::ConsoleExitWithErrorf("Error reading: %v", st.error());
-    }
+    ReadInputOrExit(list.view, args.empty() ? std::string() : args.front());
     static constexpr std::string_view kClientNames[] = {"ClientID", "ClientId"};
     static constexpr std::string_view kPartnerNames[] = {"PartnerID", "PartnerId"};
     OverrideUUID(list, self.GetString("client").value_or(""), "Invalid Client ID format: %s", kClientNames);

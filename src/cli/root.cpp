@@ -10,6 +10,7 @@
 #include "client/settings.h"
 #include "core/console.h"
 #include "core/i18n.h"
+#include "core/log.h"
 
 namespace dz::cli {
 
@@ -79,7 +80,10 @@ void PreRun(Command& cmd, const Args&) {
   } else {
     core::console::Printf("Fehler beim Parsen der URL: %v", v.error());
   }
-  if (!url.empty()) client::SetServerUrl(url);
+  // The switch holds for this run even when it cannot be stored; the warning says it will not last.
+  if (!url.empty()) {
+    if (auto st = client::SetServerUrl(url); !st) core::log::Warnf("%v", st.error());
+  }
 
   auto quiet = cmd.GetBool("quiet");
   if (!quiet) core::console::Printf("Fehler beim Parsen der Flag: %v", quiet.error());

@@ -41,7 +41,7 @@ void AddServerProfileCommands(Command& root) {
     cmd->Aliases.assign(profile.Aliases.begin(), profile.Aliases.end());
     cmd->Hidden = true;
     cmd->Run = [profile](Command&, const Args&) -> core::Status {
-      client::SetServerUrl(profile.Url);
+      core::console::ConsoleExitWithError(client::SetServerUrl(profile.Url));
       core::console::Printlnf("Server URL set to %s%s", profile.Url, profile.FullStop ? "." : "");
       return {};
     };
@@ -58,7 +58,7 @@ void AddServerCommand(Command& root) {
       core::console::Println(client::GetServerUrl());
       return {};
     }
-    client::SetServerUrl(args.front());
+    core::console::ConsoleExitWithError(client::SetServerUrl(args.front()));
     core::console::Println("Server set to", args.front());
     return {};
   };

@@ -65,11 +65,16 @@ core::Status Register(std::string_view token) {
 
   // The dry-run answers carry none of the exchange's fields: storing them would wipe the keys.
   if (DryRun()) return {};
-  SetPrivateKey(privateKey);
-  SetPublicKey(publicKey);
-  SetRegistrationId(reply.RegistrationID.String());
-  SetAccountName(reply.AccountName);
-  SetAccountFullName(reply.AccountFullName);
+  // One write: the key pair, the registration and the names are kept together or not at all.
+  const std::string registrationId = reply.RegistrationID.String();
+  if (auto st = SetContextKeys({{"auth.privateKey", privateKey},
+                                {"auth.publicKey", publicKey},
+                                {"auth.registrationID", registrationId},
+                                {"auth.accountName", reply.AccountName},
+                                {"auth.accountFullName", reply.AccountFullName}});
+      !st) {
+    return core::Fail(core::Errorf("storing the registration: %w", st.error()));
+  }
   return {};
 }
 
@@ -112,7 +117,7 @@ core::Status Login() {
 
   // The dry-run answer holds no session: storing it would sign the device out.
   if (DryRun()) return {};
-  SetSessionId(reply.SessionID);
+  if (auto st = SetSessionId(reply.SessionID); !st) return core::Fail(core::Errorf("storing the session: %w", st.error()));
   return {};
 }
 
@@ -121,7 +126,8 @@ core::Status Logout() {
   if (!res) return core::Fail(core::i18n::Errorf("http_post_error", res.error()));
   if (res->Status != kSignInSuccess) return core::Fail(core::i18n::Errorf("logout_failed", res->StatusText));
   // A dry run only pretends to end the session, so the stored one stays.
-  if (!DryRun()) DeleteSessionId();
+  if (DryRun()) return {};
+  if (auto st = DeleteSessionId(); !st) return core::Fail(core::Errorf("forgetting the session: %w", st.error()));
   return {};
 }
 

@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <random>
 #include <system_error>
@@ -109,22 +108,8 @@ std::unique_ptr<ConfigStore>& StoreSlot() {
   return store;
 }
 
-// Writes the file for a setter. Setters report no error to their callers, but a setting that
-// silently fails to persist (a device key, a session) would be lost without a trace, so the first
-// failure of a run is shown as a warning.
-void WriteForSetter() {
-  static bool warned = false;
-  if (auto st = Config().WriteConfigFile(); !st && !warned) {
-    warned = true;
-    core::log::Warnf("configuration file %s could not be written: %v", Config().ConfigFileUsed().string(), st.error());
-  }
-}
-
 // Sets a per-context key of the current context and writes the file.
-void SetContextKey(std::string_view key, std::string_view value) {
-  Config().Set(GetKeyName(key), std::string(value));
-  WriteForSetter();
-}
+core::Status SetContextKey(std::string_view key, std::string_view value) { return SetContextKeys({{key, value}}); }
 
 }  // namespace
 
@@ -143,32 +128,41 @@ std::string ConfigStore::Get(std::string_view key) const {
 }
 
 void ConfigStore::ReadConfigFile() {
-  file_ = json::object();
-  std::ifstream in(ConfigFileUsed(), std::ios::binary);
-  if (!in) {
-    std::error_code ec;
-    fileUnusable_ = fs::exists(ConfigFileUsed(), ec);
-    return;
+  FileSettings found = ReadFileSettings();
+  file_ = std::move(found.tree);
+  // A file that cannot be used is not silently taken for a fresh installation.
+  if (found.state != FileSettings::State::Sound && found.state != FileSettings::State::Missing) {
+    core::log::Warnf("configuration file %s cannot be used (%s); the defaults apply", ConfigFileUsed().string(),
+                     found.problem);
   }
-  // One byte more than the reader accepts is enough to tell that the file is too large.
-  std::string text(kMaxConfigYamlBytes + 1, '\0');
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<std::size_t>(in.gcount()));
-  auto tree = ParseConfigYaml(text);
-  if (!tree) {
-    fileUnusable_ = true;
-    return;
+}
+
+ConfigStore::FileSettings ConfigStore::ReadFileSettings() const {
+  FileSettings out;
+  FileContent content = ReadRegularFile(ConfigFileUsed(), kMaxConfigYamlBytes);
+  switch (content.state) {
+    case FileContent::State::Missing: return out;
+    case FileContent::State::NotRegular: out.state = FileSettings::State::Foreign; break;
+    case FileContent::State::Unreadable: out.state = FileSettings::State::Unusable; break;
+    case FileContent::State::Read: {
+      auto tree = ParseConfigYaml(content.bytes);
+      if (!tree) {
+        out.state = FileSettings::State::Unusable;
+        out.problem = tree.error().Text();
+        return out;
+      }
+      out.state = FileSettings::State::Sound;
+      out.tree = std::move(*tree);
+      return out;
+    }
   }
-  file_ = std::move(*tree);
+  out.problem = std::move(content.problem);
+  return out;
 }
 
 core::Status ConfigStore::KeepUnusableFile() {
   const fs::path file = ConfigFileUsed();
   std::error_code ec;
-  if (!fs::exists(file, ec)) {
-    fileUnusable_ = false;
-    return {};
-  }
   fs::path kept = file.string() + ".corrupt-" + FileTimestamp();
   for (int n = 1; fs::exists(kept, ec); ++n) kept = file.string() + ".corrupt-" + FileTimestamp() + "-" + std::to_string(n);
   if (::rename(file.c_str(), kept.c_str()) != 0) {
@@ -177,16 +171,33 @@ core::Status ConfigStore::KeepUnusableFile() {
   }
   ::chmod(kept.c_str(), 0600);
   core::log::Warnf("configuration file %s could not be read; kept as %s", file.string(), kept.string());
-  fileUnusable_ = false;
   return {};
 }
 
 core::Status ConfigStore::WriteConfigFile() {
   if (auto st = MakePrivateDir(dir_); !st) return st;
-  if (fileUnusable_) {
+  // Under the folder's lock the file is read afresh, so that what other processes stored since
+  // this one started stays, and only what this run set replaces it.
+  const FolderLock lock(dir_);
+  RemoveLeftoverTemporaryFiles(ConfigFileUsed());
+  FileSettings current = ReadFileSettings();
+  if (current.state == FileSettings::State::Foreign) {
+    return core::Fail(core::Errorf("configuration file %s is %s; it is left as it is", ConfigFileUsed().string(),
+                                   current.problem));
+  }
+  if (current.state == FileSettings::State::Unusable) {
     if (auto st = KeepUnusableFile(); !st) return st;
   }
-  return ReplaceFile(ConfigFileUsed(), EmitConfigYaml(AllSettings()));
+  json all = defaults_;
+  Overlay(all, current.tree);
+  Overlay(all, set_);
+  auto text = EmitReadableConfigYaml(all);
+  if (!text) {
+    return core::Fail(core::Errorf("configuration file %s not written: %w", ConfigFileUsed().string(), text.error()));
+  }
+  if (auto st = ReplaceFile(ConfigFileUsed(), *text); !st) return st;
+  file_ = std::move(current.tree);
+  return {};
 }
 
 json ConfigStore::AllSettings() const {
@@ -246,11 +257,11 @@ ConfigStore& Config() {
 std::string GetContext() { return Config().Get("context"); }
 std::string GetKeyName(std::string_view key) { return "contexts." + GetContext() + "." + std::string(key); }
 
-void SetServerUrl(std::string_view url) {
+core::Status SetServerUrl(std::string_view url) {
   const std::string name = hash4(url);
   Config().Set("context", name);
   Config().Set("contexts." + name + ".url", std::string(url));
-  WriteForSetter();
+  return Config().WriteConfigFile();
 }
 
 std::string GetServerUrl() { return Config().Get(GetKeyName("url")); }
@@ -267,19 +278,24 @@ std::string GetServerDomain() {
 }
 
 std::string GetRegistrationId() { return Config().Get(GetKeyName("auth.registrationID")); }
-void SetRegistrationId(std::string_view value) { SetContextKey("auth.registrationID", value); }
+core::Status SetRegistrationId(std::string_view value) { return SetContextKey("auth.registrationID", value); }
 std::string GetAccountName() { return Config().Get(GetKeyName("auth.accountName")); }
-void SetAccountName(std::string_view value) { SetContextKey("auth.accountName", value); }
+core::Status SetAccountName(std::string_view value) { return SetContextKey("auth.accountName", value); }
 std::string GetAccountFullName() { return Config().Get(GetKeyName("auth.accountFullName")); }
-void SetAccountFullName(std::string_view value) { SetContextKey("auth.accountFullName", value); }
+core::Status SetAccountFullName(std::string_view value) { return SetContextKey("auth.accountFullName", value); }
 std::string GetToken() { return Config().Get(GetKeyName("auth.token")); }
 std::string GetPublicKey() { return Config().Get(GetKeyName("auth.publicKey")); }
-void SetPublicKey(std::string_view value) { SetContextKey("auth.publicKey", value); }
+core::Status SetPublicKey(std::string_view value) { return SetContextKey("auth.publicKey", value); }
 std::string GetPrivateKey() { return Config().Get(GetKeyName("auth.privateKey")); }
-void SetPrivateKey(std::string_view value) { SetContextKey("auth.privateKey", value); }
+core::Status SetPrivateKey(std::string_view value) { return SetContextKey("auth.privateKey", value); }
 std::string GetSessionId() { return Config().Get(GetKeyName("session.id")); }
-void SetSessionId(std::string_view value) { SetContextKey("session.id", value); }
-void DeleteSessionId() { SetContextKey("session.id", ""); }
+core::Status SetSessionId(std::string_view value) { return SetContextKey("session.id", value); }
+core::Status DeleteSessionId() { return SetContextKey("session.id", ""); }
+
+core::Status SetContextKeys(std::initializer_list<std::pair<std::string_view, std::string_view>> values) {
+  for (const auto& [key, value] : values) Config().Set(GetKeyName(key), std::string(value));
+  return Config().WriteConfigFile();
+}
 
 std::string GetDeviceID() { return Config().Get("device.id"); }
 std::string GetDeviceName() { return Config().Get("device.name"); }
@@ -289,10 +305,10 @@ std::string GetLanguage() {
   return language.empty() ? core::i18n::DefaultLanguage() : language;
 }
 
-void SetLanguage(std::string_view code) {
-  if (!core::i18n::SetLanguageIfSupported(code)) return;
+core::Status SetLanguage(std::string_view code) {
+  if (!core::i18n::SetLanguageIfSupported(code)) return {};
   Config().Set("language", std::string(code));
-  WriteForSetter();
+  return Config().WriteConfigFile();
 }
 
 json AllSettings() { return Config().AllSettings(); }

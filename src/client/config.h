@@ -1,6 +1,8 @@
 #pragma once
 
 #include <filesystem>
+#include <initializer_list>
+#include <utility>
 #include <string>
 #include <string_view>
 
@@ -30,10 +32,12 @@ class ConfigStore {
   std::string Get(std::string_view key) const;
 
   // Reads the file; a missing file leaves the store without file values. A file that cannot
-  // be read or parsed also contributes nothing and is kept aside before the first write.
+  // be used contributes nothing either, and a warning says so.
   void ReadConfigFile();
-  // Writes every key with a value, defaults included, to the file: folder 0700, file 0600,
-  // through a temporary file that replaces the old one in one step.
+  // Writes the file under the folder's lock: reads it afresh, lays the values this run set over
+  // it (and the defaults under it) and replaces it through a temporary file (folder 0700, file
+  // 0600). A file that cannot be read or parsed is kept aside first; anything but a regular file
+  // in its place, and settings the reader would not read back as they are, are refused.
   core::Status WriteConfigFile();
   // Every key with a value (defaults, file values and unknown file keys included), nested.
   nlohmann::json AllSettings() const;
@@ -44,13 +48,24 @@ class ConfigStore {
   std::filesystem::path ConfigFileUsed() const { return dir_ / "config.yaml"; }
 
  private:
+  // The settings in the file as it is now.
+  struct FileSettings {
+    // No file; a file that was read; one that cannot be read or parsed; something else than a
+    // regular file in its place.
+    enum class State { Missing, Sound, Unusable, Foreign };
+    State state = State::Missing;
+    nlohmann::json tree = nlohmann::json::object();
+    // Why the file cannot be used.
+    std::string problem;
+  };
+
+  FileSettings ReadFileSettings() const;
   core::Status KeepUnusableFile();
 
   std::filesystem::path dir_;
   nlohmann::json defaults_ = nlohmann::json::object();
   nlohmann::json file_ = nlohmann::json::object();
   nlohmann::json set_ = nlohmann::json::object();
-  bool fileUnusable_ = false;
 };
 
 // The bundle of client data that requests and validation carry.
@@ -93,8 +108,9 @@ std::string GetContext();
 // The full key of a per-context key: "contexts.<current context>.<key>".
 std::string GetKeyName(std::string_view key);
 
-// Makes the context of `url` (named hash4(url)) current, stores the URL in it and writes the file.
-void SetServerUrl(std::string_view url);
+// Makes the context of `url` (named hash4(url)) current, stores the URL in it and writes the
+// file. The setters give the write's error; the value holds for this run even then.
+core::Status SetServerUrl(std::string_view url);
 // The current context's server URL.
 std::string GetServerUrl();
 // The host of the current server URL without port or brackets; empty when it has none.
@@ -103,31 +119,34 @@ std::string GetServerDomain();
 // The registration identifier of the current context.
 std::string GetRegistrationId();
 // Stores the registration identifier of the current context and writes the file.
-void SetRegistrationId(std::string_view value);
+core::Status SetRegistrationId(std::string_view value);
 // The account name of the current context.
 std::string GetAccountName();
 // Stores the account name of the current context and writes the file.
-void SetAccountName(std::string_view value);
+core::Status SetAccountName(std::string_view value);
 // The account's full name of the current context.
 std::string GetAccountFullName();
 // Stores the account's full name of the current context and writes the file.
-void SetAccountFullName(std::string_view value);
+core::Status SetAccountFullName(std::string_view value);
 // The token of the current context (never set by this program).
 std::string GetToken();
 // The device's public key (standard Base64) of the current context.
 std::string GetPublicKey();
 // Stores the device's public key of the current context and writes the file.
-void SetPublicKey(std::string_view value);
+core::Status SetPublicKey(std::string_view value);
 // The device's private key (standard Base64) of the current context.
 std::string GetPrivateKey();
 // Stores the device's private key of the current context and writes the file.
-void SetPrivateKey(std::string_view value);
+core::Status SetPrivateKey(std::string_view value);
 // The session identifier (bearer token) of the current context.
 std::string GetSessionId();
 // Stores the session identifier of the current context and writes the file.
-void SetSessionId(std::string_view value);
+core::Status SetSessionId(std::string_view value);
 // Empties the session identifier of the current context (the key stays) and writes the file.
-void DeleteSessionId();
+core::Status DeleteSessionId();
+// Stores several keys of the current context (key as written in code, value) and writes the
+// file once, so that they land together or not at all.
+core::Status SetContextKeys(std::initializer_list<std::pair<std::string_view, std::string_view>> values);
 
 // The device identifier.
 std::string GetDeviceID();
@@ -137,7 +156,7 @@ std::string GetDeviceName();
 // The configured language, else the current language.
 std::string GetLanguage();
 // Makes a supported language current and stores it; an unsupported one changes nothing.
-void SetLanguage(std::string_view code);
+core::Status SetLanguage(std::string_view code);
 
 // Every setting with a value, nested (defaults included).
 nlohmann::json AllSettings();

@@ -17,6 +17,9 @@ using nlohmann::json;
 
 constexpr int kIndentStep = 4;
 
+// The longest key, in bytes as written, that the reader takes on one line with its value.
+constexpr std::size_t kMaxImplicitKey = 1024;
+
 // Whether a key can stand unquoted: simple characters only and no word YAML would read otherwise.
 bool IsPlainKey(std::string_view key) {
   if (key.empty() || recordio::PlainScalarReadsAsOtherType(key)) return false;
@@ -29,18 +32,15 @@ bool IsPlainKey(std::string_view key) {
   return true;
 }
 
-// A double-quoted YAML text; control characters and invalid UTF-8 bytes are escaped.
+// A double-quoted YAML text; control characters are escaped. Bytes that are not UTF-8 stay as
+// they are: the reader keeps them so, while an escape would read back as another character.
 std::string Quote(std::string_view s) {
-  static constexpr char kHex[] = "0123456789abcdef";
   std::string out = "\"";
   while (!s.empty()) {
     std::size_t size = 0;
     const char32_t r = core::DecodeRune(s, size);
     if (r == core::kRuneError && size == 1) {
-      const auto b = static_cast<unsigned char>(s.front());
-      out += "\\x";
-      out.push_back(kHex[b >> 4]);
-      out.push_back(kHex[b & 15]);
+      out.push_back(s.front());
     } else if (r == U'"') {
       out += "\\\"";
     } else if (r == U'\\') {
@@ -104,11 +104,18 @@ void EmitBlock(const json& v, int indent, std::string& out) {
     return;
   }
   for (const auto& [key, value] : v.items()) {
+    const std::string written = Key(key);
+    // A longer key goes on a line of its own, marked as an explicit key.
+    if (written.size() > kMaxImplicitKey) {
+      out += pad + "? " + written + "\n" + pad + ":";
+    } else {
+      out += pad + written + ":";
+    }
     if (IsBlock(value)) {
-      out += pad + Key(key) + ":\n";
+      out += "\n";
       EmitBlock(value, indent + kIndentStep, out);
     } else {
-      out += pad + Key(key) + ": " + Scalar(value) + "\n";
+      out += " " + Scalar(value) + "\n";
     }
   }
 }
@@ -183,6 +190,19 @@ core::Result<nlohmann::json> ParseConfigYaml(std::string_view text) {
   if (tree->root().type != recordio::YamlNode::Type::Mapping)
     return core::Fail(core::NewError("yaml: the document is not a mapping"));
   return ToTree(*tree, tree->root());
+}
+
+core::Result<std::string> EmitReadableConfigYaml(const nlohmann::json& tree) {
+  std::string text = EmitConfigYaml(tree);
+  if (text.size() > kMaxConfigYamlBytes) {
+    return core::Fail(core::Errorf("the settings would take %d bytes, more than the %d bytes a configuration file may have",
+                                   text.size(), kMaxConfigYamlBytes));
+  }
+  // Written text is compared rather than trees, so that values such as NaN compare as they read.
+  auto back = ParseConfigYaml(text);
+  if (!back) return core::Fail(core::Errorf("the settings would not read back: %w", back.error()));
+  if (EmitConfigYaml(*back) != text) return core::Fail(core::NewError("the settings would not read back as they are"));
+  return text;
 }
 
 }  // namespace dz::client

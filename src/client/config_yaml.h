@@ -25,4 +25,8 @@ inline constexpr std::size_t kMaxConfigYamlBytes = 256 * 1024;
 // document whose aliases stand for far more than the file (see recordio::YamlLimits) are errors.
 core::Result<nlohmann::json> ParseConfigYaml(std::string_view text);
 
+// EmitConfigYaml of `tree` when ParseConfigYaml reads that text back as the same settings;
+// otherwise the reason it would not (too large, or read differently).
+core::Result<std::string> EmitReadableConfigYaml(const nlohmann::json& tree);
+
 }  // namespace dz::client

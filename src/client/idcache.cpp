@@ -1,9 +1,5 @@
 #include "client/idcache.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <fstream>
 
@@ -16,29 +12,6 @@
 namespace dz::client {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-// Holds an exclusive lock on a folder while it lives (nothing when the folder cannot be opened).
-class FolderLock {
- public:
-  explicit FolderLock(const fs::path& dir) : fd_(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-    if (fd_ >= 0) {
-      while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-      }
-    }
-  }
-  ~FolderLock() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FolderLock(const FolderLock&) = delete;
-  FolderLock& operator=(const FolderLock&) = delete;
-
- private:
-  int fd_;
-};
-
-}  // namespace
 
 fs::path IDCacheFilePath(const fs::path& dir, std::string_view host, std::string_view resource) {
   std::string name(host);

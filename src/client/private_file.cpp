@@ -1,6 +1,7 @@
 #include "client/private_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,31 +15,40 @@ namespace dz::client {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// The prefix of the temporary files ReplaceFile makes beside `target`.
+std::string TemporaryPrefix(const fs::path& target) { return target.filename().string() + ".tmp-"; }
+
+std::string ErrnoText(int err) { return std::generic_category().message(err); }
+
+}  // namespace
+
 core::Status MakePrivateDir(const fs::path& dir) {
   fs::path partial;
   for (const auto& part : dir) {
     partial /= part;
     if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) {
-      return core::Fail(core::Errorf("mkdir %s: %s", partial.string(), std::generic_category().message(errno)));
+      return core::Fail(core::Errorf("mkdir %s: %s", partial.string(), ErrnoText(errno)));
     }
   }
   if (::chmod(dir.c_str(), 0700) != 0) {
-    return core::Fail(core::Errorf("chmod %s: %s", dir.string(), std::generic_category().message(errno)));
+    return core::Fail(core::Errorf("chmod %s: %s", dir.string(), ErrnoText(errno)));
   }
   return {};
 }
 
 core::Status ReplaceFile(const fs::path& target, std::string_view content) {
-  std::string pattern = target.string() + ".tmp-XXXXXX";
+  std::string pattern = (target.parent_path() / (TemporaryPrefix(target) + "XXXXXX")).string();
   const int fd = ::mkstemp(pattern.data());
   if (fd < 0) {
-    return core::Fail(core::Errorf("open %s: %s", pattern, std::generic_category().message(errno)));
+    return core::Fail(core::Errorf("open %s: %s", pattern, ErrnoText(errno)));
   }
   auto fail = [&](std::string_view what) {
     const int err = errno;
     ::close(fd);
     ::unlink(pattern.c_str());
-    return core::Fail(core::Errorf("%s %s: %s", what, pattern, std::generic_category().message(err)));
+    return core::Fail(core::Errorf("%s %s: %s", what, pattern, ErrnoText(err)));
   };
   if (::fchmod(fd, 0600) != 0) return fail("chmod");
   std::size_t done = 0;
@@ -54,14 +64,75 @@ core::Status ReplaceFile(const fs::path& target, std::string_view content) {
   if (::close(fd) != 0) {
     const int err = errno;
     ::unlink(pattern.c_str());
-    return core::Fail(core::Errorf("close %s: %s", pattern, std::generic_category().message(err)));
+    return core::Fail(core::Errorf("close %s: %s", pattern, ErrnoText(err)));
   }
   if (::rename(pattern.c_str(), target.c_str()) != 0) {
     const int err = errno;
     ::unlink(pattern.c_str());
-    return core::Fail(core::Errorf("rename %s: %s", target.string(), std::generic_category().message(err)));
+    return core::Fail(core::Errorf("rename %s: %s", target.string(), ErrnoText(err)));
   }
   return {};
+}
+
+void RemoveLeftoverTemporaryFiles(const fs::path& target) {
+  const std::string prefix = TemporaryPrefix(target);
+  std::error_code ec;
+  for (fs::directory_iterator it(target.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+    const fs::path& path = it->path();
+    if (path.filename().string().starts_with(prefix)) ::unlink(path.c_str());
+  }
+}
+
+FolderLock::FolderLock(const fs::path& dir) : fd_(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+  if (fd_ >= 0) {
+    while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+    }
+  }
+}
+
+FolderLock::~FolderLock() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+FileContent ReadRegularFile(const fs::path& path, std::size_t maxBytes) {
+  FileContent out;
+  // Opening without waiting: a FIFO in the file's place must not block until a writer comes.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    const int err = errno;
+    if (err == ENOENT || err == ENOTDIR) return out;
+    struct stat st {};
+    const bool other = ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+    out.state = other ? FileContent::State::NotRegular : FileContent::State::Unreadable;
+    out.problem = other ? "not a regular file" : ErrnoText(err);
+    return out;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    out.state = FileContent::State::NotRegular;
+    out.problem = "not a regular file";
+    return out;
+  }
+  out.state = FileContent::State::Read;
+  out.bytes.resize(maxBytes + 1);
+  std::size_t done = 0;
+  while (done < out.bytes.size()) {
+    const ssize_t n = ::read(fd, out.bytes.data() + done, out.bytes.size() - done);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      out.state = FileContent::State::Unreadable;
+      out.problem = ErrnoText(errno);
+      out.bytes.clear();
+      ::close(fd);
+      return out;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  out.bytes.resize(done);
+  return out;
 }
 
 }  // namespace dz::client

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 #include "core/error.h"
@@ -14,5 +16,42 @@ core::Status MakePrivateDir(const std::filesystem::path& dir);
 // Writes `content` to a new temporary file (0600) beside `target`, then renames it over
 // `target`, so that a reader sees the old or the new content, never a torn one.
 core::Status ReplaceFile(const std::filesystem::path& target, std::string_view content);
+
+// Removes the temporary files that ReplaceFile left beside `target` when a process ended in the
+// middle of a write. Only call it under the folder's lock, where no other write is under way.
+void RemoveLeftoverTemporaryFiles(const std::filesystem::path& target);
+
+// Holds an exclusive lock on a folder while it lives, so that processes changing files in the
+// folder take turns (nothing when the folder cannot be opened).
+class FolderLock {
+ public:
+  // Waits until the folder's lock is free and takes it.
+  explicit FolderLock(const std::filesystem::path& dir);
+  // Gives the lock back.
+  ~FolderLock();
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+
+ private:
+  int fd_;
+};
+
+// What reading a file with ReadRegularFile found.
+struct FileContent {
+  // Whether there was no file, a file that was read, something else than a regular file, or a
+  // regular file that could not be read.
+  enum class State { Missing, Read, NotRegular, Unreadable };
+  // What was found.
+  State state = State::Missing;
+  // The bytes read (State::Read).
+  std::string bytes;
+  // Why the file could not be used (State::NotRegular and State::Unreadable).
+  std::string problem;
+};
+
+// Reads a regular file, at most `maxBytes` + 1 bytes of it (one more than a caller accepts tells
+// that it is too large). Anything else in its place (a folder, a FIFO, a device) is reported
+// without being read, so that it can neither block nor flood the reader.
+FileContent ReadRegularFile(const std::filesystem::path& path, std::size_t maxBytes);
 
 }  // namespace dz::client

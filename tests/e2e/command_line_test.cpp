@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "harness.h"
+#include "signed_in.h"
 
 namespace dz::e2e {
 namespace {
@@ -71,6 +71,11 @@ TEST(CommandLine, UsageErrorsPrintErrorAndUsageAndEndWithStatusOne) {
       {{"uuid", "--bogus"}, "Error: unknown flag: --bogus\n"},
       {{"--language=de", "uuid"}, "Error: unknown flag: --language\n"},
       {{"server", "--url"}, "Error: flag needs an argument: --url\n"},
+      // A misspelt subcommand must not run the resource command (its whole export) as a success.
+      {{"partner", "delte", "3a2f"},
+       "Error: unknown command \"delte\" for \"davezuz partner\"\n\nDid you mean this?\n\tdelete\n\n"},
+      {{"partner", "lst"}, "Error: unknown command \"lst\" for \"davezuz partner\"\n\nDid you mean this?\n\tlist\n\n"},
+      {{"p", "xyz", "--format", "json"}, "Error: unknown command \"xyz\" for \"davezuz partner\"\n"},
   };
   for (const auto& [args, first] : cases) {
     Sandbox s;
@@ -121,6 +126,44 @@ TEST(CommandLine, UuidPrintsAFreshRandomUuidEachRun) {
   EXPECT_EQ(a.status, 0);
   EXPECT_EQ(a.out.size(), 37u);
   EXPECT_NE(a.out, b.out);
+}
+
+// A standard input that cannot be read (closed, or a folder) is an error, not an empty input:
+// nothing is sent and the status says the command failed.
+TEST_F(SignedIn, AnUnreadableStandardInputSendsNothing) {
+  struct Case {
+    std::vector<std::string> words;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {{"sync"}, "Error reading input: read /dev/stdin: "},
+      {{"task", "sync"}, "Error reading input: read /dev/stdin: "},
+      {{"partner", "create"}, "Error reading: error reading stdin: read /dev/stdin: "},
+      {{"partner", "import"}, "Error reading: error reading stdin: read /dev/stdin: "},
+      {{"partner", "update"}, "Error reading: error reading stdin: read /dev/stdin: "},
+  };
+  const std::pair<std::string, std::string> inputs[] = {
+      {"<&-", "Bad file descriptor\n"},
+      {"< \"$HOME\"", "Is a directory\n"},
+      {"0>/dev/null", "read error\n"},
+  };
+  for (const auto& tc : cases) {
+    for (const auto& [redirect, reason] : inputs) {
+      std::string script = "exec \"$0\"";
+      for (const auto& word : tc.words) script += " " + word;
+      script += " " + redirect;
+      const RunResult r = RunProcess("/bin/sh", {"-c", script, DavezuzBinary().string()}, s.Env());
+      EXPECT_EQ(r.status, 1) << script << "\n" << r.out << r.err;
+      EXPECT_EQ(r.out, tc.expected + reason) << script;
+    }
+  }
+  EXPECT_TRUE(Targets().empty());
+}
+
+TEST_F(SignedIn, TheResourceCommandAloneStillPrintsTheExport) {
+  platform.Seed({{"group", "api"}, {"resource", "partner"}, {"count", 2}});
+  const RunResult r = Ok({"partner", "--format", "json"});
+  EXPECT_EQ(nlohmann::json::parse(r.out).size(), 2u) << r.out;
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 #include <yaml-cpp/yaml.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <set>
+#include <thread>
 
 #include "harness.h"
 
@@ -201,6 +204,84 @@ TEST(ConfigStore, HostileFilesStopNoCommand) {
     EXPECT_EQ(r.status, 0) << fixture << ": " << r.err;
     EXPECT_TRUE(IsUuidLine(r.out)) << fixture << ": " << r.out;
   }
+}
+
+// Commands running at the same time each change only what they set: switching servers in one
+// loop and the language in another loses no server context and no language.
+TEST(ConfigStore, ConcurrentCommandsLoseNoUpdate) {
+  Sandbox s;
+  ASSERT_EQ(s.Run({"local"}).status, 0);
+  constexpr int kRounds = 12;
+  std::thread servers([&] {
+    for (int i = 0; i < kRounds; ++i) EXPECT_EQ(s.Run({"server", "http://host-" + std::to_string(i)}).status, 0);
+  });
+  std::thread languages([&] {
+    for (int i = 0; i < kRounds; ++i) EXPECT_EQ(s.Run({"language", i % 2 == 0 ? "de" : "nl"}).status, 0);
+  });
+  servers.join();
+  languages.join();
+  const YAML::Node config = LoadConfig(s);
+  EXPECT_EQ(config["language"].as<std::string>(), "nl");
+  for (int i = 0; i < kRounds; ++i) {
+    const std::string url = "http://host-" + std::to_string(i);
+    bool found = false;
+    for (const auto& context : config["contexts"]) found = found || context.second["url"].as<std::string>() == url;
+    EXPECT_TRUE(found) << url;
+  }
+  EXPECT_EQ(config["contexts"]["ahpk"]["url"].as<std::string>(), "http://localhost:8080");
+}
+
+// A FIFO or a folder in place of the file: every command still starts (with a warning) and a
+// change is refused with a clear error, leaving the thing in place untouched.
+TEST(ConfigStore, AnythingButARegularFileIsRefused) {
+  for (const std::string kind : {"fifo", "folder"}) {
+    Sandbox s;
+    fs::create_directories(s.ConfigDir());
+    if (kind == "fifo") {
+      ASSERT_EQ(::mkfifo(s.ConfigFile().c_str(), 0600), 0);
+    } else {
+      fs::create_directories(s.ConfigFile());
+    }
+    const RunResult read = s.Run({"uuid"});
+    EXPECT_EQ(read.status, 0) << kind << ": " << read.err;
+    EXPECT_TRUE(IsUuidLine(read.out)) << kind;
+    EXPECT_NE(read.err.find("cannot be used (not a regular file); the defaults apply"), std::string::npos)
+        << kind << ": " << read.err;
+
+    const RunResult write = s.Run({"local"});
+    EXPECT_EQ(write.status, 1) << kind;
+    EXPECT_EQ(write.out, "configuration file " + s.ConfigFile().string() + " is not a regular file; it is left as it is\n")
+        << kind;
+    struct stat st {};
+    ASSERT_EQ(::stat(s.ConfigFile().c_str(), &st), 0);
+    EXPECT_EQ(kind == "fifo" ? S_ISFIFO(st.st_mode) : S_ISDIR(st.st_mode), true) << kind;
+  }
+}
+
+// What a hand-edited file holds comes back the same after a command rewrote it: a key longer
+// than 1024 characters and a value that is not valid UTF-8.
+TEST(ConfigStore, ARewriteReadsTheSame) {
+  Sandbox s;
+  const std::string longKey(1500, 'k');
+  WriteConfig(s, "extra:\n    ? " + longKey + "\n    : long\n    latin1: \"caf\xe9\"\n");
+  const RunResult first = s.Run({"local"});
+  ASSERT_EQ(first.status, 0);
+  EXPECT_EQ(first.err, "") << "the hand-edited file reads";
+  EXPECT_EQ(s.Run({"local"}).err, "") << "and so does the rewritten one";
+  const RunResult shown = s.Run({"config"});
+  EXPECT_EQ(shown.err, "");
+  const std::string text = *s.ReadConfigFile();
+  EXPECT_NE(text.find(longKey), std::string::npos);
+  EXPECT_NE(text.find("caf\xe9\""), std::string::npos) << "the byte stays as it was";
+}
+
+// A write that a killed process left behind holds the private key: the next write removes it.
+TEST(ConfigStore, LeftoversOfAKilledWriteAreRemoved) {
+  Sandbox s;
+  WriteConfig(s, kSignedIn);
+  std::ofstream(s.ConfigDir() / "config.yaml.tmp-Xy12Zw") << kSignedIn;
+  ASSERT_EQ(s.Run({"language", "de"}).status, 0);
+  EXPECT_FALSE(fs::exists(s.ConfigDir() / "config.yaml.tmp-Xy12Zw"));
 }
 
 TEST(ConfigStore, LanguageCommand) {

@@ -140,6 +140,48 @@ TEST(Execute, SuggestsCloseCommandWords) {
       << t.err;
 }
 
+// A command that has subcommands and a run function of its own (a resource command) runs alone,
+// but a word after it that names none of its subcommands is an error, never a run of the command.
+TEST(Execute, AWordAfterARunnableCommandMustNameASubcommand) {
+  Command root;
+  root.Use = "davezuz";
+  std::vector<std::string> runs;
+  auto record = [&runs](Command& self, const Args&) -> core::Status {
+    runs.push_back(self.CommandPath());
+    return {};
+  };
+  auto partner = std::make_unique<Command>();
+  partner->Use = "partner";
+  partner->Run = record;
+  for (const char* use : {"delete <ID> [ID...]", "list"}) {
+    auto sub = std::make_unique<Command>();
+    sub->Use = use;
+    sub->Run = record;
+    partner->AddCommand(std::move(sub));
+  }
+  root.AddCommand(std::move(partner));
+  std::string err;
+  const Output output{[](std::string_view) {}, [&err](std::string_view s) { err += s; }};
+
+  ASSERT_TRUE(root.Execute({"partner"}, output));
+  ASSERT_TRUE(root.Execute({"partner", "delete", "3a2f"}, output));
+  EXPECT_EQ(runs, (std::vector<std::string>{"davezuz partner", "davezuz partner delete"}));
+
+  const std::pair<Args, std::string> cases[] = {
+      {{"partner", "delte", "3a2f"}, "unknown command \"delte\" for \"davezuz partner\"\n\nDid you mean this?\n\tdelete\n"},
+      {{"partner", "lst"}, "unknown command \"lst\" for \"davezuz partner\"\n\nDid you mean this?\n\tlist\n"},
+      {{"partner", "zzz"}, "unknown command \"zzz\" for \"davezuz partner\""},
+  };
+  for (const auto& [args, message] : cases) {
+    err.clear();
+    auto st = root.Execute(args, output);
+    ASSERT_FALSE(st) << args[1];
+    EXPECT_EQ(st.error().Text(), message);
+    EXPECT_TRUE(err.starts_with("Error: " + message)) << err;
+  }
+  EXPECT_EQ(runs.size(), 2u) << "nothing ran";
+}
+
 TEST(Execute, PrintsHelpWithoutRunningPreRun) {
   const std::vector<Args> cases = {{}, {"--help"}, {"-h"}, {"task", "list", "--help"}, {"-q", "task", "-h"}, {"task"}};
   for (const auto& args : cases) {

@@ -1,6 +1,10 @@
 #include "client/auth.h"
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include "client/config.h"
+#include "client/config_yaml.h"
 #include "core/crypto.h"
 #include "core/types/uuid.h"
 #include "http_platform_fixture.h"
@@ -59,6 +63,27 @@ TEST_F(SignInTest, RegisterStoresKeysRegistrationAndNames) {
   EXPECT_TRUE(body["challenge"].is_null());
   EXPECT_FALSE(body["signature"].get<std::string>().empty());
   EXPECT_FALSE(HeaderOf(second[0], "Authorization"));
+}
+
+// The key pair, the registration and the names land in one replacement of the file, so that a
+// process killed in between cannot leave some without the others.
+TEST_F(SignInTest, RegisterWritesTheConfigurationOnce) {
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, (dir_ / "orvu").c_str(), IN_MOVED_TO), 0);
+  ASSERT_TRUE(Register(platform::kDemoToken));
+  int replaced = 0;
+  alignas(inotify_event) char buf[4096];
+  for (ssize_t n; (n = ::read(watch, buf, sizeof buf)) > 0;) {
+    for (char* p = buf; p < buf + n;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(p);
+      if (event->len > 0 && std::string_view(event->name) == "config.yaml") ++replaced;
+      p += sizeof(inotify_event) + event->len;
+    }
+  }
+  ::close(watch);
+  EXPECT_EQ(replaced, 1);
+  EXPECT_NE(ConfigFileText().find("accountfullname: \"Demo Administrator\""), std::string::npos);
 }
 
 TEST_F(SignInTest, ARefusedRegistrationStoresNothing) {
@@ -181,6 +206,21 @@ TEST_F(SignInTest, ARefusedLoginStoresNothing) {
     EXPECT_TRUE(st.error().Text().starts_with(tc.error)) << st.error().Text();
     EXPECT_EQ(ConfigFileText(), before);
   }
+}
+
+// A session the configuration file could not hold is a failed login, not a success that every
+// later command forgets.
+TEST_F(SignInTest, ASessionTheFileCannotHoldFailsTheLogin) {
+  ASSERT_TRUE(Register(platform::kDemoToken));
+  Config().Set("extra.padding", std::string(kMaxConfigYamlBytes - 5000, 'p'));
+  ASSERT_TRUE(WriteConfigFile());
+  const std::string before = ConfigFileText();
+  Fault("/auth/cli/login/complete", 200, R"({"sessionId":")" + std::string(10000, 's') + R"("})");
+  auto st = Login();
+  ASSERT_FALSE(st);
+  EXPECT_TRUE(st.error().Text().starts_with("storing the session: configuration file ")) << st.error().Text();
+  EXPECT_NE(st.error().Text().find(" not written: the settings would take "), std::string::npos) << st.error().Text();
+  EXPECT_EQ(ConfigFileText(), before);
 }
 
 TEST_F(SignInTest, ACompletionWithoutSessionKeepsTheFirstReplysOne) {

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <map>
+#include <set>
 #include <sstream>
+#include <thread>
 
 #include "client/config_yaml.h"
 #include "core/i18n.h"
@@ -150,6 +154,114 @@ TEST_F(ConfigTest, AnUnusableFileIsKeptAsideBeforeTheFirstWrite) {
   EXPECT_EQ(kept, 1);
   ASSERT_TRUE(store.WriteConfigFile());
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2) << "kept only once";
+}
+
+TEST_F(ConfigTest, AWriteKeepsWhatAnotherProcessStoredMeanwhile) {
+  WriteFile("shared: \"old\"\n");
+  ConfigStore first(dir_);
+  first.ReadConfigFile();
+  ConfigStore second(dir_);
+  second.ReadConfigFile();
+  second.Set("contexts.ahpk.auth.registrationid", "reg-1");
+  second.Set("shared", "second");
+  ASSERT_TRUE(second.WriteConfigFile());
+  first.Set("language", "de");
+  ASSERT_TRUE(first.WriteConfigFile());
+  auto file = ParseConfigYaml(ReadFile());
+  ASSERT_TRUE(file);
+  EXPECT_EQ((*file)["contexts"]["ahpk"]["auth"]["registrationid"], "reg-1") << ReadFile();
+  EXPECT_EQ((*file)["shared"], "second") << "a value the writer did not set is not put back to what it read";
+  EXPECT_EQ((*file)["language"], "de");
+  EXPECT_EQ(first.Get("contexts.ahpk.auth.registrationid"), "reg-1") << "the write also refreshes what is read";
+}
+
+TEST_F(ConfigTest, ConcurrentWritersLoseNothing) {
+  constexpr int kWriters = 6;
+  constexpr int kRounds = 15;
+  std::vector<std::thread> writers;
+  for (int w = 0; w < kWriters; ++w) {
+    writers.emplace_back([this, w] {
+      for (int round = 0; round < kRounds; ++round) {
+        ConfigStore store(dir_);
+        store.ReadConfigFile();
+        store.Set("writer" + std::to_string(w) + ".round" + std::to_string(round), "done");
+        EXPECT_TRUE(store.WriteConfigFile());
+      }
+    });
+  }
+  for (auto& t : writers) t.join();
+  auto file = ParseConfigYaml(ReadFile());
+  ASSERT_TRUE(file);
+  for (int w = 0; w < kWriters; ++w) {
+    for (int round = 0; round < kRounds; ++round) {
+      EXPECT_EQ((*file)["writer" + std::to_string(w)]["round" + std::to_string(round)], "done") << w << "/" << round;
+    }
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1) << "no temporary file left";
+}
+
+TEST_F(ConfigTest, SettingsTheReaderWouldRefuseAreNotWritten) {
+  WriteFile("language: \"en\"\n");
+  ConfigStore store(dir_);
+  store.ReadConfigFile();
+  store.Set("contexts.ahpk.session.id", std::string(300000, 's'));
+  auto st = store.WriteConfigFile();
+  ASSERT_FALSE(st);
+  EXPECT_NE(st.error().Text().find("more than the 262144 bytes"), std::string::npos) << st.error().Text();
+  EXPECT_EQ(ReadFile(), "language: \"en\"\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
+TEST_F(ConfigTest, AFileThatCannotBeUsedIsReported) {
+  WriteFile("context: [unclosed\n");
+  ConfigStore store(dir_);
+  testing::internal::CaptureStderr();
+  store.ReadConfigFile();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("configuration file " + (dir_ / "config.yaml").string() + " cannot be used (yaml: line"),
+            std::string::npos)
+      << err;
+  EXPECT_NE(err.find("the defaults apply"), std::string::npos) << err;
+}
+
+TEST_F(ConfigTest, AnythingButARegularFileIsRefusedWithoutWaiting) {
+  const std::vector<std::pair<std::string, std::function<void(const fs::path&)>>> cases = {
+      {"fifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+      {"folder", [](const fs::path& p) { fs::create_directories(p / "inside"); }},
+  };
+  for (const auto& [name, make] : cases) {
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    const fs::path file = dir_ / "config.yaml";
+    make(file);
+    ConfigStore store(dir_);
+    testing::internal::CaptureStderr();
+    store.ReadConfigFile();  // a FIFO opened for reading would wait here for a writer
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("cannot be used (not a regular file)"), std::string::npos) << name << ": " << err;
+    store.Set("k", "v");
+    auto st = store.WriteConfigFile();
+    ASSERT_FALSE(st) << name;
+    EXPECT_EQ(st.error().Text(), "configuration file " + file.string() + " is not a regular file; it is left as it is")
+        << name;
+    EXPECT_FALSE(fs::is_regular_file(file)) << name;
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1) << name << ": nothing kept aside";
+  }
+}
+
+TEST_F(ConfigTest, LeftoversOfInterruptedWritesAreRemoved) {
+  WriteFile("k: \"v\"\n");
+  std::ofstream(dir_ / "config.yaml.tmp-a1B2c3") << "privatekey: \"secret\"\n";
+  std::ofstream(dir_ / "config.yaml.tmp-") << "";
+  std::ofstream(dir_ / "host.partner.idcache") << "[]\n";
+  std::ofstream(dir_ / "config.yaml.corrupt-20250101T000000Z") << "kept on purpose";
+  ConfigStore store(dir_);
+  store.ReadConfigFile();
+  store.Set("other", "x");
+  ASSERT_TRUE(store.WriteConfigFile());
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir_)) names.insert(entry.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"config.yaml", "config.yaml.corrupt-20250101T000000Z", "host.partner.idcache"}));
 }
 
 TEST_F(ConfigTest, FreshInstallationUsesTheDefaultServerAndWritesNothing) {

@@ -5,6 +5,9 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <random>
+
+#include "core/unicode.h"
 
 namespace dz::client {
 namespace {
@@ -51,7 +54,7 @@ TEST(EmitConfigYaml, WritesOtherValuesPlainAndEscapesTexts) {
       {"bad", std::string("\xff")},
   };
   EXPECT_EQ(EmitConfigYaml(tree),
-            "bad: \"\\xff\"\n"
+            "bad: \"\xff\"\n"
             "count: 3\n"
             "empty: {}\n"
             "escaped: \"quote \\\" backslash \\\\ tab\\t line\\n bell\\u0007 ümlaut\"\n"
@@ -166,6 +169,56 @@ TEST(ParseConfigYaml, RefusesWhatIsNoMapping) {
   for (const char* bad : {"just a text\n", "- a\n- b\n", "key: [unclosed\n", "a: b\n  c: d\n: :\n", "? [a]\n: b\n"}) {
     EXPECT_FALSE(ParseConfigYaml(bad)) << bad;
   }
+}
+
+// Whatever was read is written back so that it reads the same: keys of any length, anywhere, and
+// texts with every byte value, whether UTF-8 or not.
+TEST(EmitReadableConfigYaml, WhatIsWrittenReadsTheSame) {
+  std::string everyByte;
+  for (int b = 1; b < 256; ++b) everyByte.push_back(static_cast<char>(b));
+  std::vector<std::string> texts = {everyByte, "caf\xe9", "\xff\xfe", "\xe2\x80", "\xe2\x80\xa8", "\xc2\x85", "\x85",
+                                    "\xed\xa0\x80", "\xf4\x90\x80\x80", std::string("nul\0byte", 8)};
+  std::mt19937 gen(7);
+  for (int i = 0; i < 200; ++i) {
+    std::string random(gen() % 12, '\0');
+    for (char& c : random) c = static_cast<char>(gen());
+    texts.push_back(random);
+  }
+  for (const std::string& text : texts) {
+    // Keys read back lower-cased, so the tree holds them so.
+    const json tree = {{"value", text}, {"list", {text}}, {"key", {{core::ToLower(text.empty() ? "x" : text), "v"}}}};
+    auto written = EmitReadableConfigYaml(tree);
+    ASSERT_TRUE(written) << testing::PrintToString(text) << ": " << written.error().Text();
+    auto back = ParseConfigYaml(*written);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, tree) << testing::PrintToString(text);
+  }
+
+  for (const std::size_t size : {1022u, 1023u, 1024u, 1025u, 5000u}) {
+    const std::string key(size, 'k');
+    const std::string quoted = "yes" + std::string(size - 3, ' ');
+    const json tree = {
+        {key, "flat"},
+        {quoted, 1},
+        {"nested", {{key, {{"inner", key}, {"list", {1, 2}}}}}},
+        {"items", {{{key, "first"}, {"after", true}}, {{"a", {{key, json::array()}}}}}},
+    };
+    auto written = EmitReadableConfigYaml(tree);
+    ASSERT_TRUE(written) << size << ": " << written.error().Text();
+    auto back = ParseConfigYaml(*written);
+    ASSERT_TRUE(back) << size;
+    EXPECT_EQ(*back, tree) << size;
+  }
+  EXPECT_EQ(EmitConfigYaml({{std::string(1025, 'k'), "v"}}), "? " + std::string(1025, 'k') + "\n: \"v\"\n");
+}
+
+TEST(EmitReadableConfigYaml, RefusesSettingsTooLargeToBeRead) {
+  const json tree = {{"session", {{"id", std::string(300000, 's')}}}};
+  auto written = EmitReadableConfigYaml(tree);
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error().Text(),
+            "the settings would take 300020 bytes, more than the 262144 bytes a configuration file may have");
+  EXPECT_TRUE(EmitReadableConfigYaml({{"id", std::string(kMaxConfigYamlBytes - 10, 's')}}));
 }
 
 }  // namespace
