@@ -35,6 +35,16 @@ inline constexpr auto kLingerTimeout = std::chrono::milliseconds(500);
 // A Beast text as a standard one.
 inline std::string_view View(beast::string_view s) { return {s.data(), s.size()}; }
 
+// How the answer to a request is sent.
+struct Reply {
+  // Whether the client asked to keep the connection open.
+  bool KeepAlive = false;
+  // Whether the request was a HEAD (only the body's length is sent).
+  bool Head = false;
+  // Whether the client speaks HTTP/1.0, which keeps a connection open only when the answer says so.
+  bool Http10 = false;
+};
+
 // A connection over `Stream`: beast::tcp_stream for HTTP, a TLS stream over it for HTTPS.
 template <class Stream>
 class ConnectionOn final : public Connection {
@@ -72,12 +82,12 @@ class ConnectionOn final : public Connection {
   void OnHeader(error_code ec);
   // Reads the body, then dispatches the request.
   void ReadBody();
-  // Answers 413 and closes.
-  void RefuseTooLarge();
+  // Answers a request that cannot be read with `status` and a short text, and closes.
+  void Refuse(int status, std::string_view text);
   // Hands the request to a worker thread; its answer is written on the connection's strand.
   void Dispatch();
   // Sends an answer, then waits for the next request or ends the connection.
-  void Write(HttpResponse res, bool keepAlive, bool head);
+  void Write(HttpResponse res, Reply reply);
   // Ends the connection politely after the last answer.
   void Finish();
   // Reads and drops what the peer still sends until it closes.

@@ -37,7 +37,11 @@ void ConnectionOn<Stream>::OnHeader(error_code ec) {
   if (ec == http::error::body_limit) {
     // The parser refuses a declared length over the limit before any of the body is read.
     busy_ = true;
-    return RefuseTooLarge();
+    return Refuse(413, "request body too large");
+  }
+  if (ec == http::error::header_limit) {
+    busy_ = true;
+    return Refuse(431, "request header fields too large");
   }
   if (ec) return Abort();
   busy_ = true;
@@ -58,7 +62,7 @@ template <class Stream>
 void ConnectionOn<Stream>::ReadBody() {
   if (parser_->is_done()) return Dispatch();
   http::async_read(stream_, buffer_, *parser_, [self = Self()](error_code ec, std::size_t) {
-    if (ec == http::error::body_limit) return self->RefuseTooLarge();
+    if (ec == http::error::body_limit) return self->Refuse(413, "request body too large");
     if (ec) return self->Abort();
     self->Dispatch();
   });
@@ -73,10 +77,9 @@ void ConnectionOn<Stream>::Dispatch() {
   for (const auto& field : msg) request.Headers.emplace_back(View(field.name_string()), View(field.value()));
   request.Body = std::move(msg.body());
   request.RemoteAddress = remote_;
-  const bool keepAlive = msg.keep_alive();
-  const bool head = msg.method() == http::verb::head;
+  const Reply reply{msg.keep_alive(), msg.method() == http::verb::head, msg.version() < 11};
 
-  asio::post(shared_->workers, [self = Self(), request = std::move(request), keepAlive, head]() mutable {
+  asio::post(shared_->workers, [self = Self(), request = std::move(request), reply]() mutable {
     HttpResponse res;
     try {
       res = self->shared_->handler(request);
@@ -84,8 +87,8 @@ void ConnectionOn<Stream>::Dispatch() {
       // Whatever the handler throws, std::bad_alloc included, costs this request only.
       res = HttpResponse{500, {{"Content-Type", "text/plain; charset=utf-8"}}, "internal server error", false};
     }
-    asio::post(self->stream_.get_executor(), [self, res = std::move(res), keepAlive, head]() mutable {
-      self->Write(std::move(res), keepAlive, head);
+    asio::post(self->stream_.get_executor(), [self, res = std::move(res), reply]() mutable {
+      self->Write(std::move(res), reply);
     });
   });
 }

@@ -8,16 +8,16 @@
 namespace dz::httpserver::detail {
 
 template <class Stream>
-void ConnectionOn<Stream>::RefuseTooLarge() {
+void ConnectionOn<Stream>::Refuse(int status, std::string_view text) {
   HttpResponse res;
-  res.Status = 413;
+  res.Status = status;
   res.Headers.emplace_back("Content-Type", "text/plain; charset=utf-8");
-  res.Body = "request body too large";
-  Write(std::move(res), false, false);
+  res.Body = std::string(text);
+  Write(std::move(res), Reply{});
 }
 
 template <class Stream>
-void ConnectionOn<Stream>::Write(HttpResponse res, bool keepAlive, bool head) {
+void ConnectionOn<Stream>::Write(HttpResponse res, Reply reply) {
   if (res.DropConnection) return Abort();
   int code = res.Status;
   if (code < 200 || code > 999) code = 500;
@@ -33,13 +33,15 @@ void ConnectionOn<Stream>::Write(HttpResponse res, bool keepAlive, bool head) {
   const bool noBody = code == 204 || code == 304;
   if (noBody) {
     // Neither a body nor a length goes with these statuses.
-  } else if (head) {
+  } else if (reply.Head) {
     msg->content_length(res.Body.size());
   } else {
     msg->body() = std::move(res.Body);
     msg->prepare_payload();
   }
-  msg->keep_alive(keepAlive && !closeRequested_ && !shared_->stopping);
+  msg->keep_alive(reply.KeepAlive && !closeRequested_ && !shared_->stopping);
+  // An HTTP/1.1 answer is kept open by default; an HTTP/1.0 client needs to be told.
+  if (reply.Http10 && msg->keep_alive()) msg->set(http::field::connection, "keep-alive");
   response_ = msg;
   http::async_write(stream_, *msg, [self = Self(), msg](error_code ec, std::size_t) {
     self->response_.reset();

@@ -3,8 +3,8 @@
 
 namespace dz::httpserver::detail {
 
-template void TlsConnection::RefuseTooLarge();
-template void TlsConnection::Write(HttpResponse, bool, bool);
+template void TlsConnection::Refuse(int, std::string_view);
+template void TlsConnection::Write(HttpResponse, Reply);
 template void TlsConnection::Finish();
 template void TlsConnection::Drain();
 

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "webdav/http_types.h"
 
@@ -23,6 +24,10 @@ std::optional<BasicCredentials> parseBasicAuth(std::string_view header);
 // Whether `method` changes files and is therefore refused in read-only mode (exact spelling).
 bool IsWritingMethod(std::string_view method);
 
+// The host name of a "Host" header value: the port removed, an IPv6 address without its brackets,
+// one trailing dot dropped, in small letters; nothing when the value is no host and port.
+std::optional<std::string> HostOfHeader(std::string_view value);
+
 // Who may reach the file bridge and what they may do.
 struct AccessRules {
   // The required user name; empty means no authentication at all.
@@ -31,10 +36,14 @@ struct AccessRules {
   std::string Password;
   // Refuse every writing method with 403.
   bool ReadOnly = false;
+  // Host names that requests may name without a user, besides localhost, 127.0.0.1 and ::1.
+  std::vector<std::string> ExtraHosts = {};
 };
 
-// A handler that answers 401 (with a Basic "WebDAV" challenge) to requests without the right
-// credentials and 403 "read-only" to writing methods in read-only mode, and hands every other
+// A handler that, without a user, answers 403 to a request whose "Host" header names another host
+// than the local ones (so that a web page cannot reach the bridge through a name of its own that
+// resolves to this machine); answers 401 (with a Basic "WebDAV" challenge) to requests without the
+// right credentials and 403 "read-only" to writing methods in read-only mode; and hands every other
 // request to `inner`. Credentials are compared in constant time.
 HttpHandler WithAccessFilter(AccessRules rules, HttpHandler inner);
 

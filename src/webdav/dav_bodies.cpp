@@ -1,6 +1,7 @@
 #include "webdav/dav_bodies.h"
 
 #include "core/fmt.h"
+#include "webdav/file_system.h"
 
 namespace dz::webdav {
 
@@ -12,6 +13,20 @@ std::vector<XmlName> PropNames(const XmlNode& prop) {
   for (const XmlNode* child : prop.Elements()) names.push_back(child->Name);
   return names;
 }
+
+// Checks that a request names no more properties, and no more name bytes, than allowed.
+core::Status CheckPropertyCount(std::size_t count, std::size_t nameBytes) {
+  if (count > kMaxPropertiesPerRequest)
+    return core::Fail(core::Errorf("xml: %d properties in one request, at most %d are answered: %w", count,
+                                   kMaxPropertiesPerRequest, ErrTooLarge()));
+  if (nameBytes > kMaxPropertyNameBytes)
+    return core::Fail(core::Errorf("xml: the property names take %d bytes, at most %d are answered: %w", nameBytes,
+                                   kMaxPropertyNameBytes, ErrTooLarge()));
+  return {};
+}
+
+// The bytes of a property name.
+std::size_t NameBytes(const XmlName& name) { return name.Space.size() + name.Local.size(); }
 
 core::Result<XmlNode> ParseRoot(std::string_view body, std::string_view local) {
   auto root = ParseXml(body);
@@ -46,6 +61,9 @@ core::Result<PropfindRequest> ParsePropfind(std::string_view body) {
   if (request.Form == PropfindRequest::Kind::AllProp) {
     if (const XmlNode* include = root->Child(kDavNamespace, "include")) request.Names = PropNames(*include);
   }
+  std::size_t nameBytes = 0;
+  for (const XmlName& name : request.Names) nameBytes += NameBytes(name);
+  if (auto st = CheckPropertyCount(request.Names.size(), nameBytes); !st) return core::Fail(st.error());
   return request;
 }
 
@@ -64,6 +82,9 @@ core::Result<std::vector<PropertyChange>> ParseProppatch(std::string_view body) 
     }
   }
   if (changes.empty()) return core::Fail(core::NewError("xml: propertyupdate without properties"));
+  std::size_t nameBytes = 0;
+  for (const PropertyChange& change : changes) nameBytes += NameBytes(change.Name);
+  if (auto st = CheckPropertyCount(changes.size(), nameBytes); !st) return core::Fail(st.error());
   return changes;
 }
 
@@ -82,6 +103,9 @@ core::Result<LockRequest> ParseLockInfo(std::string_view body) {
   if (!type->Child(kDavNamespace, "write")) return core::Fail(core::NewError("xml: only write locks exist"));
   if (const XmlNode* owner = root->Child(kDavNamespace, "owner")) {
     request.OwnerXml = InnerXml(*owner, "");
+    if (request.OwnerXml.size() > kMaxLockOwnerBytes)
+      return core::Fail(core::Errorf("xml: the lock owner takes %d bytes, at most %d are kept: %w", request.OwnerXml.size(),
+                                     kMaxLockOwnerBytes, ErrTooLarge()));
   }
   return request;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -8,6 +9,13 @@
 #include "webdav/dav_xml.h"
 
 namespace dz::webdav {
+
+// The most properties one PROPFIND or PROPPATCH may name.
+inline constexpr std::size_t kMaxPropertiesPerRequest = 256;
+// The most bytes the property names of one request may take together (namespaces included).
+inline constexpr std::size_t kMaxPropertyNameBytes = 16u << 10;
+// The most bytes a lock's owner may take as XML.
+inline constexpr std::size_t kMaxLockOwnerBytes = 1u << 10;
 
 // What a PROPFIND asks for.
 struct PropfindRequest {
@@ -37,13 +45,14 @@ struct LockRequest {
   std::string OwnerXml;
 };
 
-// Reads a PROPFIND body; fails on malformed XML or a document that is no propfind.
+// Reads a PROPFIND body; fails on malformed XML or a document that is no propfind, and with
+// ErrTooLarge when it names more properties or name bytes than allowed.
 core::Result<PropfindRequest> ParsePropfind(std::string_view body);
 // Reads a PROPPATCH body; fails on malformed XML, a document that is no propertyupdate, or none
-// of the changes.
+// of the changes, and with ErrTooLarge when it names more properties or name bytes than allowed.
 core::Result<std::vector<PropertyChange>> ParseProppatch(std::string_view body);
 // Reads a LOCK body; fails on malformed XML, a document that is no lockinfo, or a lock type other
-// than write.
+// than write, and with ErrTooLarge when the owner is longer than allowed.
 core::Result<LockRequest> ParseLockInfo(std::string_view body);
 
 }  // namespace dz::webdav

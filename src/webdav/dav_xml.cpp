@@ -25,7 +25,7 @@ XmlName SplitName(std::string_view expanded) {
 // Builds the node tree from expat's callbacks.
 class TreeBuilder {
  public:
-  explicit TreeBuilder(int maxDepth) : maxDepth_(maxDepth) {}
+  TreeBuilder(int maxDepth, std::size_t maxItems) : maxDepth_(maxDepth), maxItems_(maxItems) {}
 
   core::Result<XmlNode> Run(std::string_view body) {
     std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)> parser(XML_ParserCreateNS("UTF-8", kSeparator),
@@ -49,6 +49,10 @@ class TreeBuilder {
   void Start(const XML_Char* name, const XML_Char** attributes) {
     if (!failure_.empty()) return;
     if (static_cast<int>(open_.size()) >= maxDepth_) return Stop("elements nested too deeply");
+    std::size_t items = 1;
+    for (const XML_Char** a = attributes; a[0]; a += 2) ++items;
+    if (items > maxItems_ - items_) return Stop("too many elements and attributes");
+    items_ += items;
     XmlNode node;
     node.Name = SplitName(name);
     for (const XML_Char** a = attributes; a[0]; a += 2) node.Attributes.emplace_back(SplitName(a[0]), a[1]);
@@ -92,6 +96,9 @@ class TreeBuilder {
   }
 
   const int maxDepth_;
+  const std::size_t maxItems_;
+  // The elements and attributes read so far.
+  std::size_t items_ = 0;
   XML_Parser parser_ = nullptr;
   std::unique_ptr<XmlNode> root_;
   // The elements open at the parse position; children vectors of open elements only grow at the
@@ -163,9 +170,9 @@ std::string XmlNode::InnerText() const {
   return out;
 }
 
-core::Result<XmlNode> ParseXml(std::string_view body, int maxDepth) {
+core::Result<XmlNode> ParseXml(std::string_view body, int maxDepth, std::size_t maxItems) {
   if (body.size() > static_cast<std::size_t>(INT32_MAX)) return core::Fail(core::NewError("xml: body too large"));
-  return TreeBuilder(maxDepth).Run(body);
+  return TreeBuilder(maxDepth, maxItems).Run(body);
 }
 
 std::string InnerXml(const XmlNode& element, std::string_view defaultSpace) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <compare>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,8 +49,9 @@ struct XmlNode {
 };
 
 // Parses a request body with namespace processing. Fails on malformed XML, undeclared prefixes,
-// document type declarations (which no WebDAV body needs) and nesting deeper than `maxDepth`.
-core::Result<XmlNode> ParseXml(std::string_view body, int maxDepth = 64);
+// document type declarations (which no WebDAV body needs), nesting deeper than `maxDepth` and
+// more than `maxItems` elements and attributes together (so that the tree stays small).
+core::Result<XmlNode> ParseXml(std::string_view body, int maxDepth = 64, std::size_t maxItems = 10000);
 
 // The content of an element as XML that stands on its own: every element declares the namespace
 // it is in (inherited from `defaultSpace` until one differs), so it can be written inside any

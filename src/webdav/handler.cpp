@@ -38,6 +38,10 @@ Response XmlResponse(int status, std::string body) {
 
 Response ErrorResponse(const core::Error& err) { return PlainResponse(StatusOfError(err)); }
 
+Response BodyRefusal(const core::Error& err) { return PlainResponse(err.Is(ErrTooLarge()) ? 413 : 400, err.Text()); }
+
+Response NotCreatable() { return PlainResponse(409, "no file of this name can be created in this folder"); }
+
 }  // namespace detail
 
 using detail::ErrorResponse;
@@ -113,6 +117,9 @@ Handler::Handler(std::shared_ptr<FileSystem> fs, std::shared_ptr<LockManager> lo
 
 Response Handler::Serve(const Request& request) const {
   if (request.Body.size() > options_.MaxBodyBytes) return PlainResponse(413, "request body too large");
+  // Only a PUT carries file content; every other body is a small XML document.
+  if (request.Method != "PUT" && request.Body.size() > options_.MaxXmlBodyBytes)
+    return PlainResponse(413, "XML request body too large");
   std::string_view target = request.Target;
   if (const std::size_t query = target.find('?'); query != std::string_view::npos) target = target.substr(0, query);
   std::optional<std::string> path;
@@ -328,7 +335,7 @@ Response Handler::Put(const Call& call) const {
 
   auto opened = fs_->OpenFile(call.Path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (!opened) {
-    if (opened.error().Is(ErrNotExist())) return PlainResponse(409, "the parent folder does not exist");
+    if (opened.error().Is(ErrNotExist())) return detail::NotCreatable();
     return ErrorResponse(opened.error());
   }
   File& file = **opened;
@@ -368,7 +375,7 @@ Response Handler::Mkcol(const Call& call) const {
   LockHold hold;
   if (auto refused = ConfirmLocks(call, {{call.Path, false}, {ParentPath(call.Path), false}}, hold)) return *refused;
   if (auto made = fs_->Mkdir(call.Path, 0755); !made) {
-    if (made.error().Is(ErrNotExist())) return PlainResponse(409, "the parent folder does not exist");
+    if (made.error().Is(ErrNotExist())) return detail::NotCreatable();
     return ErrorResponse(made.error());
   }
   return PlainResponse(201);

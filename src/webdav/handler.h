@@ -22,13 +22,17 @@ struct HandlerOptions {
   std::string Prefix = "/";
   // The largest request body accepted; larger ones are answered with 413.
   std::size_t MaxBodyBytes = 64u << 20;
+  // The largest body of a request other than PUT (an XML document); larger ones get 413.
+  std::size_t MaxXmlBodyBytes = 1u << 20;
   // The largest file that GET reads into a response.
   std::size_t MaxFileBytes = 256u << 20;
 };
 
 // Answers WebDAV requests (class 1 and 2) over a file system: OPTIONS, GET, HEAD, PUT, DELETE,
 // MKCOL, COPY, MOVE, PROPFIND, PROPPATCH, LOCK and UNLOCK. Properties that clients set are kept
-// in memory. Safe to call from several threads at once.
+// in memory. What one request may ask for and what is kept is capped (XML bodies, properties per
+// request and per resource, locks and their owners), so that no answer grows far beyond what the
+// files hold. Safe to call from several threads at once.
 class Handler {
  public:
   // A handler over `fs` whose locks live in `locks`.

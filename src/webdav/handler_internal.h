@@ -15,5 +15,11 @@ Response PlainResponse(int status, std::string_view text = {});
 Response XmlResponse(int status, std::string body);
 // The answer to a file-system error.
 Response ErrorResponse(const core::Error& err);
+// The answer to an XML request body that cannot be taken: 413 when it asks for more than is
+// allowed (ErrTooLarge), 400 otherwise; the body is the reason.
+Response BodyRefusal(const core::Error& err);
+// The answer when the file system refuses to make a resource of the requested name although its
+// folder exists (a name that the folder has no place for).
+Response NotCreatable();
 
 }  // namespace dz::webdav::detail

@@ -46,7 +46,7 @@ Response Handler::Lock(const Call& call) const {
   }
 
   auto request = ParseLockInfo(call.Req.Body);
-  if (!request) return PlainResponse(400, request.error().Text());
+  if (!request) return detail::BodyRefusal(request.error());
   bool zeroDepth = false;
   if (auto depth = call.Req.Header("Depth")) {
     if (*depth == "0") {
@@ -62,14 +62,14 @@ Response Handler::Lock(const Call& call) const {
     if (auto refused = ConfirmLocks(call, {{ParentPath(call.Path), false}}, hold)) return *refused;
   }
   auto granted = locks_->Create(LockDetails{call.Path, request->Shared, zeroDepth, request->OwnerXml}, timeout);
-  if (!granted) return ErrorResponse(granted.error());
+  if (!granted) return PlainResponse(StatusOfError(granted.error()), granted.error().Text());
   if (!info) {
     // A lock on an unmapped name makes an empty file there.
     auto created = fs_->OpenFile(call.Path, O_WRONLY | O_CREAT, 0644);
     core::Status closed = created ? (*created)->Close() : core::Status(core::Fail(created.error()));
     if (!closed) {
       (void)locks_->Unlock(granted->Token);
-      if (closed.error().Is(ErrNotExist())) return PlainResponse(409, "the parent folder does not exist");
+      if (closed.error().Is(ErrNotExist())) return detail::NotCreatable();
       return ErrorResponse(closed.error());
     }
   }

@@ -73,7 +73,7 @@ Response Handler::Propfind(const Call& call) const {
     }
   }
   auto request = ParsePropfind(call.Req.Body);
-  if (!request) return PlainResponse(400, request.error().Text());
+  if (!request) return detail::BodyRefusal(request.error());
   const std::optional<FileInfo> root = StatPath(call.Path);
   if (!root) return PlainResponse(404);
 
@@ -107,7 +107,7 @@ Response Handler::Proppatch(const Call& call) const {
   LockHold hold;
   if (auto refused = ConfirmLocks(call, {{call.Path, false}}, hold)) return *refused;
   auto changes = ParseProppatch(call.Req.Body);
-  if (!changes) return PlainResponse(400, changes.error().Text());
+  if (!changes) return detail::BodyRefusal(changes.error());
 
   // The changes are made all together or not at all: one protected property fails the others.
   Propstat applied{200, ""}, forbidden{403, ""}, dependent{424, ""};
@@ -116,7 +116,7 @@ Response Handler::Proppatch(const Call& call) const {
   }
   std::vector<Propstat> propstats;
   if (forbidden.PropXml.empty()) {
-    deadProperties_.Apply(call.Path, *changes);
+    if (auto stored = deadProperties_.Apply(call.Path, *changes); !stored) return PlainResponse(413, stored.error().Text());
     applied.PropXml = std::move(dependent.PropXml);
     propstats.push_back(std::move(applied));
   } else {

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -82,6 +83,8 @@ struct LockManagerOptions {
   std::function<std::chrono::steady_clock::time_point()> Now = [] { return std::chrono::steady_clock::now(); };
   // How long a lock request waits for changes in progress on its resources before it fails.
   std::chrono::milliseconds HoldWait{30000};
+  // The most locks held at once; further lock requests fail until one is released or expires.
+  std::size_t MaxLocks = 100;
 };
 
 // Write locks held in memory: exclusive and shared, depth 0 or infinity, with timeouts that are
@@ -95,7 +98,7 @@ class LockManager {
   explicit LockManager(LockManagerOptions options = {});
 
   // Grants a new lock with a fresh random token; fails with ErrLocked when it conflicts with a lock
-  // that is held. `timeout` is capped; zero or none means the cap.
+  // that is held or MaxLocks locks are held. `timeout` is capped; zero or none means the cap.
   core::Result<ActiveLock> Create(LockDetails details, std::optional<std::chrono::seconds> timeout);
   // Restarts a lock's timeout; fails with ErrNoSuchLock for an unknown or expired token.
   core::Result<ActiveLock> Refresh(std::string_view token, std::optional<std::chrono::seconds> timeout);

@@ -4,29 +4,15 @@
 
 #include "core/console.h"
 #include "core/duration.h"
-#include "core/hex.h"
+#include "webdav/dav_path.h"
+#include "webdav/log_line.h"
 
 namespace dz::webdav {
 
 std::string LoggedPath(std::string_view target) {
   const std::string_view path = target.substr(0, target.find('?'));
-  std::string out;
-  out.reserve(path.size());
-  for (std::size_t i = 0; i < path.size(); ++i) {
-    if (path[i] != '%') {
-      out.push_back(path[i]);
-      continue;
-    }
-    if (i + 2 >= path.size() || !core::IsHexDigit(path[i + 1]) || !core::IsHexDigit(path[i + 2]))
-      return std::string(path);
-    const auto byte = static_cast<unsigned char>(core::HexDigitValue(path[i + 1]) * 16 + core::HexDigitValue(path[i + 2]));
-    if (byte < 0x20 || byte == 0x7f)
-      out.append(path.substr(i, 3));
-    else
-      out.push_back(static_cast<char>(byte));
-    i += 2;
-  }
-  return out;
+  auto decoded = DecodeUrlPath(path);
+  return EscapedControls(decoded ? std::string_view(*decoded) : path);
 }
 
 std::string LoggedAddress(std::string_view remote) {

@@ -8,8 +8,8 @@
 namespace dz::webdav {
 
 // The path of a request target for the log: the part before "?" with its percent escapes decoded;
-// control characters stay escaped so that one request is always one line. A malformed escape
-// leaves the path as sent.
+// control characters are escaped again (EscapedControls) so that one request is always one line.
+// A malformed escape (or an escaped NUL) leaves the path as sent.
 std::string LoggedPath(std::string_view target);
 
 // The client's address for the log: "host:port" as the server reports it, with an IPv4 client of a

@@ -82,6 +82,13 @@ core::Status CheckOptions(const ServeOptions& options) {
   // One certificate file without the other is a mistake; a generated certificate would hide it.
   if (options.Cert.empty() != options.Key.empty())
     return core::Fail(core::NewError("--cert and --key must be given together"));
+  if (options.Http && !options.Cert.empty())
+    return core::Fail(core::NewError("--cert and --key need --http=false: plain HTTP would not use them"));
+  // A user opens the bridge to other machines, so the password must keep them out.
+  if (!options.User.empty() && options.Pass.empty())
+    return core::Fail(core::NewError("--user needs a non-empty --pass: other machines can connect when a user is set"));
+  if (options.User.empty() && !options.Pass.empty())
+    return core::Fail(core::NewError("--pass needs --user: without a user no password is asked for"));
   return {};
 }
 
@@ -141,7 +148,8 @@ core::Status RunServe(const ServeOptions& options) {
 
   Bridge bridge = MakeBridge(options.ReadOnly);
   HttpHandler handler =
-      logRequest(WithAccessFilter(AccessRules{options.User, options.Pass, options.ReadOnly}, std::move(bridge.Handler)));
+      logRequest(WithAccessFilter(AccessRules{options.User, options.Pass, options.ReadOnly, parseHosts(options.Hosts)},
+                                  std::move(bridge.Handler)));
 
   HttpServerOptions settings;
   settings.Port = static_cast<std::uint16_t>(options.Port);

@@ -22,9 +22,9 @@ struct ServeOptions {
   std::string Key;
   // Comma-separated host names and addresses for the self-signed certificate.
   std::string Hosts = "localhost,127.0.0.1";
-  // The Basic authentication user; empty means no authentication.
+  // The Basic authentication user; empty means no authentication (and local Host names only).
   std::string User;
-  // The Basic authentication password.
+  // The Basic authentication password; required, not empty, with User and refused without it.
   std::string Pass;
   // Refuse every writing method.
   bool ReadOnly = false;

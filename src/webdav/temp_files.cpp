@@ -10,6 +10,7 @@
 
 #include "core/console.h"
 #include "core/fmt.h"
+#include "webdav/log_line.h"
 
 namespace dz::webdav {
 
@@ -32,6 +33,7 @@ const core::Error* KindOf(int errnum) {
     case EFBIG:
       return &ErrTooLarge();
     case EINVAL:
+    case ENAMETOOLONG:
       return &ErrInvalid();
     default:
       return nullptr;
@@ -107,7 +109,7 @@ class TempFile : public File {
     const int rc = ::close(fd_);
     const int errnum = errno;
     fd_ = -1;
-    core::console::Printf("[virtualfs] closed temp file: %s (keeping for Excel rename)\n", path_);
+    logline::Printf("[virtualfs] closed temp file: %s (keeping for Excel rename)\n", path_);
     if (rc != 0) return core::Fail(SystemError("close", path_, errnum));
     return {};
   }

@@ -7,13 +7,15 @@
 #include "core/console.h"
 #include "core/fmt.h"
 #include "core/unicode.h"
+#include "webdav/log_line.h"
 #include "webdav/memory_file.h"
 #include "webdav/office_temp_dir.h"
 #include "webdav/temp_files.h"
 
 namespace dz::webdav {
 
-using core::console::Printf;
+// Names and errors in these lines come from clients and the platform server: they are escaped.
+using logline::Printf;
 
 namespace {
 

@@ -117,7 +117,7 @@ TEST(Serve, WithoutAUserOnlyLoopbackConnectionsAreAccepted) {
     ServeSandbox s;
     const int port = FreePort();
     std::vector<std::string> args{"-p", std::to_string(port)};
-    if (withUser) args.insert(args.end(), {"--user", "alice"});
+    if (withUser) args.insert(args.end(), {"--user", "alice", "--pass", "s3cret"});
     ServeProcess serve(s, args);
     ASSERT_TRUE(serve.WaitUntilServing(port)) << serve.out << serve.err;
     EXPECT_TRUE(Connection(port).Connected());
@@ -216,6 +216,13 @@ TEST(Serve, FailuresToStartEndWithStatusOne) {
        "Error: --cert and --key must be given together\n", false},
       {{"-p", port, "--key", (s.Home() / "key.pem").string()}, "Error: --cert and --key must be given together\n", false},
       {{"-p", "70000"}, "Error: invalid port 70000: must be from 1 to 65535\n", false},
+      {{"-p", port, "--user", "alice"},
+       "Error: --user needs a non-empty --pass: other machines can connect when a user is set\n", false},
+      {{"-p", port, "--user", "alice", "--pass", ""},
+       "Error: --user needs a non-empty --pass: other machines can connect when a user is set\n", false},
+      {{"-p", port, "--pass", "s3cret"}, "Error: --pass needs --user: without a user no password is asked for\n", false},
+      {{"-p", port, "--cert", (s.Home() / "cert.pem").string(), "--key", (s.Home() / "key.pem").string()},
+       "Error: --cert and --key need --http=false: plain HTTP would not use them\n", false},
       {{"-p", port, "--http=false", "--cert", missing, "--key", (s.Home() / "key.pem").string()},
        "Error: open " + missing + ": No such file or directory\n", true},
       {{"-p", port, "--http=false", "--cert", (s.Home() / "cert.pem").string(), "--key",

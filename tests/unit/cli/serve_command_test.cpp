@@ -50,5 +50,22 @@ TEST(ServeCommand, HasItsEightOptionsInTheSessionGroup) {
   }
 }
 
+TEST(ServeCommand, HelpTextsNamePort8090AndTheRecordsInEveryLanguage) {
+  core::LoadClientCatalogue();
+  const std::string english = core::i18n::Tl("en", "serve_long");
+  for (std::string_view language : core::i18n::SupportedLanguages) {
+    for (const char* key : {"serve_short", "serve_long"}) {
+      const std::string text = core::i18n::Tl(language, key);
+      EXPECT_NE(text.find("8090"), std::string::npos) << language << " " << key << ": " << text;
+      EXPECT_EQ(text.find("8080"), std::string::npos) << language << " " << key << ": " << text;
+    }
+    const std::string text = core::i18n::Tl(language, "serve_long");
+    EXPECT_NE(text.find("xlsx, csv, json, yaml"), std::string::npos) << language << ": " << text;
+    if (language != "en") {
+      EXPECT_NE(text, english) << language << " has its own text";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace dz::cli

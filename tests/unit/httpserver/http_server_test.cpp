@@ -113,6 +113,34 @@ TEST(HttpServer, ServesSeveralRequestsOnOneConnection) {
   EXPECT_TRUE(c.ReadAll().ends_with("\r\n\r\n2"));
 }
 
+TEST(HttpServer, TellsAnHttp10ClientThatItsConnectionStaysOpen) {
+  std::atomic<int> count = 0;
+  auto server = StartServer([&](const HttpRequest&) { return Text(200, std::to_string(++count)); });
+  RawConnection c(server->Port());
+  c.Send("GET / HTTP/1.0\r\nHost: h\r\nConnection: keep-alive\r\n\r\n");
+  const std::string first = c.ReadUntil("\r\n\r\n1");
+  EXPECT_NE(first.find("\r\nConnection: keep-alive\r\n"), std::string::npos) << first;
+  // The same connection serves the next request; without keep-alive it is closed after the answer.
+  c.Send("GET / HTTP/1.0\r\nHost: h\r\n\r\n");
+  const std::string second = c.ReadAll();
+  EXPECT_TRUE(second.ends_with("\r\n\r\n2")) << second;
+  EXPECT_EQ(second.find("keep-alive"), std::string::npos) << second;
+}
+
+TEST(HttpServer, AnswersAnOverlongHeaderWith431) {
+  std::atomic<bool> called = false;
+  auto server = StartServer([&](const HttpRequest&) {
+    called = true;
+    return Text(200, "ok");
+  });
+  RawConnection c(server->Port());
+  c.Send("GET / HTTP/1.1\r\nHost: h\r\nX-Big: " + std::string(70 * 1024, 'a') + "\r\n\r\n");
+  const std::string reply = c.ReadAll();
+  EXPECT_TRUE(reply.starts_with("HTTP/1.1 431 ")) << reply.substr(0, 200);
+  EXPECT_NE(reply.find("\r\nConnection: close\r\n"), std::string::npos) << reply;
+  EXPECT_FALSE(called);
+}
+
 TEST(HttpServer, RunsHandlersConcurrently) {
   std::mutex mu;
   std::condition_variable cv;

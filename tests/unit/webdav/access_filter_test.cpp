@@ -116,5 +116,72 @@ TEST(WithAccessFilter, AuthenticatesThenRefusesWritesInReadOnlyMode) {
   }
 }
 
+TEST(HostOfHeader, TakesTheNameWithoutThePort) {
+  const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
+      {"localhost", "localhost"},
+      {"localhost:8090", "localhost"},
+      {"LocalHost:8090", "localhost"},
+      {"localhost.:8090", "localhost"},
+      {"127.0.0.1:8090", "127.0.0.1"},
+      {"[::1]:8090", "::1"},
+      {"[::1]", "::1"},
+      {"attacker.example:8090", "attacker.example"},
+      {" files.example ", "files.example"},
+      {"::1", std::nullopt},  // an IPv6 address needs its brackets
+      {"[::1", std::nullopt},
+      {"[::1]x", std::nullopt},
+      {"localhost:80a", std::nullopt},
+      {":8090", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& [value, host] : cases) EXPECT_EQ(HostOfHeader(value), host) << value;
+}
+
+TEST(WithAccessFilter, WithoutAUserAnswersOnlyRequestsForLocalHostNames) {
+  struct Case {
+    std::optional<std::string> host;
+    bool withUser;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {"localhost:8090", false, 200},
+      {"127.0.0.1:8090", false, 200},
+      {"[::1]:8090", false, 200},
+      {"LOCALHOST", false, 200},
+      {"files.example:8443", false, 200},  // named by --hosts
+      {"[fe80::1]:8090", false, 200},      // named by --hosts without brackets
+      {std::nullopt, false, 200},          // no browser leaves the Host out
+      {"attacker.example:8090", false, 403},
+      {"127.0.0.1.attacker.example", false, 403},
+      {"localhost:8090@attacker.example", false, 403},
+      {"192.168.1.20:8090", false, 403},
+      // With a user the credentials decide, whatever the name.
+      {"attacker.example:8090", true, 200},
+      {"192.168.1.20:8090", true, 200},
+  };
+  for (const auto& c : cases) {
+    AccessRules rules;
+    rules.ExtraHosts = {"files.example", "fe80::1"};
+    if (c.withUser) rules = AccessRules{"alice", "s3cret", false, rules.ExtraHosts};
+    int innerCalls = 0;
+    const HttpHandler filter = WithAccessFilter(rules, [&](const HttpRequest&) {
+      ++innerCalls;
+      return HttpResponse{200, {}, "inner", false};
+    });
+    HttpRequest request;
+    request.Method = "PUT";
+    request.Target = "/partners.json";
+    if (c.host) request.Headers.emplace_back("Host", *c.host);
+    if (c.withUser) request.Headers.emplace_back("Authorization", Basic("alice:s3cret"));
+    const HttpResponse response = filter(request);
+    const std::string name = c.host.value_or("(none)") + (c.withUser ? " with user" : "");
+    EXPECT_EQ(response.Status, c.status) << name;
+    EXPECT_EQ(innerCalls, c.status == 200 ? 1 : 0) << name;
+    if (c.status == 403) {
+      EXPECT_EQ(response.Body, "host not allowed") << name;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace dz::webdav

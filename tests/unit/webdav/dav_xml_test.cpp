@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "webdav/dav_bodies.h"
+#include "webdav/file_system.h"
 
 namespace dz::webdav {
 namespace {
@@ -29,6 +30,19 @@ TEST(DavXmlTest, RefusesWhatIsNotAPlainDocument) {
   auto tooDeep = ParseXml(deep);
   ASSERT_FALSE(tooDeep);
   EXPECT_NE(tooDeep.error().Text().find("nested too deeply"), std::string::npos);
+}
+
+TEST(DavXmlTest, RefusesMoreElementsAndAttributesThanAllowed) {
+  std::string wide = "<a>";
+  for (int i = 0; i < 10; ++i) wide += "<b/>";
+  wide += "</a>";
+  EXPECT_TRUE(ParseXml(wide, 64, 11));
+  auto tooMany = ParseXml(wide, 64, 10);
+  ASSERT_FALSE(tooMany);
+  EXPECT_NE(tooMany.error().Text().find("too many elements and attributes"), std::string::npos);
+  // Attributes count as well: one element with many of them costs as much as many elements.
+  EXPECT_TRUE(ParseXml(R"(<a x="1" y="2"/>)", 64, 3));
+  EXPECT_FALSE(ParseXml(R"(<a x="1" y="2" z="3"/>)", 64, 3));
 }
 
 TEST(DavXmlTest, InnerXmlStandsOnItsOwnWhereverItIsWritten) {
@@ -72,6 +86,33 @@ TEST(DavBodiesTest, ReadsPropertyChangesInDocumentOrder) {
   EXPECT_FALSE(ParseProppatch(R"(<D:propfind xmlns:D="DAV:"/>)"));
 }
 
+// A body naming `count` properties of `nameLength` characters each, inside `inner` of `outer`.
+std::string ManyProperties(std::string_view outer, std::string_view inner, int count, std::size_t nameLength = 1) {
+  std::string body = "<D:" + std::string(outer) + " xmlns:D=\"DAV:\" xmlns:Z=\"urn:z\">";
+  body += inner == "prop" ? "<D:prop>" : "<D:" + std::string(inner) + "><D:prop>";
+  for (int i = 0; i < count; ++i) body += "<Z:" + std::string(nameLength, 'p') + std::to_string(i) + "/>";
+  body += inner == "prop" ? "</D:prop>" : "</D:prop></D:" + std::string(inner) + ">";
+  return body + "</D:" + std::string(outer) + ">";
+}
+
+TEST(DavBodiesTest, RefusesMorePropertiesThanOneRequestMayName) {
+  const int most = static_cast<int>(kMaxPropertiesPerRequest);
+  EXPECT_TRUE(ParsePropfind(ManyProperties("propfind", "prop", most)));
+  EXPECT_TRUE(ParseProppatch(ManyProperties("propertyupdate", "set", most)));
+  // Too many names, or names too long together: both are refused as too large.
+  for (const auto& body : {ManyProperties("propfind", "prop", most + 1), ManyProperties("propfind", "prop", 20, 1000)}) {
+    auto refused = ParsePropfind(body);
+    ASSERT_FALSE(refused);
+    EXPECT_TRUE(refused.error().Is(ErrTooLarge())) << refused.error().Text();
+  }
+  for (const auto& body : {ManyProperties("propertyupdate", "set", most + 1),
+                           ManyProperties("propertyupdate", "remove", 20, 1000)}) {
+    auto refused = ParseProppatch(body);
+    ASSERT_FALSE(refused);
+    EXPECT_TRUE(refused.error().Is(ErrTooLarge())) << refused.error().Text();
+  }
+}
+
 TEST(DavBodiesTest, ReadsLockInfo) {
   auto shared = ParseLockInfo(R"(<lockinfo xmlns="DAV:"><lockscope><shared/></lockscope><locktype><write/></locktype>)"
                               R"(<owner><href>me</href></owner></lockinfo>)");
@@ -83,6 +124,14 @@ TEST(DavBodiesTest, ReadsLockInfo) {
                           R"(<lockinfo xmlns="DAV:"><lockscope><exclusive/></lockscope><locktype><read/></locktype></lockinfo>)"}) {
     EXPECT_FALSE(ParseLockInfo(bad)) << bad;
   }
+  const auto withOwner = [](std::size_t bytes) {
+    return R"(<lockinfo xmlns="DAV:"><lockscope><shared/></lockscope><locktype><write/></locktype><owner>)" +
+           std::string(bytes, 'o') + "</owner></lockinfo>";
+  };
+  EXPECT_TRUE(ParseLockInfo(withOwner(kMaxLockOwnerBytes)));
+  auto large = ParseLockInfo(withOwner(kMaxLockOwnerBytes + 1));
+  ASSERT_FALSE(large);
+  EXPECT_TRUE(large.error().Is(ErrTooLarge())) << large.error().Text();
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "core/fmt.h"
 #include "handler_calls.h"
+#include "webdav/dav_bodies.h"
 #include "webdav/dav_xml.h"
 #include "webdav/http_meta.h"
 #include "webdav/mem_fs.h"
@@ -376,6 +377,102 @@ TEST_F(HandlerTest, ConcurrentRequestsKeepTheTreeConsistent) {
     });
   }
   for (auto& worker : workers) worker.join();
+}
+
+// A PROPFIND body asking for `count` unknown properties whose names take `nameBytes` each.
+std::string PropfindOfUnknown(int count, std::size_t nameBytes) {
+  std::string body = R"(<D:propfind xmlns:D="DAV:" xmlns:Z="urn:z"><D:prop>)";
+  for (int i = 0; i < count; ++i) {
+    std::string local = "p" + std::to_string(i);
+    local.resize(nameBytes - std::string_view("urn:z").size(), 'x');
+    body += "<Z:" + local + "/>";
+  }
+  return body + "</D:prop></D:propfind>";
+}
+
+TEST_F(HandlerTest, RequestsAskingForTooMuchAreRefusedWith413) {
+  Handler roomy{fs_, locks_, HandlerOptions{.MaxBodyBytes = 4u << 20, .MaxXmlBodyBytes = 128u << 10}};
+  const auto serve = [&](std::string method, std::string target, std::string body) {
+    Request request;
+    request.Method = std::move(method);
+    request.Target = std::move(target);
+    request.Body = std::move(body);
+    return roomy.Serve(request);
+  };
+  // A PUT carries file content up to its own limit; other bodies are XML documents with a smaller one.
+  EXPECT_EQ(serve("PUT", "/big.txt", std::string(200u << 10, 'x')).Status, 201);
+  const std::string setValue = R"(<D:propertyupdate xmlns:D="DAV:"><D:set><D:prop><Z:v xmlns:Z="urn:z">)";
+  EXPECT_EQ(serve("PROPPATCH", "/a.txt", setValue + std::string(200u << 10, 'x') + "</Z:v></D:prop></D:set></D:propertyupdate>").Status,
+            413);
+  // More properties than one request may name, in a body well within the size limit.
+  const Response many = serve("PROPFIND", "/", PropfindOfUnknown(int(kMaxPropertiesPerRequest) + 1, 10));
+  EXPECT_EQ(many.Status, 413) << many.Body;
+  EXPECT_NE(many.Body.find("properties in one request"), std::string::npos) << many.Body;
+  // A value too large for one resource's properties.
+  const Response large = serve("PROPPATCH", "/a.txt", setValue + std::string(70u << 10, 'x') + "</Z:v></D:prop></D:set></D:propertyupdate>");
+  EXPECT_EQ(large.Status, 413) << large.Body;
+  // A lock owner longer than is kept.
+  const Response owner = serve("LOCK", "/a.txt",
+                               R"(<D:lockinfo xmlns:D="DAV:"><D:lockscope><D:shared/></D:lockscope><D:locktype><D:write/>)"
+                               R"(</D:locktype><D:owner>)" + std::string(2000, 'o') + "</D:owner></D:lockinfo>");
+  EXPECT_EQ(owner.Status, 413) << owner.Body;
+  EXPECT_TRUE(locks_->Covering("/a.txt").empty());
+}
+
+TEST_F(HandlerTest, APropfindAnswerStaysSmallWhateverItAsksFor) {
+  for (int i = 0; i < 16; ++i) Put("/dir/f" + std::to_string(i) + ".csv", "a,b\n1,2\n");
+  // The most a request may ask for: every name comes back once per resource, 17 times here.
+  const int most = int(kMaxPropertiesPerRequest);
+  const std::string body = PropfindOfUnknown(most, kMaxPropertyNameBytes / kMaxPropertiesPerRequest);
+  Handler roomy{fs_, locks_};
+  Request request;
+  request.Method = "PROPFIND";
+  request.Target = "/dir/";
+  request.Headers = {{"Depth", "1"}};
+  request.Body = body;
+  const Response res = roomy.Serve(request);
+  ASSERT_EQ(res.Status, 207) << res.Body.substr(0, 300);
+  EXPECT_LT(res.Body.size(), 1u << 20);
+  // Dead properties filled to the limit on every file come back within the total room for them.
+  const std::string value(30u << 10, 'v');
+  for (int i = 0; i < 16; ++i) {
+    request.Method = "PROPPATCH";
+    request.Target = "/dir/f" + std::to_string(i) + ".csv";
+    request.Headers = {};
+    request.Body = R"(<D:propertyupdate xmlns:D="DAV:"><D:set><D:prop><Z:v xmlns:Z="urn:z">)" + value +
+                   "</Z:v></D:prop></D:set></D:propertyupdate>";
+    const int status = roomy.Serve(request).Status;
+    EXPECT_TRUE(status == 207 || status == 413) << status;
+  }
+  request.Method = "PROPFIND";
+  request.Target = "/dir/";
+  request.Headers = {{"Depth", "1"}};
+  request.Body = kPropfindAll;
+  const Response all = roomy.Serve(request);
+  ASSERT_EQ(all.Status, 207);
+  EXPECT_LT(all.Body.size(), 2u << 20);
+}
+
+TEST_F(HandlerTest, PutToANameTheFileSystemCannotMakeSaysSo) {
+  // A file system that makes no new files, as the bridge does for names that are no table file.
+  class NoNewFiles : public MemFS {
+   public:
+    core::Result<std::unique_ptr<File>> OpenFile(std::string_view name, int flags, std::uint32_t perm) override {
+      if ((flags & O_CREAT) != 0 && !Stat(name)) return core::Fail(core::Errorf("open %s: %w", name, ErrNotExist()));
+      return MemFS::OpenFile(name, flags, perm);
+    }
+  };
+  auto fs = std::make_shared<NoNewFiles>();
+  Handler handler{fs, locks_};
+  Request request;
+  request.Method = "PUT";
+  request.Target = "/notes.txt";
+  request.Body = "x";
+  const Response res = handler.Serve(request);
+  EXPECT_EQ(res.Status, 409);
+  EXPECT_EQ(res.Body, "no file of this name can be created in this folder");
+  request.Target = "/nodir/notes.txt";
+  EXPECT_EQ(handler.Serve(request).Body, "the parent folder does not exist");
 }
 
 TEST(TimeoutHeaderTest, TakesTheFirstUnderstoodValue) {

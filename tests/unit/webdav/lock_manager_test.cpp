@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <vector>
 
 namespace dz::webdav {
 namespace {
@@ -97,6 +98,21 @@ TEST_F(LockManagerTest, LocksExpireAndRefreshRestartsTheTimeout) {
   EXPECT_FALSE(locks_.Lookup(token));
   EXPECT_TRUE(locks_.Refresh(token, std::nullopt).error().Is(ErrNoSuchLock()));
   EXPECT_TRUE(locks_.Create(On("/a"), std::nullopt)) << "an expired lock no longer conflicts";
+}
+
+TEST_F(LockManagerTest, GrantsNoMoreThanTheMostLocksAtOnce) {
+  LockManager few{LockManagerOptions{.Now = [this] { return now_; }, .MaxLocks = 3}};
+  std::vector<std::string> tokens;
+  for (int i = 0; i < 3; ++i) tokens.push_back(few.Create(On("/shared", true), seconds(60))->Token);
+  auto fourth = few.Create(On("/other"), seconds(60));
+  ASSERT_FALSE(fourth);
+  EXPECT_TRUE(fourth.error().Is(ErrLocked())) << fourth.error().Text();
+  // Room comes back when a lock is released or expires.
+  ASSERT_TRUE(few.Unlock(tokens[0]));
+  EXPECT_TRUE(few.Create(On("/other"), seconds(10)));
+  EXPECT_FALSE(few.Create(On("/third"), seconds(10)));
+  now_ += seconds(61);
+  EXPECT_TRUE(few.Create(On("/third"), seconds(10)));
 }
 
 TEST_F(LockManagerTest, UnlockRemovesOnlyKnownLocks) {

@@ -16,7 +16,8 @@ TEST(LoggedPath, DecodesThePathOfTheTarget) {
       {"/Mappe%201.xlsx?x=%20", "/Mappe 1.xlsx"},
       {"/%C3%A4nderung.csv", "/\xC3\xA4nderung.csv"},
       {"/a%2Fb", "/a/b"},
-      {"/%0Aforged line%0d", "/%0Aforged line%0d"},  // a line end never leaves the line
+      {"/%0Aforged line%0d", "/%0Aforged line%0D"},  // a line end never leaves the line
+      {"/esc%1b[31m%7f", "/esc%1B[31m%7F"},
       {"/bad%zz", "/bad%zz"},                        // malformed escapes: as sent
       {"/trailing%2", "/trailing%2"},
       {"/x?", "/x"},
