@@ -16,8 +16,9 @@ namespace dz::webdav {
 namespace {
 
 core::Result<std::string> Encode(recordio::ConstView list, std::string_view format) {
-  if (format == "xlsx") return recordio::ToXLSX(list);
-  if (format == "csv") return recordio::ToCSV(list);
+  // A resource without records is an empty table: the header row alone.
+  if (format == "xlsx") return recordio::ToXLSX(list, {"xlsx", "csv"}, recordio::EmptyTable::HeaderOnly);
+  if (format == "csv") return recordio::ToCSV(list, {"csv"}, recordio::EmptyTable::HeaderOnly);
   if (format == "json") return recordio::ToJSON(list);
   if (format == "yaml") return recordio::ToYAML(list);
   return core::Fail(core::Errorf("unknown format: %s", format));
