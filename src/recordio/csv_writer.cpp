@@ -40,8 +40,8 @@ void AppendCSVField(std::string& out, std::string_view field, char separator) {
   QuoteTail(out, start, separator);
 }
 
-core::Status ToCSVWriter(ConstView data, std::string& out, const TagKeys& keys) {
-  auto layout = LayoutTable(data, keys);
+core::Status ToCSVWriter(ConstView data, std::string& out, const TagKeys& keys, EmptyTable empty) {
+  auto layout = LayoutTable(data, keys, empty);
   if (!layout) return core::Fail(layout.error());
   for (std::size_t c = 0; c < layout->columns.size(); ++c) {
     if (c > 0) out += kSeparator;
@@ -64,9 +64,9 @@ core::Status ToCSVWriter(ConstView data, std::string& out, const TagKeys& keys) 
   return {};
 }
 
-core::Result<std::string> ToCSV(ConstView data, const TagKeys& keys) {
+core::Result<std::string> ToCSV(ConstView data, const TagKeys& keys, EmptyTable empty) {
   std::string out;
-  if (auto st = ToCSVWriter(data, out, keys); !st) return core::Fail(st.error());
+  if (auto st = ToCSVWriter(data, out, keys, empty); !st) return core::Fail(st.error());
   return out;
 }
 

@@ -4,6 +4,7 @@
 
 #include "core/error.h"
 #include "recordio/field_paths.h"
+#include "recordio/table_columns.h"
 
 namespace dz::recordio {
 
@@ -12,12 +13,13 @@ namespace dz::recordio {
 // a backslash and a point; an empty field is never quoted.
 void AppendCSVField(std::string& out, std::string_view field, char separator);
 
-// Appends a non-empty list of records as CSV with ";" as separator and line feeds:
-// a header of the column names as tagged, then one row per record.
-core::Status ToCSVWriter(ConstView data, std::string& out, const TagKeys& keys = {"csv"});
+// Appends a list of records (a non-empty one unless `empty` allows it) as CSV with ";" as
+// separator and line feeds: a header of the column names as tagged, then one row per record.
+core::Status ToCSVWriter(ConstView data, std::string& out, const TagKeys& keys = {"csv"},
+                         EmptyTable empty = EmptyTable::Refuse);
 
-// The CSV of a non-empty list of records (no byte-order mark).
-core::Result<std::string> ToCSV(ConstView data, const TagKeys& keys = {"csv"});
+// The CSV of a list of records (a non-empty one unless `empty` allows it; no byte-order mark).
+core::Result<std::string> ToCSV(ConstView data, const TagKeys& keys = {"csv"}, EmptyTable empty = EmptyTable::Refuse);
 
 // The CSV of any described list of records.
 template <class T>

@@ -11,12 +11,12 @@ ConstView TableLayout::Record(std::size_t row) const {
   return Deref(ConstView{&list.type->element(), list.type->listAt(list.data, row)});
 }
 
-core::Result<TableLayout> LayoutTable(ConstView data, const TagKeys& keys) {
+core::Result<TableLayout> LayoutTable(ConstView data, const TagKeys& keys, EmptyTable empty) {
   const bool isList = data && (data.type->kind == Kind::List ||
                                (data.type->kind == Kind::Any && static_cast<const nlohmann::json*>(data.data)->is_array()));
   if (!isList) return core::Fail(core::NewError("data must be a slice"));
   TableLayout layout{data, {}};
-  if (layout.Rows() == 0) return core::Fail(core::NewError("data is empty"));
+  if (layout.Rows() == 0 && empty == EmptyTable::Refuse) return core::Fail(core::NewError("data is empty"));
   if (data.type->kind == Kind::List) {
     const TypeInfo* record = &data.type->element();
     if (record->kind == Kind::Optional || record->kind == Kind::Ref) record = &record->element();

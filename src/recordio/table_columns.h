@@ -20,8 +20,17 @@ struct TableLayout {
   ConstView Record(std::size_t row) const;
 };
 
-// Checks that `data` is a non-empty list whose record type has columns under `keys`;
-// fails with "data must be a slice", "data is empty" or "no fields with tag found".
-core::Result<TableLayout> LayoutTable(ConstView data, const TagKeys& keys);
+// What a table writer (CSV, XLSX) makes of a list without records.
+enum class EmptyTable {
+  // Fails with "data is empty".
+  Refuse,
+  // Writes the header row alone.
+  HeaderOnly,
+};
+
+// Checks that `data` is a list (a non-empty one unless `empty` allows it) whose record type has
+// columns under `keys`; fails with "data must be a slice", "data is empty" or "no fields with tag
+// found".
+core::Result<TableLayout> LayoutTable(ConstView data, const TagKeys& keys, EmptyTable empty = EmptyTable::Refuse);
 
 }  // namespace dz::recordio

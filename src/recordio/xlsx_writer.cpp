@@ -147,8 +147,8 @@ core::Status FillSheet(lxw_worksheet* sheet, const TableLayout& layout) {
 
 }  // namespace
 
-core::Result<std::string> ToXLSX(ConstView data, const TagKeys& keys) {
-  auto layout = LayoutTable(data, keys);
+core::Result<std::string> ToXLSX(ConstView data, const TagKeys& keys, EmptyTable empty) {
+  auto layout = LayoutTable(data, keys, empty);
   if (!layout) return core::Fail(layout.error());
   TempFile file;
   if (file.Path().empty()) return core::Fail(core::NewError("xlsx: cannot create a temporary file"));

@@ -4,16 +4,18 @@
 
 #include "core/error.h"
 #include "recordio/field_paths.h"
+#include "recordio/table_columns.h"
 
 namespace dz::recordio {
 
-// The bytes of an XLSX workbook of a non-empty list of records: the one sheet
+// The bytes of an XLSX workbook of a list of records (a non-empty one unless `empty` allows it): the one sheet
 // "Sheet1" (active) holds the column names in row 1 and one record per row from
 // row 2, every cell a text cell. Rows are streamed, so memory does not grow with
 // the number of rows. Control characters are kept through the workbook's escapes, invalid
 // UTF-8 becomes U+FFFD (with one warning line), and a text longer than a cell holds (32,767
 // characters) fails the export with an error naming the record (from 1) and the column.
-core::Result<std::string> ToXLSX(ConstView data, const TagKeys& keys = {"xlsx", "csv"});
+core::Result<std::string> ToXLSX(ConstView data, const TagKeys& keys = {"xlsx", "csv"},
+                                 EmptyTable empty = EmptyTable::Refuse);
 
 // The XLSX workbook of any described list of records.
 template <class T>

@@ -4,6 +4,7 @@
 
 #include "client/config.h"
 #include "client/resource_handlers.h"
+#include "webdav/freed_memory.h"
 #include "webdav/gateway_for.h"
 #include "webdav/handler.h"
 #include "webdav/lock_manager.h"
@@ -29,6 +30,8 @@ void AddGateway(ResourceGateways& gateways, const std::string& base) {
 }  // namespace
 
 Bridge MakeBridge(bool readOnly) {
+  // serve runs long and its request threads free large exports: memory goes back as it ages.
+  ReturnFreedMemoryOverTime();
   ResourceGateways gateways;
   AddGateway<model::dto::Account>(gateways, "accounts");
   AddGateway<model::dto::Partner>(gateways, "partners");

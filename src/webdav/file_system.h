@@ -65,6 +65,10 @@ class FileSystem {
   virtual core::Status Rename(std::string_view oldName, std::string_view newName) = 0;
   // The metadata of a name.
   virtual core::Result<FileInfo> Stat(std::string_view name) = 0;
+  // The metadata of a name as far as it is known without work: whether it exists and is a folder.
+  // A file system that makes content on demand may give the size and hash of the content it last
+  // made instead of making it current. For requests that only need to know what a name is.
+  virtual core::Result<FileInfo> Lookup(std::string_view name) { return Stat(name); }
 };
 
 // The error kind of a name that does not exist ("file does not exist").

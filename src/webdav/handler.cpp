@@ -70,6 +70,12 @@ std::string ListingPage(std::string_view title, const std::vector<std::pair<std:
   return page;
 }
 
+// Whether a request carries HTTP's conditional headers, which need a file's current tag and time.
+bool HasConditions(const Request& req) {
+  return req.Header("If-Match") || req.Header("If-None-Match") || req.Header("If-Modified-Since") ||
+         req.Header("If-Unmodified-Since");
+}
+
 void AddEntityHeaders(Response& res, const FileInfo& info) {
   res.Headers.emplace_back("ETag", EntityTag(info));
   res.Headers.emplace_back("Last-Modified", FormatHttpDate(info.ModTime));
@@ -184,6 +190,16 @@ std::optional<FileInfo> Handler::StatPath(std::string_view path) const {
   return std::move(*info);
 }
 
+std::optional<FileInfo> Handler::LookupPath(std::string_view path) const {
+  auto info = fs_->Lookup(path);
+  if (!info) return std::nullopt;
+  return std::move(*info);
+}
+
+std::optional<FileInfo> Handler::TargetInfo(const Call& call) const {
+  return HasConditions(call.Req) ? StatPath(call.Path) : LookupPath(call.Path);
+}
+
 bool Handler::IfHolds(const Call& call) const {
   for (const IfList& list : call.IfLists) {
     std::optional<std::string> path = call.Path;
@@ -193,7 +209,9 @@ bool Handler::IfHolds(const Call& call) const {
       path = decoded ? PathOfUrl(*decoded) : std::nullopt;
     }
     if (!path) continue;
-    const std::optional<FileInfo> info = StatPath(*path);
+    // Only an entity tag needs the current content; a lock token does not.
+    const bool tagged = std::ranges::any_of(list.Conditions, [](const IfCondition& c) { return c.Token.empty(); });
+    const std::optional<FileInfo> info = tagged ? StatPath(*path) : std::nullopt;
     const std::vector<ActiveLock> locks = locks_->Covering(*path);
     const std::string etag = info && !info->IsDir ? EntityTag(*info) : std::string();
     const bool holds = std::ranges::all_of(list.Conditions, [&](const IfCondition& condition) {
@@ -237,7 +255,7 @@ std::optional<Response> Handler::CheckPreconditions(const Call& call, const std:
 }
 
 Response Handler::Options(const Call& call) const {
-  const std::optional<FileInfo> info = StatPath(call.Path);
+  const std::optional<FileInfo> info = LookupPath(call.Path);
   Response res = PlainResponse(200, "");
   res.Body.clear();
   std::string_view allow = "OPTIONS, LOCK, PUT, MKCOL";
@@ -321,7 +339,7 @@ Response Handler::Get(const Call& call) const {
 
 Response Handler::Put(const Call& call) const {
   if (call.Req.Header("Content-Range")) return PlainResponse(400, "partial PUT is not supported");
-  const std::optional<FileInfo> info = StatPath(call.Path);
+  const std::optional<FileInfo> info = TargetInfo(call);
   if (info && info->IsDir) return PlainResponse(405, "a folder cannot be written");
   if (!info) {
     const std::optional<FileInfo> parent = StatPath(ParentPath(call.Path));
@@ -347,13 +365,13 @@ Response Handler::Put(const Call& call) const {
   }
   if (auto closed = file.Close(); !closed) return ErrorResponse(closed.error());
   Response res = PlainResponse(info ? 204 : 201);
-  if (auto after = StatPath(call.Path)) AddEntityHeaders(res, *after);
+  if (auto after = LookupPath(call.Path)) AddEntityHeaders(res, *after);
   return res;
 }
 
 Response Handler::Delete(const Call& call) const {
   if (call.Path == "/") return PlainResponse(403, "the root cannot be deleted");
-  const std::optional<FileInfo> info = StatPath(call.Path);
+  const std::optional<FileInfo> info = TargetInfo(call);
   if (!info) return PlainResponse(404);
   if (auto depth = call.Req.Header("Depth"); depth && info->IsDir && !core::EqualFoldAscii(*depth, "infinity")) {
     return PlainResponse(400, "a folder is deleted with Depth: infinity");

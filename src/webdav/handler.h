@@ -71,6 +71,11 @@ class Handler {
   std::string Href(std::string_view path, bool isDir) const;
   // Metadata of a path; absent when it does not exist (other errors too).
   std::optional<FileInfo> StatPath(std::string_view path) const;
+  // Metadata of a path as far as the file system knows it without work (see FileSystem::Lookup).
+  std::optional<FileInfo> LookupPath(std::string_view path) const;
+  // Metadata of the request's path: current when conditional headers need its tag and time, else
+  // as far as it is known without work.
+  std::optional<FileInfo> TargetInfo(const Call& call) const;
   // Whether the If header holds; true without one.
   bool IfHolds(const Call& call) const;
   // Checks the locks over the resources a change touches; a 423 answer when a token is missing.

@@ -111,7 +111,7 @@ Response Handler::CopyOrMove(const Call& call, bool move) const {
   }
   const std::optional<FileInfo> parent = StatPath(ParentPath(*destination));
   if (!parent || !parent->IsDir) return PlainResponse(409, "the destination folder does not exist");
-  const std::optional<FileInfo> existing = StatPath(*destination);
+  const std::optional<FileInfo> existing = LookupPath(*destination);
   if (existing && !overwrite) return PlainResponse(412, "the destination exists");
   if (auto stop = CheckPreconditions(call, info, false)) return *stop;
 
@@ -123,12 +123,16 @@ Response Handler::CopyOrMove(const Call& call, bool move) const {
   LockHold hold;
   if (auto refused = ConfirmLocks(call, claims, hold)) return *refused;
 
-  if (existing) {
+  // A file moved onto a file replaces it in the rename itself, so a refused rename leaves the
+  // destination as it was; anything else clears the destination first.
+  const bool replacedByRename = move && existing && !existing->IsDir && !info->IsDir;
+  if (existing && !replacedByRename) {
     if (auto removed = fs_->RemoveAll(*destination); !removed) return ErrorResponse(removed.error());
     deadProperties_.RemoveTree(*destination);
   }
   if (move) {
     if (auto renamed = fs_->Rename(call.Path, *destination); !renamed) return ErrorResponse(renamed.error());
+    if (replacedByRename) deadProperties_.RemoveTree(*destination);
     locks_->RemoveTree(call.Path);
     deadProperties_.Move(call.Path, *destination);
   } else {

@@ -29,7 +29,8 @@ Response LockAnswer(int status, const DiscoveredLock& lock) {
 
 Response Handler::Lock(const Call& call) const {
   const auto timeout = ParseTimeout(call.Req.Header("Timeout").value_or(""));
-  const std::optional<FileInfo> info = StatPath(call.Path);
+  // A lock needs to know what the name is, not its current content.
+  const std::optional<FileInfo> info = LookupPath(call.Path);
 
   if (call.Req.Body.empty()) {
     // A refresh: the If header names the lock, which must cover the resource.

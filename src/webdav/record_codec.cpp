@@ -2,7 +2,9 @@
 
 #include "core/fmt.h"
 #include "core/unicode.h"
+#include "recordio/csv_writer.h"
 #include "recordio/formats.h"
+#include "recordio/xlsx_writer.h"
 
 namespace dz::webdav {
 
@@ -13,6 +15,9 @@ core::Error UnknownFormat(std::string_view format) { return core::Errorf("unknow
 core::Result<std::string> Encode(recordio::ConstView list, std::string_view format) {
   const recordio::RecordFormat* file = recordio::FindFormat(format, recordio::FormatUse::Serve);
   if (file == nullptr) return core::Fail(UnknownFormat(format));
+  // A resource without records is an empty table: the header row alone.
+  if (file->name == "xlsx") return recordio::ToXLSX(list, {"xlsx", "csv"}, recordio::EmptyTable::HeaderOnly);
+  if (file->name == "csv") return recordio::ToCSV(list, {"csv"}, recordio::EmptyTable::HeaderOnly);
   return file->write(list);
 }
 

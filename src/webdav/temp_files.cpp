@@ -146,6 +146,10 @@ bool IsExcelTempFile(std::string_view name) {
   return false;
 }
 
+bool IsOfficeLockFile(std::string_view name) {
+  return (name.starts_with(".~lock.") && name.ends_with('#') && name.size() > 8) || (name.starts_with("~$") && name.size() > 2);
+}
+
 bool IsSinglePathElement(std::string_view name) {
   return !name.empty() && name != "." && name != ".." && name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
 }
@@ -167,6 +171,11 @@ core::Result<FileInfo> StatTempFile(const std::string& path, std::string_view na
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return core::Fail(SystemError("stat", path, errno));
   return InfoOf(st, name);
+}
+
+core::Status RemoveTempFile(const std::string& path) {
+  if (::unlink(path.c_str()) != 0) return core::Fail(SystemError("remove", path, errno));
+  return {};
 }
 
 core::Result<std::string> ReadTempFile(const std::string& path, std::size_t maxBytes) {

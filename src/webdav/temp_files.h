@@ -16,6 +16,10 @@ namespace dz::webdav {
 // ".bak", ".backup", "~" or ".TMP" (all case-sensitive).
 bool IsExcelTempFile(std::string_view name);
 
+// Whether a name is an office application's lock file (".~lock.<name>#" or "~$<name>"), which the
+// application deletes itself when it closes the document.
+bool IsOfficeLockFile(std::string_view name);
+
 // Whether a name is exactly one path element: not empty, not "." or "..", and without "/", "\" or NUL.
 bool IsSinglePathElement(std::string_view name);
 
@@ -32,6 +36,9 @@ core::Result<std::unique_ptr<File>> OpenTempFile(const std::string& path, int fl
 
 // The metadata of the file at `path` on disk, under the name `name`.
 core::Result<FileInfo> StatTempFile(const std::string& path, std::string_view name);
+
+// Removes the file at `path` on disk.
+core::Status RemoveTempFile(const std::string& path);
 
 // The whole content of the file at `path` on disk; fails with ErrTooLarge above `maxBytes`.
 core::Result<std::string> ReadTempFile(const std::string& path, std::size_t maxBytes);

@@ -7,6 +7,7 @@
 #include "core/console.h"
 #include "core/fmt.h"
 #include "core/unicode.h"
+#include "webdav/freed_memory.h"
 #include "webdav/log_line.h"
 #include "webdav/memory_file.h"
 #include "webdav/office_temp_dir.h"
@@ -110,13 +111,24 @@ std::shared_ptr<VirtualFS> NewVirtualFS(ResourceGateways gateways, VirtualFSOpti
 }
 
 VirtualFS::VirtualFS(ResourceGateways gateways, VirtualFSOptions options, std::string tmpDir)
-    : gateways_(std::move(gateways)), options_(std::move(options)), tmpDir_(std::move(tmpDir)), created_(options_.Clock()) {
+    : options_(std::move(options)), tmpDir_(std::move(tmpDir)), created_(options_.Clock()) {
   const auto empty = std::make_shared<const std::string>();
   const std::string emptyHash = ContentHashOf("");
   for (const auto& [base, config] : VirtualFileConfigs()) {
-    for (const std::string& format : config.Formats) {
-      files_.push_back(VirtualFile{base + "." + format, base, format, empty, emptyHash, created_, core::Time{}, false, 0});
+    auto resource = std::make_unique<Resource>();
+    if (auto gateway = gateways.find(base); gateway != gateways.end()) resource->Gateway = gateway->second;
+    for (std::size_t i = 0; i < config.Formats.size(); ++i) {
+      VirtualFile file;
+      file.Name = base + "." + config.Formats[i];
+      file.Format = config.Formats[i];
+      file.Res = resource.get();
+      file.FormatIndex = i;
+      file.Content = empty;
+      file.Hash = emptyHash;
+      file.ModTime = created_;
+      files_.push_back(std::move(file));
     }
+    resources_.push_back(std::move(resource));
   }
 }
 
@@ -162,48 +174,153 @@ void VirtualFS::SetContentLocked(VirtualFile& file, std::string content) {
   file.ModTime = options_.Clock();
 }
 
+core::Result<VirtualFS::Snapshot> VirtualFS::SnapshotLocked(const VirtualFile& file, core::Time now) const {
+  if (file.DeletedUntil.After(now)) return core::Fail(core::Errorf("open %s: %w", file.Name, ErrNotExist()));
+  return Snapshot{file.Content, InfoLocked(file)};
+}
+
+std::optional<core::Result<VirtualFS::Snapshot>> VirtualFS::SettledLocked(VirtualFile& file, core::Time now,
+                                                                           bool logFailure) {
+  Resource& res = *file.Res;
+  if (res.Records && now.After(res.RecordsExp)) res.Records.reset();
+  if (file.DeletedUntil.After(now) || !now.After(file.CacheExp)) return SnapshotLocked(file, now);
+  if (file.Failure && file.FailedUntil.After(now)) {
+    if (logFailure) Printf("[virtualfs] error generating %s: %v\n", file.Name, *file.Failure);
+    return SnapshotLocked(file, now);
+  }
+  return std::nullopt;
+}
+
+void VirtualFS::FailLocked(VirtualFile& file, core::Error failure, core::Time now, bool logFailure) {
+  if (logFailure) Printf("[virtualfs] error generating %s: %v\n", file.Name, failure);
+  file.Failure = std::move(failure);
+  file.FailedUntil = now.Add(options_.FailureLifetime);
+}
+
 core::Result<VirtualFS::Snapshot> VirtualFS::Current(VirtualFile& file, bool logFailure) {
-  auto snapshot = [&]() -> core::Result<Snapshot> {
-    if (file.Deleted) return core::Fail(core::Errorf("open %s: %w", file.Name, ErrNotExist()));
-    return Snapshot{file.Content, InfoLocked(file)};
-  };
+  Resource& res = *file.Res;
   {
     std::lock_guard state(stateMu_);
-    if (file.Deleted || !options_.Clock().After(file.CacheExp)) return snapshot();
+    const core::Time now = options_.Clock();
+    if (auto settled = SettledLocked(file, now, logFailure)) return std::move(*settled);
+    if (waiting_ >= options_.MaxWaitingForServer) {
+      // Served like a failed generation, without remembering it: the next reader tries again.
+      if (logFailure) {
+        Printf("[virtualfs] error generating %s: %v\n", file.Name,
+               core::Errorf("%d requests already wait for the platform server", waiting_));
+      }
+      return SnapshotLocked(file, now);
+    }
+    ++waiting_;
   }
-  std::lock_guard server(serverMu_);
+  struct Leave {
+    VirtualFS& fs;
+    ~Leave() {
+      std::lock_guard state(fs.stateMu_);
+      --fs.waiting_;
+    }
+  } leave{*this};
+
+  // Readers of a file being generated wait here and find it generated (or failed) afterwards.
+  std::lock_guard generation(res.GenerationMu);
+  std::shared_ptr<const RecordSnapshot> records;
   std::uint64_t version = 0;
   {
-    // Another request may have made the file current while this one waited for the server.
     std::lock_guard state(stateMu_);
-    if (file.Deleted || !options_.Clock().After(file.CacheExp)) return snapshot();
-    version = file.Version;
+    if (auto settled = SettledLocked(file, options_.Clock(), logFailure)) return std::move(*settled);
+    version = res.Version;
+    records = res.Records;
   }
-  auto gateway = gateways_.find(file.Base);
-  core::Result<std::string> content = gateway == gateways_.end() || !gateway->second
-                                          ? core::Result<std::string>(core::Fail(core::Errorf("no gateway for %s", file.Base)))
-                                          : gateway->second->Export(file.Format);
-  std::lock_guard state(stateMu_);
-  if (!content) {
-    if (logFailure) Printf("[virtualfs] error generating %s: %v\n", file.Name, content.error());
-  } else if (file.Version == version) {
-    SetContentLocked(file, std::move(*content));
-    file.CacheExp = options_.Clock().Add(options_.CacheLifetime);
+  if (!records) {
+    core::Result<std::shared_ptr<const RecordSnapshot>> fetched =
+        core::Fail(core::Errorf("no gateway for %s", file.Name));
+    if (res.Gateway) {
+      std::lock_guard server(serverMu_);
+      fetched = res.Gateway->Fetch();
+    }
+    std::lock_guard state(stateMu_);
+    const core::Time now = options_.Clock();
+    if (!fetched) {
+      // The resource failed for all its files: their readers meanwhile need not try again.
+      for (VirtualFile& other : files_) {
+        if (other.Res == &res) FailLocked(other, fetched.error(), now, logFailure && &other == &file);
+      }
+      return SnapshotLocked(file, now);
+    }
+    records = std::move(*fetched);
+    if (version == res.Version) {
+      res.Records = records;
+      res.RecordsExp = now.Add(options_.CacheLifetime);
+      res.Encoded = 0;
+    }
   }
-  return snapshot();
+  core::Result<std::string> content = records->Encode(file.Format);
+  bool released = false;
+  core::Result<Snapshot> result = core::Fail(core::NewError("not generated"));
+  {
+    std::lock_guard state(stateMu_);
+    const core::Time now = options_.Clock();
+    if (!content) {
+      FailLocked(file, content.error(), now, logFailure);
+    } else if (version == res.Version) {
+      SetContentLocked(file, std::move(*content));
+      file.CacheExp = now.Add(options_.CacheLifetime);
+      file.Failure.reset();
+      file.Seen = file.Content;
+    }
+    if (content && res.Records == records) {
+      // Once every file of the resource is encoded, the records are no longer needed.
+      res.Encoded |= 1u << file.FormatIndex;
+      std::uint32_t all = 0;
+      for (const VirtualFile& other : files_) {
+        if (other.Res == &res) all |= 1u << other.FormatIndex;
+      }
+      if (res.Encoded == all) {
+        res.Records.reset();
+        released = true;
+      }
+    }
+    result = SnapshotLocked(file, now);
+  }
+  if (released) {
+    // The records go with the last reference, outside the locks; their memory goes back at once,
+    // so that a run of cold listings does not grow the process.
+    records.reset();
+    ReturnFreedMemoryNow();
+  }
+  return result;
 }
 
 core::Status VirtualFS::ImportInto(VirtualFile& file, std::string_view bytes) {
-  std::lock_guard server(serverMu_);
-  auto gateway = gateways_.find(file.Base);
-  if (gateway == gateways_.end() || !gateway->second) {
-    return core::Fail(core::Errorf("no gateway for %s: %w", file.Base, ErrBadGateway()));
+  Resource& res = *file.Res;
+  if (!res.Gateway) return core::Fail(core::Errorf("no gateway for %s: %w", file.Name, ErrBadGateway()));
+  std::shared_ptr<const std::string> seen;
+  {
+    std::lock_guard state(stateMu_);
+    seen = file.Seen;
   }
-  if (auto imported = gateway->second->Import(bytes, file.Format); !imported) return imported;
+  {
+    std::lock_guard server(serverMu_);
+    if (auto imported = res.Gateway->Import(bytes, file.Format, seen ? std::string_view(*seen) : std::string_view());
+        !imported) {
+      return imported;
+    }
+  }
   std::lock_guard state(stateMu_);
-  file.CacheExp = core::Time{};
-  file.Deleted = false;
-  ++file.Version;
+  const core::Time now = options_.Clock();
+  // Every file of the resource shows the records as they were: the next read exports afresh.
+  ++res.Version;
+  res.Records.reset();
+  for (VirtualFile& other : files_) {
+    if (other.Res != &res) continue;
+    other.CacheExp = core::Time{};
+    other.Failure.reset();
+  }
+  // The saved file shows what was saved, so that a client that checks its upload finds its bytes.
+  SetContentLocked(file, std::string(bytes));
+  file.CacheExp = now.Add(options_.CacheLifetime);
+  file.DeletedUntil = core::Time{};
+  file.Seen = file.Content;
   return {};
 }
 
@@ -257,7 +374,7 @@ core::Result<std::unique_ptr<File>> VirtualFS::OpenFile(std::string_view rawName
       std::lock_guard state(stateMu_);
       if (create || truncate) {
         Printf("[virtualfs] WRITE mode for %s (create=%v, truncate=%v)\n", file->Name, create, truncate);
-        file->Deleted = false;
+        file->DeletedUntil = core::Time{};
       } else {
         data = *file->Content;
       }
@@ -287,14 +404,19 @@ core::Result<FileInfo> VirtualFS::Stat(std::string_view rawName) {
 
 core::Status VirtualFS::RemoveAll(std::string_view rawName) {
   const std::string_view name = Normalise(rawName);
+  if (IsOfficeLockFile(name)) {
+    auto path = TempPath(name);
+    if (!path) return core::Fail(path.error());
+    return RemoveTempFile(*path);
+  }
   VirtualFile* file = Find(name);
   if (file == nullptr) return core::Fail(core::Errorf("remove %s: %w", name, ErrPermission()));
   std::lock_guard state(stateMu_);
   Printf("[virtualfs] DELETE %s (Excel atomic write - marking as deleted)\n", file->Name);
-  file->Deleted = true;
+  // Hidden until a write or rename follows, as an office save needs, and never for good.
+  file->DeletedUntil = options_.Clock().Add(options_.DeletedLifetime);
   file->CacheExp = core::Time{};
   SetContentLocked(*file, "");
-  ++file->Version;
   return {};
 }
 
@@ -319,6 +441,16 @@ core::Status VirtualFS::Rename(std::string_view rawOld, std::string_view rawNew)
   }
   Printf("[virtualfs] successfully imported %s from temp file %s\n", to, from);
   return {};
+}
+
+core::Result<FileInfo> VirtualFS::Lookup(std::string_view rawName) {
+  const std::string_view name = Normalise(rawName);
+  VirtualFile* file = Find(name);
+  if (file == nullptr) return Stat(name);
+  std::lock_guard state(stateMu_);
+  auto snapshot = SnapshotLocked(*file, options_.Clock());
+  if (!snapshot) return core::Fail(snapshot.error());
+  return std::move(snapshot->Info);
 }
 
 void VirtualFS::RemoveTempDir() const { RemoveOfficeTempDir(tmpDir_); }

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,8 +39,16 @@ struct VirtualFSOptions {
   bool ReadOnly = false;
   // The largest content a table file or an office temporary file may be written with.
   std::size_t MaxFileBytes = 64u << 20;
-  // How long generated content counts as current.
+  // How long generated content, and saved content, counts as current.
   core::Duration CacheLifetime = std::chrono::seconds(10);
+  // How long a DELETE hides a table file when no write or rename onto it follows.
+  core::Duration DeletedLifetime = std::chrono::seconds(30);
+  // How long a failed generation is remembered: readers meanwhile get the previous content at once.
+  core::Duration FailureLifetime = std::chrono::seconds(3);
+  // How many requests may wait for the platform server at a time; further requests that would
+  // have to wait are served the previous content, so that some of the server's threads always
+  // stay free for requests that need no platform call.
+  std::size_t MaxWaitingForServer = 8;
   // The clock; the real time unless a test sets another.
   std::function<core::Time()> Clock = core::Now;
   // The folder in which the private temporary folder is made; the system's temporary folder when empty.
@@ -48,24 +57,29 @@ struct VirtualFSOptions {
 
 // The folder that `serve` publishes: sixteen table files (four resources in four formats) whose
 // content is exported from the platform server on demand and kept for a short while, and whose
-// saves are decoded and imported into the server. Names that look like office temporary files are
-// real files in a private temporary folder, so that an office application can save by writing a
-// temporary file, deleting the document and renaming the temporary file onto it.
+// saves are decoded, merged with the server's records and imported. Names that look like office
+// temporary files are real files in a private temporary folder, so that an office application can
+// save by writing a temporary file, deleting the document and renaming the temporary file onto it.
 //
-// Requests are served concurrently: the file table is guarded by a short lock, and one server lock
-// keeps the calls to the platform server (and the process-wide state they touch) one at a time.
+// Requests are served concurrently: the file table is guarded by a short lock; each resource is
+// fetched once for all its files and readers of a resource being generated share that generation;
+// one server lock keeps the calls to the platform server (and the process-wide state they touch)
+// one at a time.
 class VirtualFS : public FileSystem, public std::enable_shared_from_this<VirtualFS> {
  public:
   // Refused with ErrPermission: the folder has no subfolders.
   core::Status Mkdir(std::string_view name, std::uint32_t perm) override;
   // Opens the root, a table file (a read makes its content current) or an office temporary file.
   core::Result<std::unique_ptr<File>> OpenFile(std::string_view name, int flags, std::uint32_t perm) override;
-  // Marks a table file deleted (hidden until it is written or imported again); refuses other names.
+  // Hides a table file for a while (until it is written or imported again, at most DeletedLifetime)
+  // and removes office lock files; refuses other names.
   core::Status RemoveAll(std::string_view name) override;
   // Imports an office temporary file into the table file it is renamed onto; refuses other renames.
   core::Status Rename(std::string_view oldName, std::string_view newName) override;
   // The metadata of the root, a table file (made current first) or an office temporary file.
   core::Result<FileInfo> Stat(std::string_view name) override;
+  // The metadata of the root, a table file as last made (no platform call) or an office temporary file.
+  core::Result<FileInfo> Lookup(std::string_view name) override;
 
   // The private temporary folder ("/tmp" when it could not be made).
   const std::string& TempDir() const { return tmpDir_; }
@@ -78,12 +92,28 @@ class VirtualFS : public FileSystem, public std::enable_shared_from_this<Virtual
   friend class VirtualDir;
   friend std::shared_ptr<VirtualFS> NewVirtualFS(ResourceGateways gateways, VirtualFSOptions options);
 
+  // One published resource: its gateway and the records of its last fetch.
+  struct Resource {
+    std::shared_ptr<ResourceGateway> Gateway;
+    // One generation of the resource's files at a time; readers that wait here share its result.
+    std::mutex GenerationMu;
+    // The records of the last fetch, kept until every format was encoded from them or they expire.
+    std::shared_ptr<const RecordSnapshot> Records;
+    core::Time RecordsExp;
+    // The formats (bit per format index) encoded from Records.
+    std::uint32_t Encoded = 0;
+    // Counts the imports; a fetch or encoding that an import overtook is not kept.
+    std::uint64_t Version = 0;
+  };
+
   // The state of one table file.
   struct VirtualFile {
     std::string Name;
-    std::string Base;
     std::string Format;
-    // The bytes last generated; shared read-only with the handles that read them.
+    // The file's resource and the format's place in the resource's formats.
+    Resource* Res = nullptr;
+    std::size_t FormatIndex = 0;
+    // The bytes last generated or saved; shared read-only with the handles that read them.
     std::shared_ptr<const std::string> Content;
     // A hash of Content; the entity tag.
     std::string Hash;
@@ -91,9 +121,13 @@ class VirtualFS : public FileSystem, public std::enable_shared_from_this<Virtual
     core::Time ModTime;
     // Until when Content counts as current; the zero time means expired.
     core::Time CacheExp;
-    bool Deleted = false;
-    // Counts the changes of state that make a running export's result outdated.
-    std::uint64_t Version = 0;
+    // Until when a DELETE hides the file; the zero time means shown.
+    core::Time DeletedUntil;
+    // The last generation's failure and until when it is remembered.
+    std::optional<core::Error> Failure;
+    core::Time FailedUntil;
+    // The content as clients last got it (kept through a DELETE): what a save is compared with.
+    std::shared_ptr<const std::string> Seen;
   };
 
   // What a reader sees of a table file.
@@ -112,27 +146,39 @@ class VirtualFS : public FileSystem, public std::enable_shared_from_this<Virtual
   // Makes a table file's content current when it has expired; a failed generation keeps the
   // previous content and is printed when `logFailure`. Fails with ErrNotExist for a deleted file.
   core::Result<Snapshot> Current(VirtualFile& file, bool logFailure);
-  // Stores generated content; the time and hash change only when the bytes do. Needs stateMu_.
+  // The answer for a file that needs no generation now (hidden, current, or failed a moment ago),
+  // printing a remembered failure when `logFailure`. Needs stateMu_.
+  std::optional<core::Result<Snapshot>> SettledLocked(VirtualFile& file, core::Time now, bool logFailure);
+  // What a reader sees of a table file. Needs stateMu_.
+  core::Result<Snapshot> SnapshotLocked(const VirtualFile& file, core::Time now) const;
+  // Remembers a failed generation of `file` and prints it when `logFailure`. Needs stateMu_.
+  void FailLocked(VirtualFile& file, core::Error failure, core::Time now, bool logFailure);
+  // Stores generated or saved content; the time and hash change only when the bytes do. Needs stateMu_.
   void SetContentLocked(VirtualFile& file, std::string content);
   // The metadata of a table file. Needs stateMu_.
   FileInfo InfoLocked(const VirtualFile& file) const;
   // Imports written bytes into a table file's resource (the save of a handle).
   core::Status Commit(const std::string& name, std::string_view bytes);
-  // Runs an import under the server lock and, on success, lets the next read export afresh.
+  // Runs an import under the server lock; on success every file of the resource becomes stale
+  // except `file`, which shows the saved bytes.
   core::Status ImportInto(VirtualFile& file, std::string_view bytes);
   // The entries of the root folder.
   std::vector<FileInfo> List();
   // The metadata of the root folder.
   FileInfo RootInfo() const;
 
-  const ResourceGateways gateways_;
   const VirtualFSOptions options_;
   const std::string tmpDir_;
   const core::Time created_;
-  // Keeps the calls to the platform server one at a time; taken before stateMu_, never after.
+  // Keeps the calls to the platform server one at a time; taken after a GenerationMu and before
+  // stateMu_, never the other way round.
   std::mutex serverMu_;
-  // Guards the state of the table files.
+  // Guards the state of the table files and resources.
   std::mutex stateMu_;
+  // The requests that wait for a generation now.
+  std::size_t waiting_ = 0;
+  // The resources in table order.
+  std::vector<std::unique_ptr<Resource>> resources_;
   // The table files in table order; the set never changes.
   std::vector<VirtualFile> files_;
 };

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <regex>
 #include <set>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <zip.h>
 #include <nlohmann/json.hpp>
 
 #include "harness.h"
@@ -23,6 +25,109 @@ constexpr std::string_view kTableFiles[] = {
     "accounts.xlsx", "accounts.json", "accounts.yaml", "accounts.csv", "partners.xlsx", "partners.json",
     "partners.yaml", "partners.csv",  "clients.xlsx",  "clients.json",  "clients.yaml",  "clients.csv",
     "tasks.xlsx",    "tasks.json",    "tasks.yaml",    "tasks.csv"};
+
+// The published resources: base name, the command word that lists them, and a member whose text
+// the tests change in a file (with its value on the platform).
+struct Resource {
+  std::string base;
+  std::string word;
+  std::string member;
+  std::string value;
+};
+const Resource kResources[] = {
+    {"accounts", "account", "fullName", "Anna Alt"},
+    {"partners", "partner", "lastName", "Muster1"},
+    {"clients", "client", "companyName", "Kunde AG"},
+    {"tasks", "task", "creditorReference", "G-0001"},
+};
+
+// Records whose members the table formats cannot all show: times with milliseconds, a task's
+// partner, results and display names, an account's registration tokens.
+void SeedRichRecords(const PlatformProcess& platform) {
+  platform.Seed({{"group", "admin"},
+                 {"resource", "account"},
+                 {"records",
+                  {{{"id", "a0000000-0000-4000-8000-000000000001"},
+                    {"name", "anna"},
+                    {"fullName", "Anna Alt"},
+                    {"registrationTokens", {"rt-1", "rt-2"}},
+                    {"roles", {"admin"}},
+                    {"enabled", true},
+                    {"lastLogin", 1700000000123}}}}});
+  platform.Seed({{"group", "api"},
+                 {"resource", "client"},
+                 {"records",
+                  {{{"id", "c0000000-0000-4000-8000-000000000001"}, {"companyName", "Kunde AG"}, {"city", "Köln"}}}}});
+  // A task with every member its rules ask for.
+  const auto task = [](std::string id, std::string reference) {
+    return nlohmann::json{{"id", id},
+                          {"creditorReference", reference},
+                          {"clientReference", "K-" + reference},
+                          {"auftragsart", "inkasso"},
+                          {"hauptforderung", 100},
+                          {"kosten", 10},
+                          {"zinsen", 5},
+                          {"zahlungen", 0},
+                          {"gesamtforderung", 115},
+                          {"tageszinsen", 1},
+                          {"sStrasse", "Weg 1"},
+                          {"sPLZ", "10115"},
+                          {"sOrt", "Berlin"},
+                          {"gPLZ", "50667"},
+                          {"gOrt", "Köln"},
+                          {"sName1", "Muster"},
+                          {"gName1", "Kunde AG"},
+                          {"eKontoinhaber", "Kunde AG"},
+                          {"eBIC", "COBADEFFXXX"},
+                          {"eIBAN", "DE89370400440532013000"}};
+  };
+  nlohmann::json first = task("70000000-0000-4000-8000-000000000001", "G-0001");
+  first.update({{"einstelldatum", 1700000000123},
+                {"partnerId", "00000000-0000-4000-8000-000000000001"},
+                {"partnerDisplayName", "Firma 1"},
+                {"clientDisplayName", "Kunde AG"},
+                {"results", {{"vqr", {{"score", 1.5}, {"text", "ok"}}}}},
+                {"meta", {{"created", 1700000000456}, {"modified", 1700000000789}, {"tags", {"eilig"}}}}});
+  platform.Seed({{"group", "api"},
+                 {"resource", "task"},
+                 {"records", {first, task("70000000-0000-4000-8000-000000000002", "G-0002")}}});
+}
+
+// `workbook` with the first sheet cell whose text is `from` set to `to`, as a spreadsheet
+// application stores a workbook after one cell was edited: the other parts stay as they were.
+std::string EditCell(const fs::path& scratch, const std::string& workbook, const std::string& from,
+                     const std::string& to) {
+  std::ofstream(scratch, std::ios::binary | std::ios::trunc) << workbook;
+  int error = 0;
+  zip_t* archive = zip_open(scratch.c_str(), 0, &error);
+  if (archive == nullptr) return "";
+  const char* entry = "xl/worksheets/sheet1.xml";
+  zip_stat_t st;
+  zip_stat_init(&st);
+  std::string sheet;
+  if (zip_stat(archive, entry, 0, &st) == 0) {
+    sheet.resize(st.size);
+    zip_file_t* file = zip_fopen(archive, entry, 0);
+    if (file != nullptr) {
+      sheet.resize(static_cast<std::size_t>(std::max<zip_int64_t>(0, zip_fread(file, sheet.data(), sheet.size()))));
+      zip_fclose(file);
+    }
+  }
+  const std::size_t at = sheet.find(">" + from + "<");
+  if (at == std::string::npos) {
+    zip_discard(archive);
+    return "";
+  }
+  sheet.replace(at + 1, from.size(), to);
+  zip_source_t* source = zip_source_buffer(archive, sheet.data(), sheet.size(), 0);
+  zip_file_replace(archive, static_cast<zip_uint64_t>(zip_name_locate(archive, entry, 0)), source, 0);
+  if (zip_close(archive) != 0) {
+    zip_discard(archive);
+    return "";
+  }
+  std::ifstream in(scratch, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
 
 // `davezuz serve` signed in to a platform server that holds records of the four published
 // resources: two partners and one account, client and task.
@@ -91,6 +196,35 @@ class Bridge : public ::testing::Test {
     return names;
   }
 
+  // What `davezuz -f json <word> list` prints: the platform's records of a resource.
+  std::string Listing(const std::string& word) {
+    const RunResult r = s.Run({"-f", "json", word, "list"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    platform.ClearLog();
+    return r.out;
+  }
+
+  // The listings of the four published resources by base name.
+  std::map<std::string, std::string> Listings() {
+    std::map<std::string, std::string> all;
+    for (const Resource& r : kResources) all[r.base] = Listing(r.word);
+    return all;
+  }
+
+  // The body of a file of the served folder.
+  std::string Download(std::string_view name) {
+    const RunResult r = Curl(s, {"-sf", Url(name)});
+    EXPECT_EQ(r.status, 0) << name << ": " << r.err;
+    return r.out;
+  }
+
+  // Uploads `content` to a file of the served folder; gives the status code.
+  std::string Upload(std::string_view name, const std::string& content, std::vector<std::string> extra = {}) {
+    const fs::path file = WriteLocal("upload.bin", content);
+    extra.insert(extra.end(), {"-o", "/dev/null", "-T", file.string(), Url(name)});
+    return StatusOf(CurlStatus(extra));
+  }
+
   // Writes a file into the sandbox and gives its path.
   fs::path WriteLocal(const std::string& name, const std::string& content) const {
     const fs::path path = s.Home() / name;
@@ -126,11 +260,11 @@ TEST_F(Bridge, PropfindListsTheSixteenFilesAndASecondListingUsesTheCache) {
   // Every file was generated: none is listed empty.
   EXPECT_EQ(Count(r.out, "<D:getcontentlength>0</D:getcontentlength>"), 0u) << r.out;
 
-  // The first listing exports each resource once per format; the next one within the cache time none.
+  // The first listing exports each resource once for its four files; the next one within the cache time none.
   std::vector<std::string> requests = Requests();
   for (const char* path : {"GET /admin/account", "GET /api/partner", "GET /api/client", "GET /api/task"})
-    EXPECT_EQ(std::count(requests.begin(), requests.end(), path), 4) << path;
-  EXPECT_EQ(requests.size(), 16u) << testing::PrintToString(requests);
+    EXPECT_EQ(std::count(requests.begin(), requests.end(), path), 1) << path;
+  EXPECT_EQ(requests.size(), 4u) << testing::PrintToString(requests);
   EXPECT_EQ(StatusOf(CurlStatus({"-o", "/dev/null", "-X", "PROPFIND", "-H", "Depth: 1", Url("")})), "207");
   EXPECT_TRUE(Requests().empty());
 }
@@ -151,7 +285,7 @@ TEST_F(Bridge, GetServesThePlatformsRecordsWithOneExportEach) {
   EXPECT_NE(body.find("companyName"), std::string::npos) << body;
   EXPECT_NE(body.find("Firma 1 GmbH & Co. KG"), std::string::npos) << body;
   EXPECT_NE(body.find("Firma 2 GmbH & Co. KG"), std::string::npos) << body;
-  EXPECT_EQ(Requests(), std::vector<std::string>{"GET /api/partner"});
+  EXPECT_TRUE(Requests().empty()) << "encoded from the records the first read fetched";
   // Within the cache time the same file is served without asking the platform again.
   EXPECT_EQ(StatusOf(CurlStatus({"-o", "/dev/null", Url("partners.csv")})), "200");
   EXPECT_TRUE(Requests().empty());
@@ -179,10 +313,11 @@ TEST_F(Bridge, OfficeSaveSequenceImportsOnceAndStopRemovesTheTempFolder) {
   Start();
   const auto dirs = s.OfficeDirs();
   ASSERT_EQ(dirs.size(), 1u);
-  // The workbook as the office application has it: the platform's records plus one of its own.
-  RunResult r = Curl(s, {"-o", (s.Home() / "book.xlsx").string(), Url("partners.xlsx")});
-  ASSERT_EQ(r.status, 0) << r.err;
-  platform.ClearLog();
+  // The workbook as the office application stores it: one cell edited.
+  const std::string book = EditCell(s.Home() / "edit.xlsx", Download("partners.xlsx"), "Muster1", "Muster-Neu");
+  ASSERT_FALSE(book.empty());
+  WriteLocal("book.xlsx", book);
+  RunResult r;
 
   // Lock file, temporary file, delete of the document, rename of the temporary file onto it.
   const fs::path lock = WriteLocal("lock", "owner");
@@ -196,8 +331,9 @@ TEST_F(Bridge, OfficeSaveSequenceImportsOnceAndStopRemovesTheTempFolder) {
 
   const auto imports = Imports("/api/partner/import");
   ASSERT_EQ(imports.size(), 1u);
-  ASSERT_EQ(imports[0].size(), 2u) << imports[0];
+  ASSERT_EQ(imports[0].size(), 1u) << imports[0];
   EXPECT_EQ(imports[0][0]["companyName"], "Firma 1 GmbH & Co. KG");
+  EXPECT_EQ(imports[0][0]["lastName"], "Muster-Neu");
   EXPECT_TRUE(fs::exists(dirs[0] / "~$partners.xlsx"));
   // The document is back and exported afresh.
   r = CurlStatus({"-o", "/dev/null", "-X", "PROPFIND", "-H", "Depth: 0", Url("partners.xlsx")});
@@ -297,6 +433,131 @@ TEST_F(Bridge, BasicAuthenticationGuardsTheFiles) {
   EXPECT_TRUE(Requests().empty()) << "a refused request reaches no platform";
   r = Curl(s, {"-u", "a:b", Url("partners.json")});
   EXPECT_EQ(nlohmann::json::parse(r.out).size(), 2u) << r.out;
+}
+
+// A save through the bridge changes on the platform exactly what the user changed: saving a file
+// as exported changes no record, and one changed cell changes that member only.
+class BridgeSaves : public Bridge {
+ protected:
+  void SetUp() override {
+    Bridge::SetUp();
+    SeedRichRecords(platform);
+    platform.ClearLog();
+  }
+};
+
+TEST_F(BridgeSaves, EveryFileSavedAsExportedLeavesTheRecordsAsTheyWere) {
+  Start();
+  const auto before = Listings();
+  for (std::string_view name : kTableFiles) {
+    const std::string exported = Download(name);
+    ASSERT_FALSE(exported.empty()) << name;
+    EXPECT_EQ(Upload(name, exported), "204") << name;
+    for (const std::string& request : Requests()) EXPECT_FALSE(request.ends_with("/import")) << name << ": " << request;
+  }
+  EXPECT_EQ(Listings(), before);
+  EXPECT_TRUE(serve->WaitForOutput("[virtualfs] nothing to import: the saved tasks are those on the server\n"));
+}
+
+TEST_F(BridgeSaves, OneChangedCellChangesThatMemberOnly) {
+  Start();
+  for (const Resource& resource : kResources) {
+    std::string value = resource.value;
+    for (std::string_view format : {"xlsx", "json", "yaml", "csv"}) {
+      const std::string name = resource.base + "." + std::string(format);
+      SCOPED_TRACE(name);
+      const std::string before = Listing(resource.word);
+      ASSERT_NE(before.find('"' + value + '"'), std::string::npos) << before;
+      // The other files of the resource show the previous save at once.
+      const std::string exported = Download(name);
+      const std::string edited = value + " " + std::string(format);
+      std::string saved = exported;
+      if (format == "xlsx") {
+        saved = EditCell(s.Home() / "edit.xlsx", exported, value, edited);
+      } else {
+        const std::size_t at = saved.find(value);
+        ASSERT_NE(at, std::string::npos) << saved;
+        saved.replace(at, value.size(), edited);
+      }
+      ASSERT_FALSE(saved.empty());
+      EXPECT_EQ(Upload(name, saved), "204");
+      // A client that checks its upload finds the bytes it sent.
+      EXPECT_EQ(Download(name), saved);
+      std::string expected = before;
+      expected.replace(expected.find('"' + value + '"'), value.size() + 2, '"' + edited + '"');
+      EXPECT_EQ(Listing(resource.word), expected);
+      value = edited;
+    }
+  }
+}
+
+// The requests an office suite's own WebDAV access sends to open, edit one cell of and store the
+// tasks workbook: it locks the document, keeps a lock file beside it, stores the document under
+// its lock and removes the lock file when it closes.
+TEST_F(BridgeSaves, AnOfficeSuiteStoresTheTasksWorkbookWithOneEditedCell) {
+  Start();
+  const std::string before = Listing("task");
+  RunResult r = CurlStatus({"-o", "/dev/null", "-X", "PROPFIND", "-H", "Depth: 0", Url("tasks.xlsx")});
+  EXPECT_EQ(StatusOf(r), "207");
+  const std::string lockInfo =
+      R"(<?xml version="1.0" encoding="utf-8"?><lockinfo xmlns="DAV:"><lockscope><exclusive/></lockscope>)"
+      R"(<locktype><write/></locktype><owner>office user</owner></lockinfo>)";
+  r = Curl(s, {"-s", "-D", "-", "-o", "/dev/null", "-X", "LOCK", "-H", "Timeout: Second-180", "-H",
+               "Content-Type: application/xml", "--data-binary", lockInfo, Url("tasks.xlsx")});
+  const std::smatch match = [&] {
+    std::smatch m;
+    std::regex_search(r.out, m, std::regex("Lock-Token: (<[^>]+>)"));
+    return m;
+  }();
+  ASSERT_FALSE(match.empty()) << r.out;
+  const std::string token = match[1];
+  const std::string exported = Download("tasks.xlsx");
+  EXPECT_EQ(Upload(".~lock.tasks.xlsx%23", ",office user,host,14.12.2026 23:00,file:///;"), "201");
+  const std::string saved = EditCell(s.Home() / "edit.xlsx", exported, "G-0002", "G-0002 geprüft");
+  ASSERT_FALSE(saved.empty());
+  EXPECT_EQ(Upload("tasks.xlsx", saved, {"-H", "If: (" + token + ")"}), "204");
+  EXPECT_EQ(StatusOf(CurlStatus({"-o", "/dev/null", "-X", "UNLOCK", "-H", "Lock-Token: " + token, Url("tasks.xlsx")})),
+            "204");
+  EXPECT_EQ(StatusOf(CurlStatus({"-o", "/dev/null", "-X", "DELETE", Url(".~lock.tasks.xlsx%23")})), "204");
+
+  const auto imports = Imports("/api/task/import");
+  ASSERT_EQ(imports.size(), 1u);
+  ASSERT_EQ(imports[0].size(), 1u) << imports[0];
+  EXPECT_EQ(imports[0][0]["creditorReference"], "G-0002 geprüft");
+  std::string expected = before;
+  expected.replace(expected.find("\"G-0002\""), 8, "\"G-0002 geprüft\"");
+  EXPECT_EQ(Listing("task"), expected);
+  EXPECT_TRUE(s.OfficeDirs().size() == 1 && !fs::exists(s.OfficeDirs()[0] / ".~lock.tasks.xlsx#"));
+}
+
+// The same edit stored through a mounted folder: temporary file, delete of the document, rename.
+TEST_F(BridgeSaves, AMountedFolderStoresTheTasksWorkbookWithOneEditedCell) {
+  Start();
+  const std::string before = Listing("task");
+  const std::string saved = EditCell(s.Home() / "edit.xlsx", Download("tasks.xlsx"), "G-0001", "G-0001 neu");
+  ASSERT_FALSE(saved.empty());
+  EXPECT_EQ(Upload("lu123.tmp", saved), "201");
+  EXPECT_EQ(StatusOf(CurlStatus({"-o", "/dev/null", "-X", "DELETE", Url("tasks.xlsx")})), "204");
+  const RunResult r = CurlStatus({"-o", "/dev/null", "-X", "MOVE", "-H", "Destination: " + Url("tasks.xlsx"), Url("lu123.tmp")});
+  EXPECT_EQ(StatusOf(r), "201");
+  std::string expected = before;
+  expected.replace(expected.find("\"G-0001\""), 8, "\"G-0001 neu\"");
+  EXPECT_EQ(Listing("task"), expected);
+  EXPECT_EQ(Download("tasks.xlsx"), saved);
+}
+
+TEST_F(Bridge, AnEmptyResourceIsAnEmptyTableThatIsCached) {
+  ASSERT_EQ(s.Run({"account", "delete", "a0000000-0000-4000-8000-000000000001"}).status, 0);
+  platform.ClearLog();
+  Start();
+  RunResult r = CurlStatus({"-X", "PROPFIND", "-H", "Depth: 1", Url("")});
+  EXPECT_EQ(StatusOf(r), "207");
+  EXPECT_EQ(Download("accounts.json"), "[]");
+  EXPECT_EQ(Download("accounts.csv").substr(0, 3), "id;");
+  EXPECT_EQ(Download("accounts.csv").find('\n'), Download("accounts.csv").size() - 1) << "the header row alone";
+  EXPECT_EQ(Requests().size(), 4u) << "one export per resource";
+  EXPECT_EQ(StatusOf(CurlStatus({"-o", "/dev/null", "-X", "PROPFIND", "-H", "Depth: 1", Url("")})), "207");
+  EXPECT_TRUE(Requests().empty());
 }
 
 }  // namespace

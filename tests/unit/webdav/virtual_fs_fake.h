@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -26,18 +27,18 @@ struct CallMeter {
 };
 
 // One resource of the fake server.
-class FakeGateway : public ResourceGateway {
+class FakeGateway : public ResourceGateway, public std::enable_shared_from_this<FakeGateway> {
  public:
   FakeGateway(std::string base, std::shared_ptr<CallMeter> meter) : base_(std::move(base)), meter_(std::move(meter)) {}
 
-  core::Result<std::string> Export(std::string_view format) override {
+  core::Result<std::shared_ptr<const RecordSnapshot>> Fetch() override {
     Enter();
     std::function<void()> hook;
     std::optional<core::Error> failure;
     std::string revision;
     {
       std::lock_guard lock(mu_);
-      exports_.emplace_back(format);
+      ++fetches_;
       hook = onExport_;
       failure = exportError_;
       revision = revision_;
@@ -45,15 +46,16 @@ class FakeGateway : public ResourceGateway {
     if (hook) hook();
     Leave();
     if (failure) return core::Fail(*failure);
-    return core::Sprintf("%s.%s rev %s", base_, format, revision);
+    return std::shared_ptr<const RecordSnapshot>(std::make_shared<const Snapshot>(shared_from_this(), revision));
   }
 
-  core::Status Import(std::string_view bytes, std::string_view format) override {
+  core::Status Import(std::string_view bytes, std::string_view format, std::string_view seen) override {
     Enter();
     std::optional<core::Error> failure;
     {
       std::lock_guard lock(mu_);
       imports_.emplace_back(std::string(bytes), std::string(format));
+      seens_.emplace_back(seen);
       failure = importError_;
     }
     Leave();
@@ -61,7 +63,17 @@ class FakeGateway : public ResourceGateway {
     return {};
   }
 
-  // The formats of the exports so far.
+  // The number of fetches so far.
+  int Fetches() const {
+    std::lock_guard lock(mu_);
+    return fetches_;
+  }
+  // What each import was told the client had seen.
+  std::vector<std::string> Seens() const {
+    std::lock_guard lock(mu_);
+    return seens_;
+  }
+  // The formats encoded so far, one per generated file.
   std::vector<std::string> Exports() const {
     std::lock_guard lock(mu_);
     return exports_;
@@ -76,7 +88,7 @@ class FakeGateway : public ResourceGateway {
     std::lock_guard lock(mu_);
     revision_ = std::move(revision);
   }
-  // Makes exports fail with `err` (or succeed again without one).
+  // Makes fetches fail with `err` (or succeed again without one).
   void SetExportError(std::optional<core::Error> err) {
     std::lock_guard lock(mu_);
     exportError_ = std::move(err);
@@ -86,13 +98,37 @@ class FakeGateway : public ResourceGateway {
     std::lock_guard lock(mu_);
     importError_ = std::move(err);
   }
-  // Runs `hook` inside every export, while the call is in flight.
+  // Makes the encoding of `format` fail with `err` (or succeed again without one).
+  void SetEncodeError(std::string format, std::optional<core::Error> err) {
+    std::lock_guard lock(mu_);
+    encodeErrors_[std::move(format)] = std::move(err);
+  }
+  // Runs `hook` inside every fetch, while the call is in flight.
   void OnExport(std::function<void()> hook) {
     std::lock_guard lock(mu_);
     onExport_ = std::move(hook);
   }
 
  private:
+  // One fetch's records: content that names the file and the revision fetched.
+  class Snapshot : public RecordSnapshot {
+   public:
+    Snapshot(std::shared_ptr<FakeGateway> owner, std::string revision)
+        : owner_(std::move(owner)), revision_(std::move(revision)) {}
+    core::Result<std::string> Encode(std::string_view format) const override {
+      std::lock_guard lock(owner_->mu_);
+      owner_->exports_.emplace_back(format);
+      if (auto err = owner_->encodeErrors_.find(std::string(format)); err != owner_->encodeErrors_.end() && err->second) {
+        return core::Fail(*err->second);
+      }
+      return core::Sprintf("%s.%s rev %s", owner_->base_, format, revision_);
+    }
+
+   private:
+    const std::shared_ptr<FakeGateway> owner_;
+    const std::string revision_;
+  };
+
   void Enter() {
     std::lock_guard lock(meter_->mu);
     meter_->maxInFlight = std::max(meter_->maxInFlight, ++meter_->inFlight);
@@ -105,6 +141,9 @@ class FakeGateway : public ResourceGateway {
   const std::string base_;
   mutable std::mutex mu_;
   std::vector<std::string> exports_;
+  int fetches_ = 0;
+  std::vector<std::string> seens_;
+  std::map<std::string, std::optional<core::Error>> encodeErrors_;
   std::vector<std::pair<std::string, std::string>> imports_;
   std::string revision_ = "1";
   std::optional<core::Error> exportError_;

@@ -148,6 +148,7 @@ TEST_F(VirtualFSTest, RootListingHoldsTheSixteenNamesAndUsesTheCache) {
                                              "tasks.xlsx", "tasks.json", "tasks.yaml", "tasks.csv"}));
   EXPECT_EQ(TotalExports(), 16u);
   EXPECT_EQ(Fake("accounts").Exports(), (std::vector<std::string>{"xlsx", "json", "yaml", "csv"}));
+  for (std::string_view base : kBases) EXPECT_EQ(Fake(base).Fetches(), 1) << base << ": its four files share one fetch";
 
   Advance(10);
   ASSERT_TRUE((*root)->Readdir(0));
@@ -222,19 +223,37 @@ TEST_F(VirtualFSTest, EntityTagAndTimeChangeOnlyWithTheContent) {
   EXPECT_EQ(changed->ModTime, core::Time::Unix(seconds_.load(), 0));
 }
 
-TEST_F(VirtualFSTest, AFailedGenerationKeepsThePreviousContent) {
+TEST_F(VirtualFSTest, AFailedGenerationKeepsThePreviousContentAndIsRememberedBriefly) {
   auto fs = Make();
   ASSERT_EQ(*ReadFile(*fs, "tasks.csv"), "tasks.csv rev 1");
-  Fake("tasks").SetExportError(core::NewError("failed to convert tasks to CSV: data is empty"));
+  Fake("tasks").SetExportError(core::NewError("failed to export tasks from server: 500"));
   Advance(11);
   EXPECT_EQ(*ReadFile(*fs, "tasks.csv"), "tasks.csv rev 1");
-  EXPECT_NE(Log().find("[virtualfs] error generating tasks.csv: failed to convert tasks to CSV: data is empty\n"),
+  EXPECT_NE(Log().find("[virtualfs] error generating tasks.csv: failed to export tasks from server: 500\n"),
             std::string::npos);
+  EXPECT_EQ(Fake("tasks").Fetches(), 2);
+  // Within the failure's lifetime no reader of the resource asks the server again.
+  Advance(2);
   EXPECT_EQ(*ReadFile(*fs, "tasks.csv"), "tasks.csv rev 1");
-  EXPECT_EQ(Fake("tasks").Exports().size(), 3u) << "a failure is not cached: the next access tries again";
+  EXPECT_TRUE(fs->Stat("tasks.json"));
+  EXPECT_EQ(Fake("tasks").Fetches(), 2);
+  Advance(2);
+  EXPECT_EQ(*ReadFile(*fs, "tasks.csv"), "tasks.csv rev 1");
+  EXPECT_EQ(Fake("tasks").Fetches(), 3) << "after 3 s the next access tries again";
+
+  // A format that cannot be encoded fails alone.
+  Fake("tasks").SetExportError(std::nullopt);
+  Fake("tasks").SetEncodeError("xlsx", core::NewError("failed to convert tasks to XLSX: text too long"));
+  Advance(4);
+  EXPECT_EQ(*ReadFile(*fs, "tasks.xlsx"), "");
+  EXPECT_EQ(*ReadFile(*fs, "tasks.yaml"), "tasks.yaml rev 1");
+  EXPECT_NE(Log().find("[virtualfs] error generating tasks.xlsx: failed to convert tasks to XLSX: text too long\n"),
+            std::string::npos);
+  Fake("tasks").SetEncodeError("xlsx", std::nullopt);
 
   // Before any success the file is empty.
   Fake("tasks").SetExportError(core::NewError("down"));
+  Advance(11);
   auto empty = ReadFile(*fs, "tasks.json");
   ASSERT_TRUE(empty);
   EXPECT_EQ(*empty, "");
@@ -252,7 +271,10 @@ TEST_F(VirtualFSTest, WritingAHandleAndClosingItImportsOnce) {
                      "[virtualfs] partners.yaml updated (10 bytes)\n"),
             std::string::npos)
       << log;
-  // The written bytes do not become the content: the next read exports afresh.
+  // The saved file shows the saved bytes while they count as current, then the server's records.
+  EXPECT_EQ(*ReadFile(*fs, "partners.yaml"), "- name: x\n");
+  EXPECT_TRUE(Fake("partners").Exports().empty());
+  Advance(11);
   EXPECT_EQ(*ReadFile(*fs, "partners.yaml"), "partners.yaml rev 1");
 }
 
@@ -329,11 +351,11 @@ TEST_F(VirtualFSTest, MkdirAndRemovingOtherNamesAreRefused) {
   for (std::string_view name : {"dir", "/", "accounts.json", "x.tmp"}) {
     EXPECT_TRUE(fs->Mkdir(name, 0755).error().Is(ErrPermission())) << name;
   }
-  ASSERT_TRUE(WriteFile(*fs, "~$accounts.xlsx", "owner"));
-  for (std::string_view name : {"~$accounts.xlsx", "", "nothing.txt"}) {
+  ASSERT_TRUE(WriteFile(*fs, "Book1.tmp", "bytes"));
+  for (std::string_view name : {"Book1.tmp", "", "nothing.txt"}) {
     EXPECT_TRUE(fs->RemoveAll(name).error().Is(ErrPermission())) << name;
   }
-  EXPECT_TRUE(std::filesystem::exists(fs->TempDir() + "/~$accounts.xlsx"));
+  EXPECT_TRUE(std::filesystem::exists(fs->TempDir() + "/Book1.tmp"));
   for (auto [from, to] : std::vector<std::pair<std::string, std::string>>{
            {"accounts.json", "accounts.csv"}, {"x.tmp", "y.tmp"}, {"x.tmp", "other.json"}, {"accounts.json", "x.tmp"}}) {
     EXPECT_TRUE(fs->Rename(from, to).error().Is(ErrPermission())) << from << " -> " << to;
@@ -380,11 +402,23 @@ TEST_F(VirtualFSTest, TheOfficeSaveSequenceImportsOnce) {
                      "[virtualfs] successfully imported accounts.xlsx from temp file ABC.tmp\n"),
             std::string::npos)
       << log;
-  // Listed again, exported afresh; the temporary file stays until shutdown.
+  // The import was told what the client had read before the save.
+  EXPECT_EQ(Fake("accounts").Seens(), std::vector<std::string>{"accounts.xlsx rev 1"});
+  // Listed again with the saved bytes, then exported afresh; the temporary file stays until shutdown.
   const std::size_t exports = Fake("accounts").Exports().size();
+  EXPECT_EQ(*ReadFile(*fs, "accounts.xlsx"), "workbook bytes");
+  EXPECT_EQ(Fake("accounts").Exports().size(), exports);
+  Advance(11);
   EXPECT_EQ(*ReadFile(*fs, "accounts.xlsx"), "accounts.xlsx rev 1");
   EXPECT_EQ(Fake("accounts").Exports().size(), exports + 1);
   EXPECT_TRUE(std::filesystem::exists(fs->TempDir() + "/ABC.tmp"));
+  // Office lock files can be removed; a missing one does not exist.
+  ASSERT_TRUE(fs->RemoveAll("~$accounts.xlsx"));
+  EXPECT_FALSE(std::filesystem::exists(fs->TempDir() + "/~$accounts.xlsx"));
+  EXPECT_TRUE(fs->RemoveAll("~$accounts.xlsx").error().Is(ErrNotExist()));
+  ASSERT_TRUE(WriteFile(*fs, ".~lock.accounts.xlsx#", "owner"));
+  ASSERT_TRUE(fs->RemoveAll("/.~lock.accounts.xlsx#"));
+  EXPECT_FALSE(std::filesystem::exists(fs->TempDir() + "/.~lock.accounts.xlsx#"));
 }
 
 TEST_F(VirtualFSTest, AFailedRenameImportLeavesTheFileDeleted) {
@@ -402,6 +436,13 @@ TEST_F(VirtualFSTest, AFailedRenameImportLeavesTheFileDeleted) {
   ASSERT_FALSE(missing);
   EXPECT_TRUE(missing.error().Is(ErrNotExist()));
   EXPECT_NE(Log().find("[virtualfs] error reading temp file " + fs->TempDir() + "/Gone.tmp: "), std::string::npos);
+  // A deleted file that no save follows is listed again after 30 seconds.
+  Advance(29);
+  EXPECT_TRUE(fs->Stat("accounts.xlsx").error().Is(ErrNotExist()));
+  Advance(2);
+  auto back = fs->Stat("accounts.xlsx");
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->Size, static_cast<std::int64_t>(std::string("accounts.xlsx rev 1").size()));
 }
 
 TEST_F(VirtualFSTest, TempNamesThatAreNotOnePlainNameAreRefused) {
@@ -492,6 +533,85 @@ TEST_F(VirtualFSTest, CachedFilesAreServedWhileAnExportRuns) {
   EXPECT_EQ(Fake("partners").Exports().size(), 1u);
 }
 
+TEST_F(VirtualFSTest, ASaveShowsItsBytesAndMakesTheOtherFilesOfItsResourceStale) {
+  auto fs = Make();
+  for (std::string_view format : {"xlsx", "json", "yaml", "csv"}) ASSERT_TRUE(ReadFile(*fs, "partners." + std::string(format)));
+  ASSERT_TRUE(ReadFile(*fs, "clients.json"));
+  ASSERT_EQ(Fake("partners").Fetches(), 1);
+  const auto before = fs->Stat("partners.csv");
+  Fake("partners").SetRevision("2");
+  ASSERT_TRUE(WriteFile(*fs, "partners.csv", "saved"));
+  EXPECT_EQ(Fake("partners").Seens(), std::vector<std::string>{"partners.csv rev 1"});
+
+  // A client that checks its upload finds the bytes it sent, under a new tag.
+  const auto after = fs->Stat("partners.csv");
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->Size, 5);
+  EXPECT_NE(EntityTag(*after), EntityTag(*before));
+  EXPECT_EQ(*ReadFile(*fs, "partners.csv"), "saved");
+  // The resource's other files show the server's records afresh, from one fetch.
+  for (std::string_view format : {"xlsx", "json", "yaml"}) {
+    EXPECT_EQ(*ReadFile(*fs, "partners." + std::string(format)), "partners." + std::string(format) + " rev 2");
+  }
+  EXPECT_EQ(Fake("partners").Fetches(), 2);
+  EXPECT_EQ(*ReadFile(*fs, "clients.json"), "clients.json rev 1") << "other resources keep their content";
+  EXPECT_EQ(Fake("clients").Fetches(), 1);
+  // A second save compares with what the first one saved.
+  ASSERT_TRUE(WriteFile(*fs, "partners.csv", "saved again"));
+  EXPECT_EQ(Fake("partners").Seens().back(), "saved");
+}
+
+TEST_F(VirtualFSTest, ReadersOfAFailingFileShareOneCall) {
+  auto fs = Make();
+  Fake("partners").SetExportError(core::NewError("failed to export partners from server: 500"));
+  std::promise<void> entered;
+  std::atomic<bool> first{true};
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  Fake("partners").OnExport([&] {
+    if (first.exchange(false)) entered.set_value();
+    released.wait();
+  });
+  auto leader = std::async(std::launch::async, [&] { return ReadFile(*fs, "partners.json"); });
+  entered.get_future().wait();
+  std::vector<std::future<core::Result<std::string>>> readers;
+  for (std::string_view name : {"partners.json", "partners.csv", "partners.json", "partners.xlsx"}) {
+    readers.push_back(std::async(std::launch::async, [&fs, name] { return ReadFile(*fs, name); }));
+  }
+  release.set_value();
+  EXPECT_EQ(*leader.get(), "");
+  for (auto& reader : readers) EXPECT_EQ(*reader.get(), "");
+  EXPECT_EQ(Fake("partners").Fetches(), 1) << "the failure is shared and remembered";
+}
+
+TEST_F(VirtualFSTest, RequestsBeyondTheWaitingLimitAreNotHeld) {
+  VirtualFSOptions options;
+  options.MaxWaitingForServer = 1;
+  auto fs = Make(options);
+  ASSERT_EQ(*ReadFile(*fs, "accounts.json"), "accounts.json rev 1");
+  Advance(11);
+  std::promise<void> entered;
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  Fake("partners").OnExport([&] {
+    entered.set_value();
+    released.wait();
+  });
+  auto slow = std::async(std::launch::async, [&] { return ReadFile(*fs, "partners.json"); });
+  entered.get_future().wait();
+  // The expired file would wait behind the running export: it is served as it was instead.
+  EXPECT_EQ(*ReadFile(*fs, "accounts.json"), "accounts.json rev 1");
+  EXPECT_TRUE(fs->Stat("clients.csv"));
+  release.set_value();
+  EXPECT_EQ(*slow.get(), "partners.json rev 1");
+  EXPECT_EQ(Fake("accounts").Fetches(), 1);
+  EXPECT_EQ(Fake("clients").Fetches(), 0);
+  EXPECT_NE(Log().find("[virtualfs] error generating accounts.json: 1 requests already wait for the platform server\n"),
+            std::string::npos);
+  EXPECT_EQ(*ReadFile(*fs, "accounts.json"), "accounts.json rev 1");
+  EXPECT_EQ(Fake("accounts").Fetches(), 2) << "the next reader generates as usual";
+}
+
 TEST(TempFileNameTest, RecognisesOfficeTemporaryNames) {
   struct Case {
     const char* name;
@@ -569,10 +689,11 @@ TEST_F(VirtualFSHandlerTest, TheOfficeSaveSequenceImportsOnce) {
   EXPECT_EQ(moved.Status, 201) << moved.Body;
   EXPECT_EQ(Fake("accounts").Imports(), (std::vector<std::pair<std::string, std::string>>{{"workbook", "xlsx"}}));
   EXPECT_EQ(TotalImports(), 1u);
-  EXPECT_EQ(Call("DELETE", "/~$accounts.xlsx").Status, 403);
+  EXPECT_EQ(Call("DELETE", "/~$accounts.xlsx").Status, 204);
+  EXPECT_EQ(Call("DELETE", "/ABC.tmp").Status, 403);
   const Response after = Call("GET", "/accounts.xlsx");
   EXPECT_EQ(after.Status, 200);
-  EXPECT_EQ(after.Body, "accounts.xlsx rev 1");
+  EXPECT_EQ(after.Body, "workbook");
 }
 
 TEST_F(VirtualFSHandlerTest, AFailedImportAnswersWithAnErrorStatus) {
@@ -625,6 +746,35 @@ TEST_F(VirtualFSHandlerTest, OverLargeUploadsAreRefusedAndStoreNothing) {
   EXPECT_EQ(Call("PUT", "/accounts.json", {}, std::string(200, 'x')).Status, 413) << "over the body cap";
   EXPECT_EQ(Call("PUT", "/Big.tmp", {}, std::string(100, 'x')).Status, 413);
   EXPECT_FALSE(std::filesystem::exists(fs_->TempDir() + "/Big.tmp"));
+  EXPECT_EQ(TotalImports(), 0u);
+}
+
+TEST_F(VirtualFSHandlerTest, RequestsThatOnlyNameAFileMakeNoPlatformCall) {
+  EXPECT_EQ(Call("OPTIONS", "/partners.csv").Status, 200);
+  const std::string lockBody =
+      R"(<D:lockinfo xmlns:D="DAV:"><D:lockscope><D:exclusive/></D:lockscope>)"
+      R"(<D:locktype><D:write/></D:locktype></D:lockinfo>)";
+  const Response locked = Call("LOCK", "/partners.csv", {{"Timeout", "Second-60"}}, lockBody);
+  ASSERT_EQ(locked.Status, 200) << locked.Body;
+  const std::string token = HeaderOf(locked, "Lock-Token");
+  const Response put = Call("PUT", "/partners.csv", {{"If", "(" + token + ")"}}, "id;name\n");
+  EXPECT_EQ(put.Status, 204) << put.Body;
+  FileInfo saved;
+  saved.ContentHash = ContentHashOf("id;name\n");
+  EXPECT_EQ(HeaderOf(put, "ETag"), EntityTag(saved)) << "the tag of the saved bytes";
+  EXPECT_EQ(Call("UNLOCK", "/partners.csv", {{"Lock-Token", token}}).Status, 204);
+  EXPECT_EQ(Call("DELETE", "/clients.json").Status, 204);
+  EXPECT_EQ(Fake("partners").Fetches() + Fake("clients").Fetches(), 0);
+  // The saved bytes are served as they were saved.
+  EXPECT_EQ(Call("GET", "/partners.csv").Body, "id;name\n");
+  EXPECT_EQ(Fake("partners").Fetches(), 0);
+}
+
+TEST_F(VirtualFSHandlerTest, ARefusedMoveBetweenTableFilesLeavesBoth) {
+  ASSERT_EQ(Call("GET", "/accounts.csv").Status, 200);
+  EXPECT_EQ(Call("MOVE", "/accounts.json", {{"Destination", "http://localhost:8090/accounts.csv"}}).Status, 403);
+  EXPECT_EQ(Call("GET", "/accounts.csv").Status, 200);
+  EXPECT_EQ(Call("GET", "/accounts.json").Status, 200);
   EXPECT_EQ(TotalImports(), 0u);
 }
 
