@@ -44,5 +44,6 @@ function(dz_unit_tests area)
   target_link_libraries(dz_${area}_tests PRIVATE ${ARGN} GTest::gtest_main GTest::gmock)
   target_compile_definitions(dz_${area}_tests PRIVATE DZ_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")
   dz_common_headers(dz_${area}_tests test)
-  gtest_discover_tests(dz_${area}_tests DISCOVERY_MODE PRE_TEST)
+  # Parameterised cases are named by their name generators, not by a dump of their parameters.
+  gtest_discover_tests(dz_${area}_tests DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES NO_PRETTY_TYPES)
 endfunction()
