@@ -7,12 +7,17 @@ set(DZ_COMMON_HEADERS <string> <string_view> <vector> <map> <optional> <expected
 file(WRITE ${PROJECT_BINARY_DIR}/generated/pch_anchor.cpp "// Builds the shared precompiled headers.\n")
 add_library(dz_pch_library OBJECT ${PROJECT_BINARY_DIR}/generated/pch_anchor.cpp)
 target_link_libraries(dz_pch_library PRIVATE Threads::Threads nlohmann_json::nlohmann_json)
-target_precompile_headers(dz_pch_library PRIVATE ${DZ_COMMON_HEADERS})
+if(NOT DZ_NO_PCH)
+  target_precompile_headers(dz_pch_library PRIVATE ${DZ_COMMON_HEADERS})
+endif()
 
 # dz_common_headers(<target> <kind>): <target> reuses the precompiled headers of <kind>
 # (library or test).
+# With DZ_NO_PCH every source is compiled on its own, which shows a missing include.
 function(dz_common_headers target kind)
-  target_precompile_headers(${target} REUSE_FROM dz_pch_${kind})
+  if(NOT DZ_NO_PCH)
+    target_precompile_headers(${target} REUSE_FROM dz_pch_${kind})
+  endif()
 endfunction()
 
 # dz_area(<target> <folder> PUBLIC <deps...> [PRIVATE <deps...>]): one static library per source
@@ -44,5 +49,6 @@ function(dz_unit_tests area)
   target_link_libraries(dz_${area}_tests PRIVATE ${ARGN} GTest::gtest_main GTest::gmock)
   target_compile_definitions(dz_${area}_tests PRIVATE DZ_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")
   dz_common_headers(dz_${area}_tests test)
-  gtest_discover_tests(dz_${area}_tests DISCOVERY_MODE PRE_TEST)
+  # Parameterised cases are named by their name generators, not by a dump of their parameters.
+  gtest_discover_tests(dz_${area}_tests DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES NO_PRETTY_TYPES)
 endfunction()

@@ -11,18 +11,19 @@
 
 namespace {
 
-// Start-up steps 1 to 8, in their fixed order; steps 1 and 2 take their options out of `args`.
+// The start-up steps, in their fixed order: logging and the catalogue take their options out of
+// `args`, then the build facts, the catalogue files and the configuration.
 void StartUp(std::vector<std::string>& args) {
   using namespace dz;
   core::StartLogging(args);
   core::StartCatalogue(args);
   core::StartBuildInfo();
-  // Step 4: the record I/O tables (column-header aliases, template functions) are built on first
-  // use, read-only afterwards, so a command that reads no records does not pay for them.
+  // The record I/O tables (column-header aliases, template functions) and the model's tables
+  // (relations, rights cache, database tables, export presets) are function-local statics built
+  // on first use and read-only afterwards, so a command that needs none of them pays nothing.
   core::LoadConnectorCatalogue();
-  // Step 6, the model's package tables, goes here.
   core::LoadClientCatalogue();
-  // Step 8: without a user configuration folder nothing can run.
+  // Without a user configuration folder nothing can run.
   if (auto st = client::InitConfig(); !st) {
     core::console::Errorf("%s", st.error().Text());
     core::Exit(1);
@@ -35,7 +36,7 @@ int main(int argc, char** argv) {
   using namespace dz;
   std::vector<std::string> args(argv, argv + argc);
   StartUp(args);
-  // Step 9: the command tree, translated in the language start-up settled on.
+  // The command tree, translated in the language start-up settled on.
   cli::BuildCommandTree();
   const std::vector<std::string> words(args.begin() + 1, args.end());
   core::Status status;

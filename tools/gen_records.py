@@ -204,14 +204,58 @@ def write(path, text):
         print("wrote", path)
 
 
+# The generated files follow the repository's .clang-format: lines of at most COLUMNS characters,
+# comments wrapped at word boundaries, continued calls indented by four, sorted include blocks.
+COLUMNS = 120
+
+
+def comment(indent, text):
+    """The comment `text` as lines of `indent` + "// ", wrapped at word boundaries."""
+    lines, line = [], ""
+    for word in text.split(" "):
+        candidate = f"{line} {word}" if line else word
+        if line and len(indent) + 3 + len(candidate) > COLUMNS:
+            lines.append(line)
+            line = word
+        else:
+            line = candidate
+    lines.append(line)
+    return "".join(f"{indent}// {text}\n" for text in lines)
+
+
+def call_line(indent, call, argument, end):
+    """`call(argument)end` on one line, or with the argument on a continuation line when too long.
+    The chain's first call follows "  b" and its argument is indented by seven; the calls after it
+    stand on lines of their own and their arguments are indented by four more."""
+    line = f"{indent}{call}({argument}){end}"
+    if len(line) <= COLUMNS:
+        return line
+    continuation = 7 if indent.endswith("b") else len(indent) + 4
+    return f"{indent}{call}(\n{' ' * continuation}{argument}){end}"
+
+
+def packed_line(start, items, end):
+    """`start` and the comma-separated items, continued under the first item when a line is full."""
+    lines, line = [], start
+    for i, item in enumerate(items):
+        text = item + ("," if i < len(items) - 1 else end)
+        if line != start and len(line) + 1 + len(text) > COLUMNS:
+            lines.append(line)
+            line = " " * len(start) + text
+        else:
+            line += ("" if line == start else " ") + text
+    lines.append(line)
+    return "".join(line + "\n" for line in lines)
+
+
 def header_text(header):
     out = [GENERATED, "#pragma once\n\n"]
-    previous = None
+    groups = []
     for inc in header.includes:
-        if previous is not None and previous[0] != inc[0]:
-            out.append("\n")
-        out.append(f"#include {inc}\n")
-        previous = inc
+        if not groups or groups[-1][0][0] != inc[0]:
+            groups.append([])
+        groups[-1].append(inc)
+    out.append("\n".join("".join(f"#include {inc}\n" for inc in sorted(group)) for group in groups))
     out.append("\n")
     namespaces = {}
     for ns, typ in header.forwards:
@@ -219,17 +263,17 @@ def header_text(header):
     for ns, types in namespaces.items():
         out.append(f"namespace {ns} {{\n")
         out += [f"struct {t};\n" for t in types]
-        out.append("}\n")
+        out.append(f"}}  // namespace {ns}\n")
     if namespaces:
         out.append("\n")
     out.append(f"namespace {header.ns} {{\n")
     for rec in header.records:
-        out.append(f"\n// {rec.doc}\nstruct {rec.name} {{\n")
+        out.append(f"\n{comment('', rec.doc)}struct {rec.name} {{\n")
         for item in rec.items:
             if isinstance(item, Part):
                 out.append(f"  // Embedded part.\n  {item.ptype} {item.member};\n")
             else:
-                out.append(f"  // {item.comment}\n  {item.ctype} {item.member};\n")
+                out.append(f"{comment('  ', item.comment)}  {item.ctype} {item.member};\n")
         if rec.methods:
             out.append("\n")
             out += [f"  {m}\n" for m in rec.methods]
@@ -241,18 +285,23 @@ def header_text(header):
 
 def describe_text(header, rec):
     out = [GENERATED, f'#include "{header.path[len("src/"):]}"\n\n', f"DZ_DESCRIBE_RECORD({header.ns}, {rec.name}) {{\n",
-           f"  using R = {header.ns}::{rec.name};\n", "  b"]
-    lines = []
+           f"  using R = {header.ns}::{rec.name};\n"]
+    calls = []
     if rec.format_name:
-        lines.append(f".name({cxx_string(rec.format_name)})")
+        calls.append(("name", cxx_string(rec.format_name)))
     for item in rec.items:
         if isinstance(item, Part):
-            lines.append(f'.part<&R::{item.member}>(R"({item.tag})")')
+            calls.append((f"part<&R::{item.member}>", f'R"({item.tag})"'))
         elif item.member != item.name:
-            lines.append(f'.renamedField<&R::{item.member}>({cxx_string(item.name)}, R"({item.tag})")')
+            calls.append((f"renamedField<&R::{item.member}>", f'{cxx_string(item.name)}, R"({item.tag})"'))
         else:
-            lines.append(f'.field<&R::{item.member}>(R"({item.tag})")')
-    out.append("\n   ".join(lines) + ";\n}\n")
+            calls.append((f"field<&R::{item.member}>", f'R"({item.tag})"'))
+    lines = []
+    for i, (call, argument) in enumerate(calls):
+        indent = "  b" if i == 0 else "      "
+        end = ";" if i == len(calls) - 1 else ""
+        lines.append(call_line(indent, "." + call, argument, end))
+    out.append("\n".join(lines) + "\n}\n")
     return "".join(out)
 
 
@@ -262,8 +311,9 @@ def result_table_text(rows):
            "  using K = VQRResultKind;\n  using E = VQRErgebnis;\n",
            "  static const std::vector<VQRResultField> table{\n"]
     for field, kind, service, key, _ in rows:
-        out.append(f"      {{{cxx_string(service)}, {cxx_string(field)}, {cxx_string(key)}, K::{RESULT_ENUM[kind]}, "
-                   f"&E::{ascii_name(field)}}},\n")
+        items = [cxx_string(service), cxx_string(field), cxx_string(key), f"K::{RESULT_ENUM[kind]}",
+                 f"&E::{ascii_name(field)}"]
+        out.append(packed_line("      {", items, "},"))
     out.append("  };\n  return table;\n}\n\n}  // namespace dz::model::vqr\n")
     return "".join(out)
 

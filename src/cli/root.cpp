@@ -43,10 +43,8 @@ void BuildCommandTree() {
   Command& root = RootCmd();
   root.Short = core::i18n::T("main_short");
   root.Long = core::i18n::T("main_long");
-  // The virtual file table of serve is filled here once serve exists.
-
   // The top-level commands, in attach order; where two commands share an alias, the one
-  // attached first wins. Slots that other modules fill are marked by comments.
+  // attached first wins.
   AddBearerCommand(root);
   AddConfigCommand(root);
   AddHealthCommand(root);

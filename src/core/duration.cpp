@@ -47,7 +47,7 @@ std::string FormatDuration(std::chrono::nanoseconds d) {
   } else {
     std::string seconds = "s";
     u = AppendFraction(seconds, u, 9);
-    seconds.insert(0, std::to_string(u % 60));
+    seconds = std::to_string(u % 60) + seconds;
     u /= 60;
     out = seconds;
     if (u > 0) {

@@ -41,12 +41,20 @@ class Error {
   std::shared_ptr<const State> state_;
 };
 
-// A value or the error that prevented it.
+// A value or the error that prevented it. It must not be dropped unread: a call whose result is
+// ignored is a compile warning.
 template <class T>
-using Result = std::expected<T, Error>;
+class [[nodiscard]] Result : public std::expected<T, Error> {
+ public:
+  using std::expected<T, Error>::expected;
+  // An empty value (a success for Result<void>).
+  constexpr Result() = default;
+  // Takes over a plain expected, for example the outcome of and_then or transform.
+  constexpr Result(std::expected<T, Error> other) : std::expected<T, Error>(std::move(other)) {}
+};
 
 // The outcome of an operation that gives no value.
-using Status = std::expected<void, Error>;
+using Status = Result<void>;
 
 // Shorthand for returning an error from a function that gives Result/Status.
 inline std::unexpected<Error> Fail(Error err) { return std::unexpected<Error>(std::move(err)); }

@@ -382,7 +382,8 @@ void FormatFloat(std::string& out, double v, int bits, char verb, const Directiv
   } else if (std::isinf(v)) {
     num = v < 0 ? "-Inf" : "+Inf";
   } else {
-    num = (std::signbit(v) ? "-" : "+") + FormatFloatText(std::fabs(v), bits, verb, prec);
+    num.push_back(std::signbit(v) ? '-' : '+');
+    num += FormatFloatText(std::fabs(v), bits, verb, prec);
   }
   if (dir.space && num[0] == '+' && !dir.plus) num[0] = ' ';
   if (num[1] == 'I' || num[1] == 'N') {

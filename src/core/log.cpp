@@ -51,7 +51,8 @@ std::string_view LevelName(int level) {
 
 std::string Format(std::string_view format, std::string_view name, int level, std::span<const Arg> args) {
   const std::string message = format.empty() ? SprintArgs(args) : SprintfArgs(format, args);
-  const std::string indent = "\n" + std::string(RuneCount(name) + 12, ' ');
+  std::string indent(RuneCount(name) + 13, ' ');
+  indent[0] = '\n';
   std::string line = LevelString(level, true);
   line += " [";
   line += name;

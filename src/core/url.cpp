@@ -58,8 +58,9 @@ Result<UrlAuthority> ParseAuthority(std::string_view text, std::string_view whol
     host = text.substr(0, colon);
     port = text.substr(colon + 1);
   }
-  for (char c : port)
-    if (!IsAsciiDigit(c)) return Fail(Errorf("parse %q: invalid port %q after host", whole, ":" + std::string(port)));
+  for (char c : port) {
+    if (!IsAsciiDigit(c)) return Fail(Errorf("parse %q: invalid port %q after host", whole, std::string(":").append(port)));
+  }
   if (!host.starts_with('[')) {
     for (char c : host)
       if (!IsUnreserved(c) && !IsSubDelim(c) && c != '%')

@@ -54,7 +54,7 @@ constexpr std::array<std::string_view, 10> kKnownTagKeys = {"json", "yaml", "xml
 // The problems of one record's own description (not of the records it refers to).
 void CheckRecord(const TypeInfo& t, std::vector<std::string>& problems) {
   const auto report = [&](std::string text) { problems.push_back(t.name + ": " + std::move(text)); };
-  if (t.name.empty()) problems.push_back("a record type has no name");
+  if (t.name.empty()) problems.emplace_back("a record type has no name");
   for (const std::string& p : t.descriptionProblems) report(p);
   for (const Member& m : t.members) {
     for (std::string_view key : m.tag.Keys()) {

@@ -159,7 +159,7 @@ FileInfo VirtualFS::InfoLocked(const VirtualFile& file) const {
 
 FileInfo VirtualFS::RootInfo() const {
   FileInfo info;
-  info.Name = "/";
+  info.Name.push_back('/');
   info.IsDir = true;
   info.Mode = 0755;
   // The folder's entries never change, so its time is the time it was made.

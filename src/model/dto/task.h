@@ -20,7 +20,7 @@
 
 namespace dz::model {
 struct Assignment;
-}
+}  // namespace dz::model
 
 namespace dz::model::dto {
 
@@ -34,7 +34,8 @@ struct Task {
   std::optional<core::Time> Einstelldatum;
   // From the assignment: ConfirmationDate.
   std::optional<core::Time> Bestaetigungsdatum;
-  // From the assignment: the due date: the loaded assignment type's due date computed from ConfirmationDate when the type is loaded and the date is set, else absent.
+  // From the assignment: the due date: the loaded assignment type's due date computed from ConfirmationDate when the
+  // type is loaded and the date is set, else absent.
   std::optional<core::Time> Bearbeitungsende;
   // From the assignment: ReturnDate.
   std::optional<core::Time> Rueckgabedatum;

@@ -4,13 +4,13 @@
 DZ_DESCRIBE_RECORD(dz::model::vqr, VQR1) {
   using R = dz::model::vqr::VQR1;
   b.part<&R::key>(R"(json:",inline" yaml:",inline")")
-   .field<&R::REF>(R"(json:"ref" yaml:"ref" csv:"ref" xlsx:"ref" human:"assignmentRef")")
-   .part<&R::internal>(R"(json:",inline" yaml:",inline")")
-   .part<&R::beauftragung>(R"(json:",inline" yaml:",inline")")
-   .part<&R::forderung>(R"(json:",inline" yaml:",inline")")
-   .part<&R::aktendaten>(R"(json:",inline" yaml:",inline")")
-   .part<&R::kontoEinspeisender>(R"(json:",inline" yaml:",inline")")
-   .part<&R::glaubigerdaten>(R"(json:",inline" yaml:",inline")")
-   .part<&R::schuldnerdaten>(R"(json:",inline" yaml:",inline")")
-   .part<&R::leistungen>(R"(json:",inline" yaml:",inline")");
+      .field<&R::REF>(R"(json:"ref" yaml:"ref" csv:"ref" xlsx:"ref" human:"assignmentRef")")
+      .part<&R::internal>(R"(json:",inline" yaml:",inline")")
+      .part<&R::beauftragung>(R"(json:",inline" yaml:",inline")")
+      .part<&R::forderung>(R"(json:",inline" yaml:",inline")")
+      .part<&R::aktendaten>(R"(json:",inline" yaml:",inline")")
+      .part<&R::kontoEinspeisender>(R"(json:",inline" yaml:",inline")")
+      .part<&R::glaubigerdaten>(R"(json:",inline" yaml:",inline")")
+      .part<&R::schuldnerdaten>(R"(json:",inline" yaml:",inline")")
+      .part<&R::leistungen>(R"(json:",inline" yaml:",inline")");
 }

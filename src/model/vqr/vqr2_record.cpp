@@ -4,8 +4,8 @@
 DZ_DESCRIBE_RECORD(dz::model::vqr, VQR2) {
   using R = dz::model::vqr::VQR2;
   b.part<&R::key>(R"(json:",inline" yaml:",inline")")
-   .field<&R::ClientID>(R"(json:"clientId" yaml:"clientId" csv:"clientId" xlsx:"ClientId")")
-   .field<&R::PartnerID>(R"(json:"partnerId" yaml:"partnerId")")
-   .part<&R::auftrag>(R"(json:",inline" yaml:",inline")")
-   .part<&R::ergebnis>(R"(json:",inline" yaml:",inline")");
+      .field<&R::ClientID>(R"(json:"clientId" yaml:"clientId" csv:"clientId" xlsx:"ClientId")")
+      .field<&R::PartnerID>(R"(json:"partnerId" yaml:"partnerId")")
+      .part<&R::auftrag>(R"(json:",inline" yaml:",inline")")
+      .part<&R::ergebnis>(R"(json:",inline" yaml:",inline")");
 }

@@ -4,15 +4,15 @@
 DZ_DESCRIBE_RECORD(dz::model::vqr, VQR3) {
   using R = dz::model::vqr::VQR3;
   b.part<&R::dto>(R"()")
-   .part<&R::key>(R"(json:",inline" yaml:",inline")")
-   .part<&R::daten>(R"(json:",inline" yaml:",inline")")
-   .part<&R::auftrag>(R"(json:",inline" yaml:",inline")")
-   .part<&R::beauftragung>(R"(json:",inline" yaml:",inline")")
-   .part<&R::forderung>(R"(json:",inline" yaml:",inline")")
-   .part<&R::aktendaten>(R"(json:",inline" yaml:",inline")")
-   .part<&R::kontoEinspeisender>(R"(json:",inline" yaml:",inline")")
-   .part<&R::glaubigerdaten>(R"(json:",inline" yaml:",inline")")
-   .part<&R::schuldnerdaten>(R"(json:",inline" yaml:",inline")")
-   .part<&R::leistungen>(R"(json:",inline" yaml:",inline")")
-   .part<&R::ergebnis>(R"(json:",inline" yaml:",inline")");
+      .part<&R::key>(R"(json:",inline" yaml:",inline")")
+      .part<&R::daten>(R"(json:",inline" yaml:",inline")")
+      .part<&R::auftrag>(R"(json:",inline" yaml:",inline")")
+      .part<&R::beauftragung>(R"(json:",inline" yaml:",inline")")
+      .part<&R::forderung>(R"(json:",inline" yaml:",inline")")
+      .part<&R::aktendaten>(R"(json:",inline" yaml:",inline")")
+      .part<&R::kontoEinspeisender>(R"(json:",inline" yaml:",inline")")
+      .part<&R::glaubigerdaten>(R"(json:",inline" yaml:",inline")")
+      .part<&R::schuldnerdaten>(R"(json:",inline" yaml:",inline")")
+      .part<&R::leistungen>(R"(json:",inline" yaml:",inline")")
+      .part<&R::ergebnis>(R"(json:",inline" yaml:",inline")");
 }

@@ -4,13 +4,19 @@
 DZ_DESCRIBE_RECORD(dz::model::vqr, VQRAktendaten) {
   using R = dz::model::vqr::VQRAktendaten;
   b.field<&R::Stadium>(R"(json:"stadium" yaml:"stadium" csv:"Stadium")")
-   .field<&R::Telefon>(R"(json:"telefon" yaml:"telefon" csv:"Telefon")")
-   .field<&R::AktenzeichenEinspeisender>(R"(json:"aktenzeichenEinspeisender" yaml:"aktenzeichenEinspeisender" csv:"AktenzeichenEinspeisender" human:"AZ Einspeisender" mandatory:"Aktenzeichen Einspeisender")")
-   .field<&R::Bemerkung>(R"(json:"bemerkung" yaml:"bemerkung" csv:"Bemerkung")")
-   .field<&R::Vergleichsgrenze>(R"(json:"vergleichsgrenze" yaml:"vergleichsgrenze" csv:"Vergleichsgrenze")")
-   .field<&R::Ratenzahlungsgrenze>(R"(json:"ratenzahlungsgrenze" yaml:"ratenzahlungsgrenze" csv:"Ratenzahlungsgrenze")")
-   .field<&R::AktenzeichenDesGlaeubigers>(R"(json:"aktenzeichenDesGlaeubigers" yaml:"aktenzeichenDesGlaeubigers" csv:"AktenzeichenDesGlaeubigers" human:"AZ Gläubiger" mandatory:"AktenzeichenDesGlaeubigers")")
-   .field<&R::BezeichnungRatenzahlungsvereinbarung>(R"(json:"bezeichnungRatenzahlungsvereinbarung" yaml:"bezeichnungRatenzahlungsvereinbarung" csv:"BezeichnungRatenzahlungsvereinbarung" mandatory:"BezeichnungRatenzahlungsvereinbarung")")
-   .field<&R::GebuehrRatenzahlungsvereinbarung>(R"(json:"gebuehrRatenzahlungsvereinbarung" yaml:"gebuehrRatenzahlungsvereinbarung" csv:"GebuehrRatenzahlungsvereinbarung" mandatory:"GebuehrRatenzahlungsvereinbarung")")
-   .field<&R::MwStGegenueberDemSchuldnerAusweisen>(R"(json:"mwStGegenueberDemSchuldnerAusweisen" yaml:"mwStGegenueberDemSchuldnerAusweisen" csv:"MwStGegenueberDemSchuldnerAusweisen")");
+      .field<&R::Telefon>(R"(json:"telefon" yaml:"telefon" csv:"Telefon")")
+      .field<&R::AktenzeichenEinspeisender>(
+          R"(json:"aktenzeichenEinspeisender" yaml:"aktenzeichenEinspeisender" csv:"AktenzeichenEinspeisender" human:"AZ Einspeisender" mandatory:"Aktenzeichen Einspeisender")")
+      .field<&R::Bemerkung>(R"(json:"bemerkung" yaml:"bemerkung" csv:"Bemerkung")")
+      .field<&R::Vergleichsgrenze>(R"(json:"vergleichsgrenze" yaml:"vergleichsgrenze" csv:"Vergleichsgrenze")")
+      .field<&R::Ratenzahlungsgrenze>(
+          R"(json:"ratenzahlungsgrenze" yaml:"ratenzahlungsgrenze" csv:"Ratenzahlungsgrenze")")
+      .field<&R::AktenzeichenDesGlaeubigers>(
+          R"(json:"aktenzeichenDesGlaeubigers" yaml:"aktenzeichenDesGlaeubigers" csv:"AktenzeichenDesGlaeubigers" human:"AZ Gläubiger" mandatory:"AktenzeichenDesGlaeubigers")")
+      .field<&R::BezeichnungRatenzahlungsvereinbarung>(
+          R"(json:"bezeichnungRatenzahlungsvereinbarung" yaml:"bezeichnungRatenzahlungsvereinbarung" csv:"BezeichnungRatenzahlungsvereinbarung" mandatory:"BezeichnungRatenzahlungsvereinbarung")")
+      .field<&R::GebuehrRatenzahlungsvereinbarung>(
+          R"(json:"gebuehrRatenzahlungsvereinbarung" yaml:"gebuehrRatenzahlungsvereinbarung" csv:"GebuehrRatenzahlungsvereinbarung" mandatory:"GebuehrRatenzahlungsvereinbarung")")
+      .field<&R::MwStGegenueberDemSchuldnerAusweisen>(
+          R"(json:"mwStGegenueberDemSchuldnerAusweisen" yaml:"mwStGegenueberDemSchuldnerAusweisen" csv:"MwStGegenueberDemSchuldnerAusweisen")");
 }

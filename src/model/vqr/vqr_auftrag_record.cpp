@@ -4,5 +4,6 @@
 DZ_DESCRIBE_RECORD(dz::model::vqr, VQRAuftrag) {
   using R = dz::model::vqr::VQRAuftrag;
   b.field<&R::Auftrag>(R"(json:"auftrag" yaml:"auftrag" csv:"ZEWT-Auftrag" human:"auftrag" mandatory:"ZEWT-Auftrag")")
-   .field<&R::Auftragsstatus>(R"(json:"auftragsstatus" yaml:"auftragsstatus" csv:"Auftragsstatus" human:"auftragsstatus" mandatory:"Auftragsstatus")");
+      .field<&R::Auftragsstatus>(
+          R"(json:"auftragsstatus" yaml:"auftragsstatus" csv:"Auftragsstatus" human:"auftragsstatus" mandatory:"Auftragsstatus")");
 }

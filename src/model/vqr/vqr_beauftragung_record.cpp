@@ -3,6 +3,8 @@
 
 DZ_DESCRIBE_RECORD(dz::model::vqr, VQRBeauftragung) {
   using R = dz::model::vqr::VQRBeauftragung;
-  b.field<&R::Auftraggeber>(R"(json:"auftraggeber" yaml:"auftraggeber" csv:"Auftraggeber" human:"Auftraggeber" mandatory:"Auftraggeber")")
-   .field<&R::Auftragsart>(R"(json:"auftragsart" yaml:"auftragsart" csv:"Auftragsart" human:"Auftragsart" mandatory:"Auftragsart")");
+  b.field<&R::Auftraggeber>(
+       R"(json:"auftraggeber" yaml:"auftraggeber" csv:"Auftraggeber" human:"Auftraggeber" mandatory:"Auftraggeber")")
+      .field<&R::Auftragsart>(
+          R"(json:"auftragsart" yaml:"auftragsart" csv:"Auftragsart" human:"Auftragsart" mandatory:"Auftragsart")");
 }

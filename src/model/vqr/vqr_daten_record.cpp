@@ -4,14 +4,15 @@
 DZ_DESCRIBE_RECORD(dz::model::vqr, VQRDaten) {
   using R = dz::model::vqr::VQRDaten;
   b.field<&R::Lupdate>(R"(json:"lupdate" yaml:"lupdate" csv:"lupdate")")
-   .field<&R::EinspeisenderNr>(R"(json:"einspeisender_nr" yaml:"einspeisender_nr" csv:"EinspeisenderNr")")
-   .field<&R::Einspeisender>(R"(json:"einspeisender" yaml:"einspeisender" csv:"Einspeisender")")
-   .field<&R::AusfuehrenderNr>(R"(json:"ausfuehrender_nr" yaml:"ausfuehrender_nr" csv:"AusfuehrenderNr")")
-   .field<&R::Ausfuehrender>(R"(json:"ausfuehrender" yaml:"ausfuehrender" csv:"Ausfuehrender")")
-   .field<&R::Einstelldatum>(R"(json:"einstelldatum" yaml:"einstelldatum" csv:"Einstelldatum")")
-   .field<&R::Bestaetigungsdatum>(R"(json:"bestaetigungsdatum" yaml:"bestaetigungsdatum" csv:"Bestätigungsdatum")")
-   .field<&R::Bearbeitungsende>(R"(json:"bearbeitungsende" yaml:"bearbeitungsende" csv:"Bearbeitungsende")")
-   .field<&R::Rueckgabedatum>(R"(json:"rueckgabedatum" yaml:"rueckgabedatum" csv:"Rückgabedatum")")
-   .field<&R::Rechnungsdatum>(R"(json:"rechnungsdatum" yaml:"rechnungsdatum" csv:"Rechnungsdatum")")
-   .field<&R::Fertigstellungsdatum>(R"(json:"fertigstellungsdatum" yaml:"fertigstellungsdatum" csv:"Fertigstellungsdatum")");
+      .field<&R::EinspeisenderNr>(R"(json:"einspeisender_nr" yaml:"einspeisender_nr" csv:"EinspeisenderNr")")
+      .field<&R::Einspeisender>(R"(json:"einspeisender" yaml:"einspeisender" csv:"Einspeisender")")
+      .field<&R::AusfuehrenderNr>(R"(json:"ausfuehrender_nr" yaml:"ausfuehrender_nr" csv:"AusfuehrenderNr")")
+      .field<&R::Ausfuehrender>(R"(json:"ausfuehrender" yaml:"ausfuehrender" csv:"Ausfuehrender")")
+      .field<&R::Einstelldatum>(R"(json:"einstelldatum" yaml:"einstelldatum" csv:"Einstelldatum")")
+      .field<&R::Bestaetigungsdatum>(R"(json:"bestaetigungsdatum" yaml:"bestaetigungsdatum" csv:"Bestätigungsdatum")")
+      .field<&R::Bearbeitungsende>(R"(json:"bearbeitungsende" yaml:"bearbeitungsende" csv:"Bearbeitungsende")")
+      .field<&R::Rueckgabedatum>(R"(json:"rueckgabedatum" yaml:"rueckgabedatum" csv:"Rückgabedatum")")
+      .field<&R::Rechnungsdatum>(R"(json:"rechnungsdatum" yaml:"rechnungsdatum" csv:"Rechnungsdatum")")
+      .field<&R::Fertigstellungsdatum>(
+          R"(json:"fertigstellungsdatum" yaml:"fertigstellungsdatum" csv:"Fertigstellungsdatum")");
 }

@@ -15,7 +15,7 @@
 
 namespace dz::model {
 struct AssignmentService;
-}
+}  // namespace dz::model
 
 namespace dz::model::vqr {
 

@@ -3,11 +3,14 @@
 
 DZ_DESCRIBE_RECORD(dz::model::vqr, VQRForderung) {
   using R = dz::model::vqr::VQRForderung;
-  b.field<&R::Hauptforderung>(R"(json:"hauptforderung" yaml:"hauptforderung" csv:"Hauptforderung" mandatory:"Hauptforderung")")
-   .field<&R::Kosten>(R"(json:"kosten" yaml:"kosten" csv:"Kosten" mandatory:"Kosten")")
-   .field<&R::Zinsen>(R"(json:"zinsen" yaml:"zinsen" csv:"Zinsen" mandatory:"Zinsen")")
-   .field<&R::Zahlungen>(R"(json:"zahlungen" yaml:"zahlungen" csv:"Zahlungen" mandatory:"Zahlungen")")
-   .field<&R::Gesamtforderung>(R"(json:"gesamtforderung" yaml:"gesamtforderung" csv:"Gesamtforderung" mandatory:"Gesamtforderung")")
-   .field<&R::Tageszinsen>(R"(json:"tageszinsen" yaml:"tageszinsen" csv:"Tageszinsen" mandatory:"Tageszinsen")")
-   .field<&R::Forderungsbegruendung>(R"(json:"forderungsbegruendung" yaml:"forderungsbegruendung" csv:"Forderungsbegründung")");
+  b.field<&R::Hauptforderung>(
+       R"(json:"hauptforderung" yaml:"hauptforderung" csv:"Hauptforderung" mandatory:"Hauptforderung")")
+      .field<&R::Kosten>(R"(json:"kosten" yaml:"kosten" csv:"Kosten" mandatory:"Kosten")")
+      .field<&R::Zinsen>(R"(json:"zinsen" yaml:"zinsen" csv:"Zinsen" mandatory:"Zinsen")")
+      .field<&R::Zahlungen>(R"(json:"zahlungen" yaml:"zahlungen" csv:"Zahlungen" mandatory:"Zahlungen")")
+      .field<&R::Gesamtforderung>(
+          R"(json:"gesamtforderung" yaml:"gesamtforderung" csv:"Gesamtforderung" mandatory:"Gesamtforderung")")
+      .field<&R::Tageszinsen>(R"(json:"tageszinsen" yaml:"tageszinsen" csv:"Tageszinsen" mandatory:"Tageszinsen")")
+      .field<&R::Forderungsbegruendung>(
+          R"(json:"forderungsbegruendung" yaml:"forderungsbegruendung" csv:"Forderungsbegründung")");
 }

@@ -4,11 +4,14 @@
 DZ_DESCRIBE_RECORD(dz::model::vqr, VQRGlaubigerdaten) {
   using R = dz::model::vqr::VQRGlaubigerdaten;
   b.field<&R::GVorname>(R"(json:"gVorname" yaml:"gVorname" csv:"gVorname")")
-   .field<&R::GName1>(R"(json:"gName1" yaml:"gName1" csv:"gName1" mandatory:"Gläubiger Name")")
-   .field<&R::GName2>(R"(json:"gName2" yaml:"gName2" csv:"gName2")")
-   .field<&R::GPLZ>(R"(json:"gPLZ" yaml:"gPLZ" csv:"gPLZ" mandatory:"Gläubiger PLZ")")
-   .field<&R::GOrt>(R"(json:"gOrt" yaml:"gOrt" csv:"gOrt" mandatory:"Gläubiger Ort")")
-   .field<&R::GUrsprungsglaeubiger>(R"(json:"gUrsprungsglaeubiger" yaml:"gUrsprungsglaeubiger" csv:"gUrsprungsglaeubiger")")
-   .field<&R::GSepaMandateReference>(R"(json:"gSepaMandateReference" yaml:"gSepaMandateReference" csv:"gSepaMandateReference")")
-   .field<&R::GSepaClientIdentificationNumber>(R"(json:"gSepaClientIdentificationNumber" yaml:"gSepaClientIdentificationNumber" csv:"gSepaClientIdentificationNumber")");
+      .field<&R::GName1>(R"(json:"gName1" yaml:"gName1" csv:"gName1" mandatory:"Gläubiger Name")")
+      .field<&R::GName2>(R"(json:"gName2" yaml:"gName2" csv:"gName2")")
+      .field<&R::GPLZ>(R"(json:"gPLZ" yaml:"gPLZ" csv:"gPLZ" mandatory:"Gläubiger PLZ")")
+      .field<&R::GOrt>(R"(json:"gOrt" yaml:"gOrt" csv:"gOrt" mandatory:"Gläubiger Ort")")
+      .field<&R::GUrsprungsglaeubiger>(
+          R"(json:"gUrsprungsglaeubiger" yaml:"gUrsprungsglaeubiger" csv:"gUrsprungsglaeubiger")")
+      .field<&R::GSepaMandateReference>(
+          R"(json:"gSepaMandateReference" yaml:"gSepaMandateReference" csv:"gSepaMandateReference")")
+      .field<&R::GSepaClientIdentificationNumber>(
+          R"(json:"gSepaClientIdentificationNumber" yaml:"gSepaClientIdentificationNumber" csv:"gSepaClientIdentificationNumber")");
 }

@@ -4,10 +4,10 @@
 DZ_DESCRIBE_RECORD(dz::model::vqr, VQRInternal) {
   using R = dz::model::vqr::VQRInternal;
   b.field<&R::ClientID>(R"(json:"clientId" yaml:"clientId" csv:"clientId" xlsx:"clientId")")
-   .field<&R::PartnerID>(R"(json:"partnerId" yaml:"partnerId" csv:"partnerId" xlsx:"partnerId")")
-   .field<&R::PartnerREF>(R"(json:"partnerRef" yaml:"partnerRef" csv:"partnerRef" xlsx:"partnerRef")")
-   .field<&R::CreditorID>(R"(json:"creditorId" yaml:"creditorId" csv:"creditorId" xlsx:"creditorId")")
-   .field<&R::CreditorREF>(R"(json:"creditorRef" yaml:"creditorRef" csv:"creditorRef" xlsx:"creditorRef")")
-   .field<&R::DebtorID>(R"(json:"debtorId" yaml:"debtorId" csv:"debtorId" xlsx:"debtorId")")
-   .field<&R::DebtorREF>(R"(json:"debtorRef" yaml:"debtorRef" csv:"debtorRef" xlsx:"debtorRef")");
+      .field<&R::PartnerID>(R"(json:"partnerId" yaml:"partnerId" csv:"partnerId" xlsx:"partnerId")")
+      .field<&R::PartnerREF>(R"(json:"partnerRef" yaml:"partnerRef" csv:"partnerRef" xlsx:"partnerRef")")
+      .field<&R::CreditorID>(R"(json:"creditorId" yaml:"creditorId" csv:"creditorId" xlsx:"creditorId")")
+      .field<&R::CreditorREF>(R"(json:"creditorRef" yaml:"creditorRef" csv:"creditorRef" xlsx:"creditorRef")")
+      .field<&R::DebtorID>(R"(json:"debtorId" yaml:"debtorId" csv:"debtorId" xlsx:"debtorId")")
+      .field<&R::DebtorREF>(R"(json:"debtorRef" yaml:"debtorRef" csv:"debtorRef" xlsx:"debtorRef")");
 }

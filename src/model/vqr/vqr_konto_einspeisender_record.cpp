@@ -4,7 +4,8 @@
 DZ_DESCRIBE_RECORD(dz::model::vqr, VQRKontoEinspeisender) {
   using R = dz::model::vqr::VQRKontoEinspeisender;
   b.field<&R::EBank>(R"(json:"eBank" yaml:"eBank" csv:"eBank")")
-   .field<&R::EKontoinhaber>(R"(json:"eKontoinhaber" yaml:"eKontoinhaber" csv:"eKontoinhaber" mandatory:"eKontoinhaber")")
-   .field<&R::EBIC>(R"(json:"eBIC" yaml:"eBIC" csv:"eBIC" mandatory:"eBIC")")
-   .field<&R::EIBAN>(R"(json:"eIBAN" yaml:"eIBAN" csv:"eIBAN" mandatory:"eIBAN")");
+      .field<&R::EKontoinhaber>(
+          R"(json:"eKontoinhaber" yaml:"eKontoinhaber" csv:"eKontoinhaber" mandatory:"eKontoinhaber")")
+      .field<&R::EBIC>(R"(json:"eBIC" yaml:"eBIC" csv:"eBIC" mandatory:"eBIC")")
+      .field<&R::EIBAN>(R"(json:"eIBAN" yaml:"eIBAN" csv:"eIBAN" mandatory:"eIBAN")");
 }

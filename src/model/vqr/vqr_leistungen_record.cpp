@@ -4,17 +4,17 @@
 DZ_DESCRIBE_RECORD(dz::model::vqr, VQRLeistungen) {
   using R = dz::model::vqr::VQRLeistungen;
   b.field<&R::Lda320>(R"(json:"da320" yaml:"da320" csv:"da320")")
-   .field<&R::Lls321>(R"(json:"ls321" yaml:"ls321" csv:"ls321")")
-   .field<&R::Lrvaa>(R"(json:"rvaa" yaml:"rvaa" csv:"rvaa")")
-   .field<&R::Lrvab>(R"(json:"rvab" yaml:"rvab" csv:"rvab")")
-   .field<&R::Lrvak>(R"(json:"rvak" yaml:"rvak" csv:"rvak")")
-   .field<&R::Lrvar>(R"(json:"rvar" yaml:"rvar" csv:"rvar")")
-   .field<&R::Lrvav>(R"(json:"rvav" yaml:"rvav" csv:"rvav")")
-   .field<&R::Lrset>(R"(json:"rset" yaml:"rset" csv:"rset")")
-   .field<&R::Lrsee>(R"(json:"rsee" yaml:"rsee" csv:"rsee")")
-   .field<&R::Lrses>(R"(json:"rses" yaml:"rses" csv:"rses")")
-   .field<&R::Lrsei>(R"(json:"rsei" yaml:"rsei" csv:"rsei")")
-   .field<&R::Lbbfs>(R"(json:"bbfs" yaml:"bbfs" csv:"bbfs")")
-   .field<&R::Lvna>(R"(json:"vna" yaml:"vna" csv:"vna")")
-   .field<&R::L3adp>(R"(json:"3adp" yaml:"3adp" csv:"3adp")");
+      .field<&R::Lls321>(R"(json:"ls321" yaml:"ls321" csv:"ls321")")
+      .field<&R::Lrvaa>(R"(json:"rvaa" yaml:"rvaa" csv:"rvaa")")
+      .field<&R::Lrvab>(R"(json:"rvab" yaml:"rvab" csv:"rvab")")
+      .field<&R::Lrvak>(R"(json:"rvak" yaml:"rvak" csv:"rvak")")
+      .field<&R::Lrvar>(R"(json:"rvar" yaml:"rvar" csv:"rvar")")
+      .field<&R::Lrvav>(R"(json:"rvav" yaml:"rvav" csv:"rvav")")
+      .field<&R::Lrset>(R"(json:"rset" yaml:"rset" csv:"rset")")
+      .field<&R::Lrsee>(R"(json:"rsee" yaml:"rsee" csv:"rsee")")
+      .field<&R::Lrses>(R"(json:"rses" yaml:"rses" csv:"rses")")
+      .field<&R::Lrsei>(R"(json:"rsei" yaml:"rsei" csv:"rsei")")
+      .field<&R::Lbbfs>(R"(json:"bbfs" yaml:"bbfs" csv:"bbfs")")
+      .field<&R::Lvna>(R"(json:"vna" yaml:"vna" csv:"vna")")
+      .field<&R::L3adp>(R"(json:"3adp" yaml:"3adp" csv:"3adp")");
 }

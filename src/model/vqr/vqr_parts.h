@@ -11,8 +11,8 @@
 #include "core/types/date_de.h"
 #include "core/types/iban.h"
 #include "core/types/uuid.h"
-#include "recordio/type_info.h"
 #include "recordio/list.h"
+#include "recordio/type_info.h"
 #include "recordio/validation.h"
 
 namespace dz::model {
@@ -22,7 +22,7 @@ struct AssignmentService;
 struct Bank;
 struct Creditor;
 struct Debtor;
-}
+}  // namespace dz::model
 
 namespace dz::model::vqr {
 

@@ -12,7 +12,7 @@
 
 namespace dz::model {
 struct Assignment;
-}
+}  // namespace dz::model
 
 namespace dz::model::vqr {
 

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <string>
+#include <string_view>
 
 #include "core/types/byte_text.h"
 #include "core/types/json_object.h"
@@ -46,6 +48,33 @@ struct FloatCase {
   double want;
 };
 
+// A test name for a cell text: letters and digits stay, the separators a number may carry are
+// spelled out ("1,5" gives "1Comma5") and any other byte becomes its hex code, so that every
+// text gives its own name for --gtest_filter.
+std::string NameOfText(std::string_view text) {
+  std::string name;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (std::isalnum(byte) != 0 && byte < 0x80) {
+      name.push_back(c);
+    } else if (c == ',') {
+      name += "Comma";
+    } else if (c == '.') {
+      name += "Point";
+    } else if (c == ' ') {
+      name += "Space";
+    } else if (c == '-') {
+      name += "Minus";
+    } else {
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      name += 'x';
+      name += kHex[byte >> 4];
+      name += kHex[byte & 15];
+    }
+  }
+  return name.empty() ? "Empty" : name;
+}
+
 class ParseFloatTest : public ::testing::TestWithParam<FloatCase> {};
 
 TEST_P(ParseFloatTest, ReadsGroupingAndDecimalSeparators) {
@@ -64,7 +93,8 @@ INSTANTIATE_TEST_SUITE_P(Cells, ParseFloatTest,
                                            // A leading group of zero is never a thousands group.
                                            FloatCase{"0.125", 0.125}, FloatCase{"0,125", 0.125},
                                            FloatCase{"-1.234", -1234}, FloatCase{"1.234.567", 1234567},
-                                           FloatCase{" 42 ", 42}, FloatCase{".5", 0.5}, FloatCase{"1e3", 1000}));
+                                           FloatCase{" 42 ", 42}, FloatCase{".5", 0.5}, FloatCase{"1e3", 1000}),
+                         [](const auto& info) { return NameOfText(info.param.text); });
 
 TEST(ParseFloatCellTest, Failures) {
   EXPECT_EQ(parseFloat("   ", 64).error().Text(), "empty string");
@@ -146,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Members that cells do not fill are left as they are, without an error.
         CellCase{"Items", "x", "null", ""},
         CellCase{"Parent", "x", "null", ""}),
-    [](const auto& info) { return std::to_string(info.index) + "_" + info.param.member; });
+    [](const auto& info) { return std::string(info.param.member) + "_" + NameOfText(info.param.text); });
 
 // Integer members of the widths that Customer does not hold.
 struct Widths {

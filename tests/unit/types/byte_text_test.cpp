@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <type_traits>
+
 #include "core/fmt.h"
 #include "tokens.h"
 
@@ -40,7 +43,14 @@ TEST(ByteArray, TextsAndConstructors) {
 template <class T>
 class ByteListForms : public ::testing::Test {};
 using ByteLists = ::testing::Types<ByteArray, Challenge>;
-TYPED_TEST_SUITE(ByteListForms, ByteLists);
+// Names each typed case after its type.
+struct ByteListName {
+  template <class T>
+  static std::string GetName(int) {
+    return std::is_same_v<T, ByteArray> ? "ByteArray" : "Challenge";
+  }
+};
+TYPED_TEST_SUITE(ByteListForms, ByteLists, ByteListName);
 
 TYPED_TEST(ByteListForms, JSONIsBase64AndNullForNeverSet) {
   using Traits = ValueTraits<TypeParam>;

@@ -66,7 +66,7 @@ TEST(OfficeTempDir, CleanupFailureIsAWarning) {
   std::ofstream(dir / "locked" / "f") << "x";
   std::filesystem::permissions(dir / "locked", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
   const std::string out = recordio::testing::CaptureStdout([&] { RemoveOfficeTempDir(dir); });
-  EXPECT_TRUE(out.starts_with("[virtualfs] warning: could not cleanup temp dir " + dir.string() + " ")) << out;
+  EXPECT_TRUE(out.starts_with("[virtualfs] warning: could not cleanup temp dir " + dir.string() + ": ")) << out;
   std::filesystem::permissions(dir / "locked", std::filesystem::perms::owner_all);
   std::filesystem::remove_all(dir);
 }
