@@ -105,7 +105,7 @@ TEST_F(SignInTest, ARefusedRegistrationStoresNothing) {
       {"malformed reply", [&] { Fault("/auth/cli/register", 200, "{\"challenge\":"); }, std::string(platform::kDemoToken),
        "JSON Unmarshal: "},
   };
-  SetServerUrl(platform_->Url());  // the file now exists; a refused registration must leave it as it is
+  EXPECT_TRUE(SetServerUrl(platform_->Url()));  // the file now exists; a refused registration must leave it as it is
   const std::string before = ConfigFileText();
   ASSERT_FALSE(before.empty());
   for (const auto& tc : cases) {
@@ -165,14 +165,14 @@ TEST_F(SignInTest, LoginNeedsARegistration) {
   auto st = Login();
   ASSERT_FALSE(st);
   EXPECT_EQ(st.error().Text(), "parsing registrationID: invalid UUID length: 0");
-  SetRegistrationId("00000000-0000-0000-0000-000000000000");
+  EXPECT_TRUE(SetRegistrationId("00000000-0000-0000-0000-000000000000"));
   EXPECT_EQ(Login().error().Text(), "registrationID not set");
   EXPECT_TRUE(Log().empty());
 }
 
 TEST_F(SignInTest, AnUnreadablePrivateKeyStopsBeforeTheSecondStep) {
   ASSERT_TRUE(Register(platform::kDemoToken));
-  SetPrivateKey("not base64!");
+  EXPECT_TRUE(SetPrivateKey("not base64!"));
   auto st = Login();
   ASSERT_FALSE(st);
   EXPECT_TRUE(st.error().Text().starts_with("base64: ")) << st.error().Text();
@@ -245,7 +245,7 @@ TEST_F(SignInTest, LogoutEndsTheSession) {
   EXPECT_EQ(HeaderOf(out[0], "Content-Length"), "0");
   EXPECT_EQ(HeaderOf(out[0], "Accept-Language"), "en");
   // The server forgot the session: a second logout with the same token is refused there.
-  SetSessionId(session);
+  EXPECT_TRUE(SetSessionId(session));
   EXPECT_EQ(Logout().error().Text(), "HTTP POST: http error 401: unauthorized");
   EXPECT_EQ(GetSessionId(), session);
 }
@@ -268,7 +268,7 @@ TEST_F(SignInTest, WithoutASessionNothingIsSent) {
 }
 
 TEST_F(SignInTest, TheNoSessionAnswerIsInTheConfiguredLanguage) {
-  SetLanguage("de");
+  EXPECT_TRUE(SetLanguage("de"));
   auto res = FetchAuthorized("/x", "GET", std::nullopt, 5s);
   ASSERT_TRUE(res.has_value());
   EXPECT_EQ(res->Message, core::i18n::Tl("de", "session_not_available"));
@@ -276,7 +276,7 @@ TEST_F(SignInTest, TheNoSessionAnswerIsInTheConfiguredLanguage) {
 }
 
 TEST_F(SignInTest, AuthorizedRequestsCarryBearerAndDeviceHeaders) {
-  SetSessionId("s3cr3t");
+  EXPECT_TRUE(SetSessionId("s3cr3t"));
   auto res = FetchAuthorized("/health", "GET", FetchOptions{HeaderMap{{"Accept", "application/json"}}, std::nullopt}, 5s);
   ASSERT_TRUE(res.has_value()) << res.error().Text();
   const auto log = Log();

@@ -278,17 +278,17 @@ TEST_F(ConfigTest, FreshInstallationUsesTheDefaultServerAndWritesNothing) {
 
 TEST_F(ConfigTest, ServerContextsKeepTheirOwnSignInData) {
   InitConfigIn(dir_);
-  SetServerUrl("http://localhost:8080");
+  EXPECT_TRUE(SetServerUrl("http://localhost:8080"));
   EXPECT_EQ(GetContext(), "ahpk");
-  SetSessionId("s1");
-  SetAccountName("admin");
-  SetServerUrl("http://localhost:8080/");
+  EXPECT_TRUE(SetSessionId("s1"));
+  EXPECT_TRUE(SetAccountName("admin"));
+  EXPECT_TRUE(SetServerUrl("http://localhost:8080/"));
   EXPECT_NE(GetContext(), "ahpk");
   EXPECT_EQ(GetSessionId(), "");
-  SetServerUrl("http://localhost:8080");
+  EXPECT_TRUE(SetServerUrl("http://localhost:8080"));
   EXPECT_EQ(GetSessionId(), "s1");
   EXPECT_EQ(GetAccountName(), "admin");
-  DeleteSessionId();
+  EXPECT_TRUE(DeleteSessionId());
   EXPECT_EQ(GetSessionId(), "");
 
   auto file = ParseConfigYaml(ReadFile());
@@ -316,22 +316,22 @@ TEST_F(ConfigTest, TwoUrlsWithTheSameNameShareOneContext) {
     }
   }
   InitConfigIn(dir_);
-  SetServerUrl(first);
-  SetRegistrationId("reg-1");
-  SetServerUrl(second);
+  EXPECT_TRUE(SetServerUrl(first));
+  EXPECT_TRUE(SetRegistrationId("reg-1"));
+  EXPECT_TRUE(SetServerUrl(second));
   EXPECT_EQ(GetServerUrl(), second);
   EXPECT_EQ(GetRegistrationId(), "reg-1");
 }
 
 TEST_F(ConfigTest, SignInSettersAndGettersUseTheCurrentContext) {
   InitConfigIn(dir_);
-  SetServerUrl("http://localhost:8080");
-  SetRegistrationId("r");
-  SetAccountName("a");
-  SetAccountFullName("f");
-  SetPublicKey("pub");
-  SetPrivateKey("priv");
-  SetSessionId("s");
+  EXPECT_TRUE(SetServerUrl("http://localhost:8080"));
+  EXPECT_TRUE(SetRegistrationId("r"));
+  EXPECT_TRUE(SetAccountName("a"));
+  EXPECT_TRUE(SetAccountFullName("f"));
+  EXPECT_TRUE(SetPublicKey("pub"));
+  EXPECT_TRUE(SetPrivateKey("priv"));
+  EXPECT_TRUE(SetSessionId("s"));
   InitConfigIn(dir_);
   EXPECT_EQ(GetRegistrationId(), "r");
   EXPECT_EQ(GetAccountName(), "a");
@@ -379,11 +379,11 @@ TEST_F(ConfigTest, TheConfiguredLanguageBeatsTheCurrentOne) {
 
 TEST_F(ConfigTest, SetLanguageStoresOnlySupportedCodes) {
   InitConfigIn(dir_);
-  SetLanguage("xx");
-  SetLanguage("DE");
+  EXPECT_TRUE(SetLanguage("xx"));
+  EXPECT_TRUE(SetLanguage("DE"));
   EXPECT_EQ(core::i18n::DefaultLanguage(), "en");
   EXPECT_FALSE(fs::exists(dir_ / "config.yaml"));
-  SetLanguage("nl");
+  EXPECT_TRUE(SetLanguage("nl"));
   EXPECT_EQ(core::i18n::DefaultLanguage(), "nl");
   EXPECT_NE(ReadFile().find("language: \"nl\""), std::string::npos);
 }
@@ -391,7 +391,7 @@ TEST_F(ConfigTest, SetLanguageStoresOnlySupportedCodes) {
 TEST_F(ConfigTest, ClientContextCarriesDeviceSessionAndLanguage) {
   WriteFile("language: de\ndevice:\n  id: ab12\n  name: box\n");
   InitConfigIn(dir_);
-  SetSessionId("sess");
+  EXPECT_TRUE(SetSessionId("sess"));
   const ClientContext ctx = GetClientContext();
   EXPECT_EQ(ctx.Language, "de");
   EXPECT_EQ(ctx.DeviceID, "ab12");
@@ -405,7 +405,7 @@ TEST_F(ConfigTest, ClientContextCarriesDeviceSessionAndLanguage) {
 
 TEST_F(ConfigTest, ResetRemovesTheFolderAndEndsWithStatusZero) {
   InitConfigIn(dir_);
-  SetServerUrl("http://localhost:8080");
+  EXPECT_TRUE(SetServerUrl("http://localhost:8080"));
   std::ofstream(dir_ / "ahpk.partner.cache") << "cache";
   int status = -1;
   auto previous = core::SetExitHandler([&](int s) {

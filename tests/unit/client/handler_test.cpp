@@ -217,7 +217,7 @@ TEST_F(HandlerTest, DryRunAnswers) {
 }
 
 TEST_F(HandlerTest, WithoutSessionTheLocalAnswerFails) {
-  DeleteSessionId();
+  EXPECT_TRUE(DeleteSessionId());
   EXPECT_EQ(items.Create(Item{}).error().Text(), "create failed: Unauthorized (No session available)");
   EXPECT_EQ(items.GetByID("x").error().Text(), "item not found: Unauthorized (No session available)");
   EXPECT_EQ(items.List().error().Text(), "list failed: Unauthorized (No session available)");

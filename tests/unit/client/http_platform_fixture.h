@@ -38,7 +38,7 @@ class PlatformTest : public ::testing::Test {
     auto server = platform::PlatformServer::Start(0);
     ASSERT_TRUE(server.has_value()) << server.error().Text();
     platform_ = std::move(*server);
-    SetServerUrl(platform_->Url());
+    EXPECT_TRUE(SetServerUrl(platform_->Url()));
     SetDryRun(false);
   }
 

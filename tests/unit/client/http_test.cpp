@@ -42,11 +42,11 @@ TEST(MessageOf, TakesErrorThenMessageFromAJsonObject) {
 }
 
 TEST_F(FetchTest, ResolvesPathsAgainstTheServerUrl) {
-  SetServerUrl("http://127.0.0.1:9/api/v1?x=1");
+  EXPECT_TRUE(SetServerUrl("http://127.0.0.1:9/api/v1?x=1"));
   EXPECT_EQ(GetUrl("/health"), "http://127.0.0.1:9/health");
   EXPECT_EQ(GetUrl("https://elsewhere.example/p?q"), "https://elsewhere.example/p?q");
   EXPECT_EQ(GetUrl("/x/%zz").error().Text(), R"(invalid url: parse "/x/%zz": invalid URL escape "%zz")");
-  SetServerUrl("http://[::1/");
+  EXPECT_TRUE(SetServerUrl("http://[::1/"));
   EXPECT_EQ(GetUrl("/health").error().Text(), R"(invalid baseURL: parse "http://[::1/": missing ']' in host)");
 }
 
@@ -116,7 +116,7 @@ TEST_F(FetchTest, WithoutOptionsNeitherLanguageNorTypeIsSent) {
 }
 
 TEST_F(FetchTest, AnEmptyHeaderMapBringsTheConfiguredLanguage) {
-  SetLanguage("de");
+  EXPECT_TRUE(SetLanguage("de"));
   ASSERT_FALSE(FetchWithTimeout("/health", "GET", FetchOptions{HeaderMap{}, std::nullopt}, 5s).Err);
   ASSERT_FALSE(FetchWithTimeout("/health", "GET", FetchOptions{HeaderMap{{"Accept-Language", "fr"}}, std::nullopt}, 5s).Err);
   // Only an entry of exactly that name counts as the map's own language.
@@ -225,7 +225,7 @@ TEST_F(FetchTest, OnlyHttpAndHttpsAreSpoken) {
 
 TEST_F(FetchTest, AServerUrlWithoutSchemeIsATransportFailure) {
   // The server command accepts any text; a path resolved against it has no scheme to speak.
-  SetServerUrl("not a url");
+  EXPECT_TRUE(SetServerUrl("not a url"));
   const FetchResult got = FetchWithTimeout("/health", "GET", std::nullopt, 5s);
   ASSERT_TRUE(got.Response && got.Err);
   EXPECT_EQ(got.Response->Status, 0);
@@ -244,7 +244,7 @@ TEST_F(FetchTest, ARequestThatCannotBeMadeGivesNoResult) {
 }
 
 TEST_F(FetchTest, TheRequestErrorIsTranslated) {
-  SetLanguage("de");
+  EXPECT_TRUE(SetLanguage("de"));
   const std::string url = platform_->Url();
   platform_->Stop();
   const FetchResult got = FetchWithTimeout(url + "/health", "GET", std::nullopt, 5s);
@@ -335,12 +335,12 @@ TEST_F(FetchTest, AServerUrlPasswordNeverShowsInAnError) {
   const std::string url = platform_->Url();
   const std::string hostPort = url.substr(url.find("://") + 3);
   platform_->Stop();
-  SetServerUrl("http://admin:hunter2@" + hostPort);
+  EXPECT_TRUE(SetServerUrl("http://admin:hunter2@" + hostPort));
   const FetchResult refused = FetchWithTimeout("/health", "GET", std::nullopt, 5s);
   ASSERT_TRUE(refused.Err);
   EXPECT_TRUE(refused.Err->Text().starts_with("request error: GET \"http://admin:xxxxx@" + hostPort + "/health\": "))
       << refused.Err->Text();
-  SetServerUrl("http://admin:hunter2@[::1/");
+  EXPECT_TRUE(SetServerUrl("http://admin:hunter2@[::1/"));
   EXPECT_EQ(GetUrl("/health").error().Text(), R"(invalid baseURL: parse "http://admin:xxxxx@[::1/": missing ']' in host)");
   EXPECT_EQ(GetUrl("http://u:pw@h/%zz").error().Text(), R"(invalid url: parse "http://u:xxxxx@h/%zz": invalid URL escape "%zz")");
 }

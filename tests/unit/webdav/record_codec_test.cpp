@@ -30,10 +30,10 @@ TEST(RecordCodecTest, OnlyTheFileFormatsAreKnown) {
   for (const std::string format : {"xlsx", "csv", "json", "yaml"}) {
     const auto bytes = EncodeRecords(view, format, "rows");
     ASSERT_TRUE(bytes) << format << ": " << bytes.error().Text();
-    if (format == "csv") EXPECT_EQ(*bytes, recordio::ToCSV(view).value()) << "no byte-order mark";
-    if (format == "json") EXPECT_EQ(*bytes, recordio::ToJSON(view).value());
-    if (format == "yaml") EXPECT_EQ(*bytes, recordio::ToYAML(view).value());
-    if (format == "xlsx") EXPECT_TRUE(bytes->starts_with("PK"));
+    if (format == "csv") { EXPECT_EQ(*bytes, recordio::ToCSV(view).value()) << "no byte-order mark"; }
+    if (format == "json") { EXPECT_EQ(*bytes, recordio::ToJSON(view).value()); }
+    if (format == "yaml") { EXPECT_EQ(*bytes, recordio::ToYAML(view).value()); }
+    if (format == "xlsx") { EXPECT_TRUE(bytes->starts_with("PK")); }
     std::vector<Row> read;
     testing::internal::CaptureStderr();
     const core::Status decoded = DecodeRecords(recordio::MutableView(read), *bytes, format);
