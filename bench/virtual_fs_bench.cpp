@@ -97,7 +97,7 @@ std::shared_ptr<const std::vector<T>> Records(std::size_t count, F object) {
 }
 
 std::string Uuid(std::size_t n, char kind) {
-  char text[40];
+  char text[64];
   std::snprintf(text, sizeof text, "%c0000000-0000-4000-8000-%012zu", kind, n);
   return text;
 }
@@ -186,7 +186,7 @@ bool ColdListingsAndASave(std::size_t partners) {
   });
   const auto taskRecords = Records<dto::Task>(partners / 2, [](std::size_t n) {
     return R"({"id":")" + Uuid(n, '7') + R"(","creditorReference":"G-)" + std::to_string(n) +
-           R"(","einstelldatum":1700000000123,"partnerId":")" + Uuid(n, 'b') + R"(","results":{"a":1}})";
+           R"(","einstelldatum":1700000000123,"partnerId":")" + Uuid(n, 'b') + R"(","results":{"vqr":{"a":1}}})";
   });
   ResourceGateways gateways;
   gateways["accounts"] = MemoryGateway("accounts", std::make_shared<const std::vector<dto::Account>>(), calls);
@@ -224,20 +224,28 @@ bool ColdListingsAndASave(std::size_t partners) {
   ok = ok && cachedCalls == 0;
   std::sort(coldMs.begin(), coldMs.end());
 
-  // A save of the partners CSV with one changed cell.
+  // Saves of the partners CSV with one changed cell, alternating with decoding and validating it.
   const Response csv = handler.Serve(MakeRequest("GET", "/partners.csv"));
-  std::string saved = csv.Body;
-  saved.replace(saved.find("Firma 7 GmbH"), 12, "Firma 7 GmbX");
-  const int callsBeforeSave = calls.load();
-  const auto putStart = std::chrono::steady_clock::now();
-  const Response put = handler.Serve(MakeRequest("PUT", "/partners.csv", saved));
-  const double putMs = Millis(std::chrono::steady_clock::now() - putStart);
-  const int saveCalls = calls.load() - callsBeforeSave;
-  const auto readStart = std::chrono::steady_clock::now();
-  std::vector<dto::Partner> read;
-  (void)DecodeRecords(dz::recordio::MutableView(read), saved, "csv");
-  (void)dz::recordio::ValidateAllIfPossible("en", read);
-  const double readMs = Millis(std::chrono::steady_clock::now() - readStart);
+  std::vector<double> putMs, readMs;
+  int putStatus = 0, saveCalls = 0;
+  std::size_t rows = 0;
+  for (int round = 0; round < 5; ++round) {
+    std::string saved = csv.Body;
+    saved.replace(saved.find("Firma 7 GmbH"), 12, "Firma 7 GmbX" + std::to_string(round));
+    const int callsBeforeSave = calls.load();
+    const auto putStart = std::chrono::steady_clock::now();
+    putStatus = handler.Serve(MakeRequest("PUT", "/partners.csv", saved)).Status;
+    putMs.push_back(Millis(std::chrono::steady_clock::now() - putStart));
+    saveCalls = calls.load() - callsBeforeSave;
+    const auto readStart = std::chrono::steady_clock::now();
+    std::vector<dto::Partner> read;
+    (void)DecodeRecords(dz::recordio::MutableView(read), saved, "csv");
+    (void)dz::recordio::ValidateAllIfPossible("en", read);
+    readMs.push_back(Millis(std::chrono::steady_clock::now() - readStart));
+    rows = read.size();
+  }
+  std::sort(putMs.begin(), putMs.end());
+  std::sort(readMs.begin(), readMs.end());
   fs->RemoveTempDir();
 
   std::fprintf(stderr, "cold: %zu partners, %zu clients, %zu tasks, no accounts\n", partnerRecords->size(),
@@ -249,9 +257,9 @@ bool ColdListingsAndASave(std::size_t partners) {
                cached.median, cachedCalls);
   std::fprintf(stderr, "cold: resident memory before %.0f MiB; after cold listings 1, 5, 10, 15: %.0f, %.0f, %.0f, %.0f MiB\n",
                before, resident[0], resident[4], resident[9], resident[14]);
-  std::fprintf(stderr, "save: PUT of partners.csv (%zu rows, one cell changed): %d, %.1f ms, %d server calls; "
-               "decoding and validating the file alone: %.1f ms (%.2fx)\n",
-               read.size(), put.Status, putMs, saveCalls, readMs, putMs / readMs);
+  std::fprintf(stderr, "save: PUT of partners.csv (%zu rows, one cell changed): %d, median %.1f ms, %d server calls; "
+               "decoding and validating the file alone: median %.1f ms (%.2fx)\n",
+               rows, putStatus, putMs[2], saveCalls, readMs[2], putMs[2] / readMs[2]);
   return ok;
 }
 

@@ -53,6 +53,11 @@ class GatewayFor : public ResourceGateway {
   // See ResourceGateway. Only records that the save changes are sent, validated first, so that
   // records the server would never get are told apart from a failure of the server.
   core::Status Import(std::string_view bytes, std::string_view format, std::string_view seen) override {
+    // The file as the client got it changes nothing.
+    if (!seen.empty() && bytes == seen) {
+      core::console::Printf("[virtualfs] nothing to import: the saved %s are those on the server\n", plural_);
+      return {};
+    }
     std::vector<T> records;
     if (auto decoded = DecodeRecords(recordio::MutableView(records), bytes, format); !decoded) {
       return core::Fail(AsConflict(decoded.error()));

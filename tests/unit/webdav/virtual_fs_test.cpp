@@ -67,6 +67,33 @@ class VirtualFSTest : public testing::Test {
 
   void Advance(int seconds) { seconds_ += seconds; }
 
+  // Holds the fetches of a fake resource inside the call until it is opened.
+  class FetchGate {
+   public:
+    // Called inside each fetch: notes the first one and waits for the gate to open.
+    void Pass() {
+      if (!entered_.exchange(true)) started_.set_value();
+      opened_.wait();
+    }
+    // Waits until the first fetch is inside.
+    void WaitUntilEntered() { started_.get_future().wait(); }
+    // Lets every fetch go on.
+    void Open() { release_.set_value(); }
+
+   private:
+    std::atomic<bool> entered_{false};
+    std::promise<void> started_;
+    std::promise<void> release_;
+    std::shared_future<void> opened_ = release_.get_future().share();
+  };
+
+  // A gate that the fetches of `base` pass through from now on.
+  std::shared_ptr<FetchGate> HoldFetches(std::string_view base) {
+    auto gate = std::make_shared<FetchGate>();
+    Fake(base).OnExport([gate] { gate->Pass(); });
+    return gate;
+  }
+
   FakeGateway& Fake(std::string_view base) { return *fakes_.at(std::string(base)); }
 
   std::size_t TotalExports() {
@@ -511,21 +538,15 @@ TEST_F(VirtualFSTest, ServerCallsRunOneAtATime) {
 TEST_F(VirtualFSTest, CachedFilesAreServedWhileAnExportRuns) {
   auto fs = Make();
   ASSERT_TRUE(ReadFile(*fs, "accounts.json"));
-  std::promise<void> entered;
-  std::promise<void> release;
-  std::shared_future<void> released = release.get_future().share();
-  Fake("partners").OnExport([&] {
-    entered.set_value();
-    released.wait();
-  });
+  auto gate = HoldFetches("partners");
   auto slow = std::async(std::launch::async, [&] { return ReadFile(*fs, "partners.json"); });
-  entered.get_future().wait();
+  gate->WaitUntilEntered();
   // The export of partners.json holds the server lock; a cached file needs no server call.
   auto fast = std::async(std::launch::async, [&] { return ReadFile(*fs, "accounts.json"); });
   const bool servedMeanwhile = fast.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
   // A second read of the stale file waits for the running export and then uses its result.
   auto again = std::async(std::launch::async, [&] { return ReadFile(*fs, "partners.json"); });
-  release.set_value();
+  gate->Open();
   EXPECT_TRUE(servedMeanwhile);
   EXPECT_EQ(*fast.get(), "accounts.json rev 1");
   EXPECT_EQ(*slow.get(), "partners.json rev 1");
@@ -564,21 +585,14 @@ TEST_F(VirtualFSTest, ASaveShowsItsBytesAndMakesTheOtherFilesOfItsResourceStale)
 TEST_F(VirtualFSTest, ReadersOfAFailingFileShareOneCall) {
   auto fs = Make();
   Fake("partners").SetExportError(core::NewError("failed to export partners from server: 500"));
-  std::promise<void> entered;
-  std::atomic<bool> first{true};
-  std::promise<void> release;
-  std::shared_future<void> released = release.get_future().share();
-  Fake("partners").OnExport([&] {
-    if (first.exchange(false)) entered.set_value();
-    released.wait();
-  });
+  auto gate = HoldFetches("partners");
   auto leader = std::async(std::launch::async, [&] { return ReadFile(*fs, "partners.json"); });
-  entered.get_future().wait();
+  gate->WaitUntilEntered();
   std::vector<std::future<core::Result<std::string>>> readers;
   for (std::string_view name : {"partners.json", "partners.csv", "partners.json", "partners.xlsx"}) {
     readers.push_back(std::async(std::launch::async, [&fs, name] { return ReadFile(*fs, name); }));
   }
-  release.set_value();
+  gate->Open();
   EXPECT_EQ(*leader.get(), "");
   for (auto& reader : readers) EXPECT_EQ(*reader.get(), "");
   EXPECT_EQ(Fake("partners").Fetches(), 1) << "the failure is shared and remembered";
@@ -590,19 +604,13 @@ TEST_F(VirtualFSTest, RequestsBeyondTheWaitingLimitAreNotHeld) {
   auto fs = Make(options);
   ASSERT_EQ(*ReadFile(*fs, "accounts.json"), "accounts.json rev 1");
   Advance(11);
-  std::promise<void> entered;
-  std::promise<void> release;
-  std::shared_future<void> released = release.get_future().share();
-  Fake("partners").OnExport([&] {
-    entered.set_value();
-    released.wait();
-  });
+  auto gate = HoldFetches("partners");
   auto slow = std::async(std::launch::async, [&] { return ReadFile(*fs, "partners.json"); });
-  entered.get_future().wait();
+  gate->WaitUntilEntered();
   // The expired file would wait behind the running export: it is served as it was instead.
   EXPECT_EQ(*ReadFile(*fs, "accounts.json"), "accounts.json rev 1");
   EXPECT_TRUE(fs->Stat("clients.csv"));
-  release.set_value();
+  gate->Open();
   EXPECT_EQ(*slow.get(), "partners.json rev 1");
   EXPECT_EQ(Fake("accounts").Fetches(), 1);
   EXPECT_EQ(Fake("clients").Fetches(), 0);
