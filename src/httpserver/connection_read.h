@@ -3,6 +3,8 @@
 // Internal to the HTTP server library: the reading half of ConnectionOn, kept apart so the plain and
 // the TLS stream each compile their halves in separate sources.
 
+#include <algorithm>
+
 #include "httpserver/connection_on.h"
 
 namespace dz::httpserver::detail {
@@ -47,6 +49,13 @@ void ConnectionOn<Stream>::OnHeader(error_code ec) {
   busy_ = true;
   Tcp().expires_never();
   const auto& req = parser_->get();
+  if (req.method() != http::verb::put) {
+    const std::size_t limit = std::min(shared_->options.MaxOtherBodyBytes, shared_->options.MaxBodyBytes);
+    if (const auto length = parser_->content_length(); length && *length > limit) {
+      return Refuse(413, "request body too large");
+    }
+    parser_->body_limit(limit);  // a chunked body is measured as it arrives
+  }
   if (core::EqualFoldAscii(View(req[http::field::expect]), "100-continue")) {
     auto cont = std::make_shared<http::response<http::empty_body>>(http::status::continue_, req.version());
     http::async_write(stream_, *cont, [self = Self(), cont](error_code wec, std::size_t) {

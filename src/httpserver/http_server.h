@@ -69,6 +69,9 @@ struct HttpServerOptions {
   std::chrono::milliseconds HeaderReadTimeout{5000};
   // Largest request body accepted; larger ones are answered with 413.
   std::size_t MaxBodyBytes = 64u << 20;
+  // Largest body of a request other than PUT (the one method that uploads files); larger ones are
+  // answered with 413 before they are read.
+  std::size_t MaxOtherBodyBytes = 64u << 20;
   // Number of requests handled at the same time.
   std::size_t HandlerThreads = 16;
   // Serve HTTPS with this identity when set, plain HTTP otherwise.

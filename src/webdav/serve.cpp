@@ -11,6 +11,7 @@
 #include "core/fmt.h"
 #include "webdav/access_filter.h"
 #include "webdav/bridge.h"
+#include "webdav/handler.h"
 #include "webdav/request_log.h"
 #include "webdav/tls_identity.h"
 
@@ -155,6 +156,8 @@ core::Status RunServe(const ServeOptions& options) {
   settings.Port = static_cast<std::uint16_t>(options.Port);
   settings.HeaderReadTimeout = kHeaderReadTimeout;
   settings.MaxBodyBytes = bridge.MaxBodyBytes;
+  // Every other method's body is a small XML document: refused before it is read.
+  settings.MaxOtherBodyBytes = HandlerOptions{}.MaxXmlBodyBytes;
   if (!options.Http) {
     auto identity = LoadTlsIdentity(options);
     if (!identity) return core::Fail(identity.error());

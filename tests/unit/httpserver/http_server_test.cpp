@@ -201,6 +201,35 @@ TEST(HttpServer, RefusesBodiesOverTheLimit) {
   EXPECT_FALSE(called);
 }
 
+TEST(HttpServer, RefusesLargeBodiesOfOtherMethodsThanPutBeforeReadingThem) {
+  HttpServerOptions options;
+  options.MaxBodyBytes = 100;
+  options.MaxOtherBodyBytes = 10;
+  std::atomic<int> calls = 0;
+  auto server = StartServer([&](const HttpRequest&) {
+    ++calls;
+    return Text(200, "taken");
+  }, options);
+  struct Case {
+    std::string request;
+    std::string status;
+  };
+  const std::vector<Case> cases = {
+      {"PROPFIND / HTTP/1.1\r\nHost: h\r\nContent-Length: 11\r\n\r\n01234567890", "413"},
+      {"PROPPATCH / HTTP/1.1\r\nHost: h\r\nExpect: 100-continue\r\nContent-Length: 11\r\n\r\n", "413"},
+      {"LOCK / HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\n6\r\n012345\r\n6\r\n012345\r\n0\r\n\r\n", "413"},
+      {"PROPFIND / HTTP/1.1\r\nHost: h\r\nConnection: close\r\nContent-Length: 10\r\n\r\n0123456789", "200"},
+      {"PUT /f HTTP/1.1\r\nHost: h\r\nConnection: close\r\nContent-Length: 11\r\n\r\n01234567890", "200"},
+  };
+  for (const auto& c : cases) {
+    RawConnection conn(server->Port());
+    conn.Send(c.request);
+    const std::string reply = conn.ReadAll();
+    EXPECT_TRUE(reply.starts_with("HTTP/1.1 " + c.status + " ")) << c.request << "\n" << reply;
+  }
+  EXPECT_EQ(calls, 2);
+}
+
 TEST(HttpServer, AnswersExpectContinueBeforeReadingTheBody) {
   std::promise<std::string> body;
   auto bodyFuture = body.get_future();
