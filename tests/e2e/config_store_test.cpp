@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "harness.h"
+#include "platform_process.h"
 
 namespace dz::e2e {
 namespace {
@@ -229,6 +230,28 @@ TEST(ConfigStore, ConcurrentCommandsLoseNoUpdate) {
     EXPECT_TRUE(found) << url;
   }
   EXPECT_EQ(config["contexts"]["ahpk"]["url"].as<std::string>(), "http://localhost:8080");
+}
+
+// A registration (its token can be used once) racing a loop of language changes keeps both: the keys, the registration and
+// the names, and the language last set; a login afterwards works.
+TEST(ConfigStore, ARegistrationRacingOtherCommandsIsKept) {
+  PlatformProcess platform;
+  Sandbox s;
+  ASSERT_EQ(s.Run({"server", platform.Url()}).status, 0);
+  std::thread languages([&] {
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(s.Run({"language", i % 2 == 0 ? "de" : "en"}).status, 0);
+  });
+  const RunResult registration = s.Run({"register", "demo-token"});
+  EXPECT_EQ(registration.status, 0) << registration.out << registration.err;
+  languages.join();
+  const YAML::Node config = LoadConfig(s);
+  const YAML::Node auth = config["contexts"][config["context"].as<std::string>()]["auth"];
+  EXPECT_EQ(auth["registrationid"].as<std::string>("").size(), 36u);
+  EXPECT_EQ(auth["publickey"].as<std::string>("").size(), 124u);
+  EXPECT_EQ(auth["accountname"].as<std::string>(""), "demo");
+  EXPECT_EQ(config["language"].as<std::string>(), "en");
+  const RunResult login = s.Run({"login"});
+  EXPECT_EQ(login.status, 0) << login.out << login.err;
 }
 
 // A FIFO or a folder in place of the file: every command still starts (with a warning) and a
