@@ -3,9 +3,10 @@
 (tests/fuzz/corpus/make_hostile_inputs.py), an endless standard input, a task import whose every
 record has findings, and server answers far larger than their calls carry (the test platform server
 answering with a fault). Prints per case the input's size, the exit status, the peak resident memory
-of the program (from the kernel's accounting of the finished process) and the start of its message.
+of the program (GNU time's report, which counts the program alone, not this script) and the start of
+its message.
 
-Usage: bench/hostile_memory.py [build dir]
+Usage: bench/hostile_memory.py [build dir]   (needs GNU time)
 """
 import json
 import os
@@ -22,13 +23,13 @@ PLATFORM = os.path.join(BUILD, "tests", "platform", "dz_platform")
 
 def run(name, size, args, stdin=subprocess.DEVNULL):
     """Runs the program to its end and prints one line about it."""
-    with tempfile.TemporaryFile() as out:
-        child = subprocess.Popen(args, stdin=stdin, stdout=out, stderr=subprocess.STDOUT)
-        _, status, usage = os.wait4(child.pid, 0)
-        child.returncode = os.waitstatus_to_exitcode(status)
+    with tempfile.TemporaryFile() as out, tempfile.NamedTemporaryFile() as peak:
+        status = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", peak.name] + args, stdin=stdin, stdout=out,
+                                stderr=subprocess.STDOUT).returncode
         out.seek(0)
         message = out.read(400).decode("utf-8", "replace").replace("\n", " ")[:100]
-    print(f"{name:40} {size:>10}  exit {child.returncode:3}  peak {usage.ru_maxrss / 1024:7.1f} MB  {message}")
+        kilobytes = int(open(peak.name).read().split()[-1])
+    print(f"{name:40} {size:>10}  exit {status:3}  peak {kilobytes / 1024:7.1f} MB  {message}")
 
 
 def fault(url, path, status, size):
@@ -58,7 +59,7 @@ def main():
             # A task import within what its size may build, every record lacking its mandatory members.
             tasks = os.path.join(inputs, "tasks_without_claims.csv")
             with open(tasks, "w") as f:
-                f.write("bemerkung\n" + "x\n" * 7000)
+                f.write("bemerkung\n" + "x\n" * 4000)
 
             for fmt in sorted(os.listdir(inputs)):
                 folder = os.path.join(inputs, fmt)
