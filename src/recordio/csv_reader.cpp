@@ -25,17 +25,18 @@ core::Result<std::string> TakeFirstLine(std::istream& in, std::string& consumed)
   return line;
 }
 
-// Reads the whole CSV text, whose first line is `header`, with the separator the header suggests.
+// Reads the whole CSV text, whose first line is `header`, with the separator the header suggests;
+// the text was made from `sourceBytes` of input, which bound what the reading may build.
 core::Status ReadCSVText(MutView target, std::string_view input, std::string_view header, const TagKeys& keys,
-                         const TableOptions& options) {
+                         const TableOptions& options, std::size_t sourceBytes) {
   const auto semicolons = std::ranges::count(header, ';');
   const auto commas = std::ranges::count(header, ',');
   // Byte-order marks go before the strict reader sees the text, so that a quoted first header
   // cell after one is still a quoted cell.
-  auto rows = ReadCSVRows(WithoutByteOrderMarks(input), semicolons > commas ? ';' : ',');
+  auto rows = ReadCSVRows(WithoutByteOrderMarks(input), semicolons > commas ? ';' : ',', sourceBytes);
   if (!rows) return core::Fail(rows.error());
   TableOptions sized = options;
-  sized.inputBytes = input.size();
+  sized.inputBytes = sourceBytes;
   return ReadTableInto(target, *rows, keys.empty() ? TagKeys{"csv"} : keys, sized);
 }
 
@@ -51,13 +52,13 @@ core::Status ReadCSVStreamInto(MutView target, std::istream& in, const TagKeys& 
   auto header = TakeFirstLine(in, input);
   if (!header) return core::Fail(core::Errorf("csv: could not read header line: %w", header.error()));
   if (auto status = AppendStream(in, input); !status) return status;
-  return ReadCSVText(target, AsUTF8OrWindows1252(input), *header, keys, options);
+  return ReadCSVText(target, AsUTF8OrWindows1252(input), *header, keys, options, input.size());
 }
 
 core::Status ReadCSVInto(MutView target, std::string_view input, const TagKeys& keys, const TableOptions& options) {
   const std::string repaired = PreProcessCSV(AsUTF8OrWindows1252(input));
   const std::string_view header = std::string_view(repaired).substr(0, repaired.find_first_of("\r\n"));
-  return ReadCSVText(target, repaired, header, keys, options);
+  return ReadCSVText(target, repaired, header, keys, options, input.size());
 }
 
 }  // namespace dz::recordio

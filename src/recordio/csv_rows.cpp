@@ -75,14 +75,15 @@ std::size_t LeadingSpace(std::string_view s) {
 
 }  // namespace
 
-core::Result<std::vector<CSVRow>> ReadCSVRows(std::string_view input, char separator) {
+core::Result<std::vector<CSVRow>> ReadCSVRows(std::string_view input, char separator, std::size_t sourceBytes) {
   std::vector<CSVRow> rows;
   LineSource source(input);
   std::string lineBuf;
   std::size_t width = 0;
-  // What the rows take in memory, counted against the cap of a table reading of this input.
+  // What the cells take in memory; with the room of the row list, it is counted against the cap of
+  // a table reading of this input.
   std::size_t bytes = 0;
-  const CellBudget budget = CellBudget::For(input.size());
+  const CellBudget budget = CellBudget::For(sourceBytes != 0 ? sourceBytes : input.size());
   while (true) {
     // Skip empty lines.
     bool have = false;
@@ -177,9 +178,9 @@ core::Result<std::vector<CSVRow>> ReadCSVRows(std::string_view input, char separ
       return core::Fail(core::Errorf("record on line %d: wrong number of fields", recordLine));
     }
     if (rows.size() == kMaxTableRows) return core::Fail(TooManyRowsError());
-    bytes += sizeof(CSVRow) + row.size() * sizeof(std::string);
+    bytes += row.size() * sizeof(std::string);
     for (const std::string& cell : row) bytes += cell.size();
-    if (bytes > budget.maxBytes) return core::Fail(budget.Error());
+    if (!GrowWithin(rows, bytes, budget.maxBytes)) return core::Fail(budget.Error());
     rows.push_back(std::move(row));
   }
   return rows;

@@ -72,7 +72,8 @@ core::Error InputTooLargeError(std::size_t maxBytes) {
 core::Status AppendStream(std::istream& in, std::string& out, std::size_t maxBytes) {
   // The bytes are gathered in blocks and joined once at the end: a growing string would hold its
   // old and its new buffer at once, twice what the input takes.
-  constexpr std::size_t kBlockBytes = 1u << 20;
+  // A block takes one allocation of 1 MiB, its end marker included.
+  constexpr std::size_t kBlockBytes = (1u << 20) - 1;
   std::vector<std::string> blocks;
   std::size_t total = 0;
   char chunk[1 << 16];

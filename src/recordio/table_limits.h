@@ -18,7 +18,7 @@ inline constexpr std::size_t kMaxTableBytes = 256u << 20;
 // Inputs up to this size may build kSmallInputBuildBytes, whatever they hold.
 inline constexpr std::size_t kSmallInputBytes = 1u << 20;
 // What a reading of a small input may build: records, cells and texts.
-inline constexpr std::size_t kSmallInputBuildBytes = 24u << 20;
+inline constexpr std::size_t kSmallInputBuildBytes = 16u << 20;
 // What a reading may build in addition per byte of input beyond kSmallInputBytes: a sheet row
 // takes a few bytes in a compressed workbook and a record some thousand in memory.
 inline constexpr std::size_t kBuildBytesPerInputByte = 256;
@@ -38,6 +38,18 @@ core::Error BuildBudgetError(std::size_t inputBytes);
 // they take at most BuildBudget(inputBytes) (an element held by reference counts with the
 // record it holds); fails with BuildBudgetError.
 core::Status CheckListBudget(const TypeInfo& list, std::size_t count, std::size_t inputBytes);
+
+// Makes room for one more element at the end of `list` the way a vector grows (doubling), unless
+// the new room plus `otherBytes` would pass `maxBytes`; the room it holds is then what the list
+// really takes, not only its elements. Returns whether there is room.
+template <class Vector>
+bool GrowWithin(Vector& list, std::size_t otherBytes, std::size_t maxBytes) {
+  if (list.size() < list.capacity()) return true;
+  const std::size_t room = list.capacity() < 16 ? 16 : 2 * list.capacity();
+  if (otherBytes > maxBytes || room > (maxBytes - otherBytes) / sizeof(typename Vector::value_type)) return false;
+  list.reserve(room);
+  return true;
+}
 
 // The cap on the cells of a table read from `inputBytes` of input, and its error.
 struct CellBudget {

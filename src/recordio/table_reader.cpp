@@ -102,6 +102,8 @@ core::Status ReadTableInto(MutView target, const CellTable& table, const TagKeys
                                         ? "setFieldFromString error in row %d col %d: %w"
                                         : "setFieldFromString error in row %d, col %d: %w";
   target.type->listSetEmpty(target.data);
+  // Room for every row at once: a list grown by doubling would hold its old and new room together.
+  target.type->listReserve(target.data, table.Rows() - 1);
   for (std::size_t r = 1; r < table.Rows(); ++r) {
     // The cells of the row that lie under a header; blank ones are empty, as the cell parser reads them.
     std::size_t cells = 0;

@@ -231,6 +231,8 @@ core::Result<std::vector<std::uint16_t>> ReadDateStyles(zip_t* zip, const std::s
 core::Result<std::vector<std::string>> ReadSharedStrings(zip_t* zip, const std::string& name, std::size_t& bytes,
                                                          const CellBudget& budget) {
   std::vector<std::string> strings;
+  // The texts of the strings read so far; the list's room is counted with them.
+  std::size_t texts = 0;
   bytes = 0;
   if (zip_name_locate(zip, name.c_str(), 0) < 0) return strings;
   bool inText = false;
@@ -238,9 +240,8 @@ core::Result<std::vector<std::string>> ReadSharedStrings(zip_t* zip, const std::
   PartParser parser;
   parser.onStart = [&](std::string_view el, const XML_Char**) {
     if (el == "si") {
-      if (!strings.empty()) bytes += strings.back().size();
-      bytes += sizeof(std::string);
-      if (bytes > budget.maxBytes) return parser.Stop(budget.Error());
+      if (!strings.empty()) texts += strings.back().capacity();
+      if (!GrowWithin(strings, texts, budget.maxBytes)) return parser.Stop(budget.Error());
       strings.emplace_back();
     }
     if (el == "rPh") ++phonetic;
@@ -252,11 +253,16 @@ core::Result<std::vector<std::string>> ReadSharedStrings(zip_t* zip, const std::
   };
   parser.onText = [&](std::string_view text) {
     if (!inText || strings.empty()) return;
-    if (bytes + strings.back().size() + text.size() > budget.maxBytes) return parser.Stop(budget.Error());
+    // A growing text may hold twice its size.
+    const std::size_t listBytes = strings.capacity() * sizeof(std::string);
+    if (texts + listBytes + 2 * (strings.back().size() + text.size()) > budget.maxBytes) {
+      return parser.Stop(budget.Error());
+    }
     strings.back().append(text);
   };
   if (auto st = parser.Parse(zip, name); !st) return core::Fail(st.error());
-  if (!strings.empty()) bytes += strings.back().size();
+  if (!strings.empty()) texts += strings.back().capacity();
+  bytes = texts + strings.capacity() * sizeof(std::string);
   for (std::string& text : strings) text = DecodeXLSXEscapes(std::move(text));
   return strings;
 }

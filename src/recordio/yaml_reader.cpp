@@ -109,8 +109,10 @@ class Reader {
       case Kind::List:
         if (token.kind != core::YamlToken::Kind::Sequence) return Mismatch(n, token, t);
         t.listSetEmpty(v.data);
+        // The whole list is charged before any element is built, and room made for it at once.
+        if (auto st = Charge(tree_.children(n).size() * t.element().byteSize); !st) return st;
+        t.listReserve(v.data, tree_.children(n).size());
         for (const std::uint32_t item : tree_.children(n)) {
-          if (auto st = Charge(t.element().byteSize); !st) return st;
           if (auto st = Read(MutView{&t.element(), t.listAppend(v.data)}, tree_.at(item)); !st) return st;
         }
         return {};

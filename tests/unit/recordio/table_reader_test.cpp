@@ -187,7 +187,7 @@ TEST_F(TableReaderTest, RecordsAreBoundedByTheSizeOfTheInput) {
   const auto refused = ReadTableInto(MutableView(list), tooMany, {"csv"}, TableOptions{.inputBytes = 1000});
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error().Text(), BuildBudgetError(1000).Text());
-  EXPECT_TRUE(refused.error().Text().starts_with("input too small for what it holds: 1000 bytes of input may build at most 24 MiB"))
+  EXPECT_TRUE(refused.error().Text().starts_with("input too small for what it holds: 1000 bytes of input may build at most 16 MiB"))
       << refused.error().Text();
   EXPECT_EQ(tooMany.cellsSet, 0u);
   EXPECT_TRUE(list.empty());
