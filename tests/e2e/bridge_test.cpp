@@ -15,6 +15,7 @@
 #include "harness.h"
 #include "platform_process.h"
 #include "serve_process.h"
+#include "served_bridge.h"
 
 namespace dz::e2e {
 namespace {
@@ -131,11 +132,10 @@ std::string EditCell(const fs::path& scratch, const std::string& workbook, const
 
 // `davezuz serve` signed in to a platform server that holds records of the four published
 // resources: two partners and one account, client and task.
-class Bridge : public ::testing::Test {
+class Bridge : public ServedBridge {
  protected:
   void SetUp() override {
-    ASSERT_EQ(s.Run({"--url", platform.Url(), "register", "demo-token"}).status, 0);
-    ASSERT_EQ(s.Run({"login"}).status, 0);
+    ServedBridge::SetUp();
     platform.Seed({{"group", "api"}, {"resource", "partner"}, {"count", 2}, {"first", 1}});
     platform.Seed({{"group", "admin"},
                    {"resource", "account"},
@@ -147,27 +147,6 @@ class Bridge : public ::testing::Test {
                    {"resource", "task"},
                    {"records", {{{"id", "70000000-0000-4000-8000-000000000001"}, {"creditorReference", "G-1"}}}}});
     platform.ClearLog();
-  }
-
-  void TearDown() override {
-    if (HasFailure() && serve) std::cout << "serve out:\n" << serve->out << "serve err:\n" << serve->err;
-  }
-
-  // Starts serve with `args` on a free port and waits until it accepts connections.
-  void Start(std::vector<std::string> args = {}) {
-    port = FreePort();
-    args.insert(args.begin(), {"-p", std::to_string(port)});
-    serve = std::make_unique<ServeProcess>(s, args);
-    ASSERT_TRUE(serve->WaitUntilServing(port)) << serve->out << serve->err;
-  }
-
-  // The URL of a file of the served folder over plain HTTP.
-  std::string Url(std::string_view name) const { return "http://127.0.0.1:" + std::to_string(port) + "/" + std::string(name); }
-
-  // Runs curl with `args` and then prints the status code last.
-  RunResult CurlStatus(std::vector<std::string> args) {
-    args.insert(args.begin(), {"-w", "%{http_code}"});
-    return Curl(s, args);
   }
 
   // The method and target of each logged platform request, oldest first; the log is cleared.
@@ -231,11 +210,6 @@ class Bridge : public ::testing::Test {
     std::ofstream(path, std::ios::binary) << content;
     return path;
   }
-
-  PlatformProcess platform;
-  ServeSandbox s;
-  int port = 0;
-  std::unique_ptr<ServeProcess> serve;
 };
 
 // The count of `what` in `text`.
