@@ -101,9 +101,10 @@ core::Error FailedStatus(std::string_view key, const IxResponse& res) {
 
 }  // namespace
 
-core::Status DecodeReply(std::string_view body, MutView target) {
+core::Status DecodeReply(const std::string& body, MutView target) {
   recordio::JSONReadOptions options;
   options.allowUnknownKeys = true;
+  options.readableTail = body.capacity() - body.size();
   if (auto st = recordio::ReadJSONInto(target, body, options); !st) {
     return core::Fail(core::Errorf("JSON unmarshal: %w", st.error()));
   }
@@ -205,6 +206,8 @@ core::Status ResourceHandler::FetchList(std::string_view url, MutView list, std:
   if (!res) return core::Fail(core::i18n::Errorf("http_get_error", Resource, res.error().Text()));
   if (res->Status != kOK) return core::Fail(FailedStatus(failedKey, *res));
   if (auto st = DecodeReply(res->Body, list); !st) return st;
+  // The records hold everything now: the body's memory is free for what comes next.
+  std::string().swap(res->Body);
   auto ids = CollectIDs(recordio::ConstView{list.type, list.data}, Resource);
   if (!ids) {
     list.type->clear(list.data);

@@ -35,7 +35,8 @@ OwnedValue MakeOwnedValue() {
 }
 
 // Decodes a reply body into `target`, skipping unknown keys; fails with "JSON unmarshal: ...".
-core::Status DecodeReply(std::string_view body, recordio::MutView target);
+// The text's spare capacity lets the parser read it in place, without a copy.
+core::Status DecodeReply(const std::string& body, recordio::MutView target);
 
 // The body of a sync request: one JSON text holding the standard Base64 of the bytes.
 std::string SyncBody(std::string_view bytes);

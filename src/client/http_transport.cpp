@@ -1,6 +1,7 @@
 #include "client/http_transport.h"
 
 #include <cctype>
+#include <charconv>
 #include <mutex>
 
 #include <curl/curl.h>
@@ -8,6 +9,7 @@
 #include "core/fmt.h"
 #include "core/http_syntax.h"
 #include "core/unicode.h"
+#include "recordio/json_reader.h"
 
 namespace dz::client {
 namespace {
@@ -39,8 +41,18 @@ struct Collected {
   int status = 0;
   std::string statusText;
   ResponseHeaders headers;
+  // The length the final reply's head announces, when it does.
+  std::optional<std::size_t> announcedLength;
   std::string body;
 };
+
+// The announced length of a Content-Length value, if it is a plain decimal number.
+std::optional<std::size_t> LengthOf(std::string_view value) {
+  std::size_t n = 0;
+  const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
+  if (ec != std::errc() || end != value.data() + value.size() || value.empty()) return std::nullopt;
+  return n;
+}
 
 std::size_t OnHeaderLine(char* data, std::size_t size, std::size_t count, void* user) {
   auto& c = *static_cast<Collected*>(user);
@@ -49,6 +61,7 @@ std::size_t OnHeaderLine(char* data, std::size_t size, std::size_t count, void* 
   if (line.starts_with("HTTP/")) {
     // A new status line: an interim reply (1xx) may have come before the final one.
     c.headers.clear();
+    c.announcedLength.reset();
     c.headComplete = false;
     const auto space = line.find(' ');
     c.statusText = space == std::string_view::npos ? "" : std::string(TrimAsciiSpace(line.substr(space + 1)));
@@ -63,7 +76,10 @@ std::size_t OnHeaderLine(char* data, std::size_t size, std::size_t count, void* 
       c.headAt = Clock::now();
     }
   } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
-    c.headers[CanonicalHeaderKey(TrimAsciiSpace(line.substr(0, colon)))].emplace_back(TrimAsciiSpace(line.substr(colon + 1)));
+    const std::string name = CanonicalHeaderKey(TrimAsciiSpace(line.substr(0, colon)));
+    const std::string_view value = TrimAsciiSpace(line.substr(colon + 1));
+    if (name == "Content-Length") c.announcedLength = LengthOf(value);
+    c.headers[name].emplace_back(value);
   }
   return n;
 }
@@ -74,6 +90,11 @@ std::size_t OnBodyBytes(char* data, std::size_t size, std::size_t count, void* u
   if (c.body.size() + n > c.maxBody) {
     c.bodyTooLarge = true;
     return 0;  // makes libcurl stop with a write error
+  }
+  // The whole body in one allocation when its length is known and allowed, with the room behind
+  // it that lets the JSON reader parse it where it lies.
+  if (c.body.empty() && c.announcedLength && *c.announcedLength <= c.maxBody) {
+    c.body.reserve(*c.announcedLength + recordio::kJSONReadTail);
   }
   c.body.append(data, n);
   return n;

@@ -18,6 +18,8 @@
 namespace dz::recordio {
 namespace {
 
+static_assert(kJSONReadTail >= simdjson::SIMDJSON_PADDING, "the parser reads this far behind its input");
+
 using simdjson::dom::element;
 using simdjson::dom::element_type;
 
@@ -331,7 +333,7 @@ core::Status ReadJSONInto(MutView target, std::string_view input, const JSONRead
   element root;
   // Most inputs hold exactly one value; only when the whole input does not parse is the first
   // value looked for, so that whatever follows it is ignored.
-  if (parser.parse(input.data(), input.size()).get(root) != simdjson::SUCCESS) {
+  if (parser.parse(input.data(), input.size(), options.readableTail < kJSONReadTail).get(root) != simdjson::SUCCESS) {
     const std::string_view first = FirstValue(input);
     if (first.empty()) return core::Fail(core::NewError("EOF"));
     if (const auto err = parser.parse(first.data(), first.size()).get(root); err != simdjson::SUCCESS) {

@@ -17,7 +17,13 @@ struct JSONReadOptions {
   // Refuse a list whose records would take more than the input may build (CheckListBudget),
   // before any is built.
   bool boundByInput = false;
+  // Bytes behind the end of the input that may be read (they are never changed). With at least
+  // kJSONReadTail of them the input is parsed where it lies instead of being copied first.
+  std::size_t readableTail = 0;
 };
+
+// The readable tail that spares the reader its copy of the input.
+inline constexpr std::size_t kJSONReadTail = 64;
 
 // Reads the first JSON value of `input` into `target` and ignores whatever follows it; a leading
 // UTF-8 byte-order mark is skipped. Object

@@ -36,9 +36,7 @@ std::string DecodeXLSXEscapes(std::string text) {
   return out;
 }
 
-std::string EscapeXLSXText(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + 8);
+void AppendXLSXEscaped(std::string& out, std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
     if (c == '_' && EscapeAt(text, i) >= 0) {
@@ -53,7 +51,6 @@ std::string EscapeXLSXText(std::string_view text) {
       out.push_back(text[i]);
     }
   }
-  return out;
 }
 
 }  // namespace dz::recordio

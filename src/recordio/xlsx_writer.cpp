@@ -1,65 +1,90 @@
 #include "recordio/xlsx_writer.h"
 
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-
-#include <xlsxwriter.h>
-
 #include "core/console.h"
 #include "core/fmt.h"
 #include "core/unicode.h"
 #include "recordio/table_columns.h"
 #include "recordio/text_encoding.h"
 #include "recordio/xlsx_escapes.h"
+#include "recordio/zip_writer.h"
 
 namespace dz::recordio {
 namespace {
 
-constexpr const char* kSheetName = "Sheet1";
-
-core::Error XlsxError(std::string_view step, lxw_error err) {
-  return core::Errorf("xlsx: %s: %s", step, std::string_view(lxw_strerror(err)));
-}
-
-// A temporary file that is removed when it goes out of scope.
-class TempFile {
- public:
-  TempFile() {
-    std::error_code ec;
-    std::string pattern = (std::filesystem::temp_directory_path(ec) / "davezuz-xlsx-XXXXXX").string();
-    const int fd = mkstemp(pattern.data());
-    if (fd >= 0) {
-      close(fd);
-      path_ = std::move(pattern);
-    }
-  }
-  ~TempFile() {
-    if (!path_.empty()) std::remove(path_.c_str());
-  }
-  TempFile(const TempFile&) = delete;
-  TempFile& operator=(const TempFile&) = delete;
-
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-core::Result<std::string> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  if (!in.good() && !in.eof()) return core::Fail(core::Errorf("xlsx: reading the workbook %s failed", path));
-  return std::move(bytes).str();
-}
-
+// Deflate's fastest level: a sheet of text cells repeats its markup so much that the higher levels
+// shrink it little more, at several times the cost.
+constexpr int kCompressionLevel = 1;
+// Rows and columns a sheet holds.
+constexpr std::size_t kMaxRows = 1'048'576;
+constexpr std::size_t kMaxColumns = 16'384;
 // The most characters (UTF-16 units) a workbook cell holds.
 constexpr std::size_t kMaxCellCharacters = 32'767;
+// Sheet markup is handed to the compressor in blocks of about this size.
+constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+
+#define DZ_XML_HEAD "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+#define DZ_MAIN_NS "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
+#define DZ_REL_NS "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
+#define DZ_PACKAGE_REL_NS "http://schemas.openxmlformats.org/package/2006/relationships"
+
+// A part of the workbook around the sheet; these do not depend on the records.
+struct FixedPart {
+  std::string_view name;
+  std::string_view body;
+};
+
+constexpr FixedPart kFixedParts[] = {
+    {"[Content_Types].xml",
+     DZ_XML_HEAD "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                 "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+                 "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+                 "<Override PartName=\"/xl/workbook.xml\" "
+                 "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
+                 "<Override PartName=\"/xl/worksheets/sheet1.xml\" "
+                 "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
+                 "<Override PartName=\"/xl/styles.xml\" "
+                 "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>"
+                 "</Types>"},
+    {"_rels/.rels",
+     DZ_XML_HEAD "<Relationships xmlns=\"" DZ_PACKAGE_REL_NS "\">"
+                 "<Relationship Id=\"rId1\" Type=\"" DZ_REL_NS "/officeDocument\" Target=\"xl/workbook.xml\"/>"
+                 "</Relationships>"},
+    {"xl/workbook.xml",
+     DZ_XML_HEAD "<workbook xmlns=\"" DZ_MAIN_NS "\" xmlns:r=\"" DZ_REL_NS "\">"
+                 "<bookViews><workbookView activeTab=\"0\"/></bookViews>"
+                 "<sheets><sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+    {"xl/_rels/workbook.xml.rels",
+     DZ_XML_HEAD "<Relationships xmlns=\"" DZ_PACKAGE_REL_NS "\">"
+                 "<Relationship Id=\"rId1\" Type=\"" DZ_REL_NS "/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
+                 "<Relationship Id=\"rId2\" Type=\"" DZ_REL_NS "/styles\" Target=\"styles.xml\"/>"
+                 "</Relationships>"},
+    {"xl/styles.xml",
+     DZ_XML_HEAD "<styleSheet xmlns=\"" DZ_MAIN_NS "\">"
+                 "<fonts count=\"1\"><font><sz val=\"11\"/><name val=\"Calibri\"/><family val=\"2\"/></font></fonts>"
+                 "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill>"
+                 "<fill><patternFill patternType=\"gray125\"/></fill></fills>"
+                 "<borders count=\"1\"><border><left/><right/><top/><bottom/><diagonal/></border></borders>"
+                 "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>"
+                 "<cellXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/></cellXfs>"
+                 "<cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>"
+                 "</styleSheet>"},
+};
+
+// The start of the sheet up to its dimension's last cell.
+constexpr std::string_view kSheetHead = DZ_XML_HEAD "<worksheet xmlns=\"" DZ_MAIN_NS "\" xmlns:r=\"" DZ_REL_NS
+                                                    "\"><dimension ref=\"A1:";
+
+#undef DZ_XML_HEAD
+#undef DZ_MAIN_NS
+#undef DZ_REL_NS
+#undef DZ_PACKAGE_REL_NS
+
+// The letters of a column from 0 ("A", "Z", "AA").
+std::string ColumnLetters(std::size_t column) {
+  std::string letters;
+  for (std::size_t n = column + 1; n > 0; n = (n - 1) / 26) letters.insert(letters.begin(), static_cast<char>('A' + (n - 1) % 26));
+  return letters;
+}
 
 // The number of UTF-16 units of valid UTF-8 text: one per character, two beyond U+FFFF.
 std::size_t UTF16Length(std::string_view text) {
@@ -83,15 +108,54 @@ std::string ValidUTF8(std::string_view text) {
   return out;
 }
 
-// Writes cells into the sheet; a text the sheet cannot hold fails, invalid UTF-8 is replaced with
-// one warning line for the first cell that has it.
-class SheetFiller {
- public:
-  explicit SheetFiller(lxw_worksheet* sheet) : sheet_(sheet) {}
+// Appends text as XML character data; a carriage return goes as a reference, which XML readers
+// keep, where a raw one would reach them as a line feed.
+void AppendXmlText(std::string& out, std::string_view text) {
+  for (const char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '\r': out += "&#13;"; break;
+      default: out += c;
+    }
+  }
+}
 
-  // Writes `text` at (`row`, `col`); `record` (from 1, 0 for the header) and `column` name the cell in errors.
-  core::Status Write(std::size_t row, std::size_t col, std::string_view text, std::size_t record,
-                     std::string_view column) {
+bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Writes the sheet's markup, cell by cell, into the archive; a text the sheet cannot hold fails,
+// invalid UTF-8 is replaced with one warning line for the first cell that has it.
+class SheetWriter {
+ public:
+  SheetWriter(ZipWriter& zip, std::size_t columns) : zip_(zip) {
+    letters_.reserve(columns);
+    for (std::size_t c = 0; c < columns; ++c) letters_.push_back(ColumnLetters(c));
+    xml_.reserve(kBlockBytes + kBlockBytes / 4);
+  }
+
+  // Starts the sheet with the dimension of `rows` rows (header included).
+  void Begin(std::size_t rows) {
+    xml_ += kSheetHead;
+    xml_ += letters_.empty() ? std::string("A") : letters_.back();
+    xml_ += std::to_string(rows);
+    xml_ += "\"/><sheetViews><sheetView tabSelected=\"1\" workbookViewId=\"0\"/></sheetViews>"
+            "<sheetFormatPr defaultRowHeight=\"15\"/><sheetData>";
+  }
+
+  // Starts row `row` (from 0).
+  void BeginRow(std::size_t row) {
+    rowNumber_ = std::to_string(row + 1);
+    xml_ += "<row r=\"";
+    xml_ += rowNumber_;
+    xml_ += "\">";
+  }
+
+  // Writes `text` into column `col` of the current row; an empty text leaves the cell out, so that
+  // it reads as empty, not as an empty text. `record` (from 1, 0 for the header) and `column` name
+  // the cell in errors.
+  core::Status Cell(std::size_t col, std::string_view text, std::size_t record, std::string_view column) {
+    if (text.empty()) return {};
     std::string valid;
     if (FirstInvalidUTF8Line(text) != 0) {
       if (!warned_) {
@@ -105,44 +169,77 @@ class SheetFiller {
       return core::Fail(core::Errorf("xlsx: record %d, column %s: text of %d characters is longer than a cell holds (%d)",
                                      record, column, length, kMaxCellCharacters));
     }
-    const std::string escaped = EscapeXLSXText(text);
-    const lxw_error err = worksheet_write_string(sheet_, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col),
-                                                 escaped.c_str(), nullptr);
-    if (err != LXW_NO_ERROR) {
-      return core::Fail(core::Errorf("xlsx: record %d, column %s: %s", record, column, std::string_view(lxw_strerror(err))));
-    }
+    xml_ += "<c r=\"";
+    xml_ += letters_[col];
+    xml_ += rowNumber_;
+    xml_ += "\" t=\"inlineStr\"><is><t";
+    if (IsXmlSpace(text.front()) || IsXmlSpace(text.back())) xml_ += " xml:space=\"preserve\"";
+    xml_ += '>';
+    escaped_.clear();
+    AppendXLSXEscaped(escaped_, text);
+    AppendXmlText(xml_, escaped_);
+    xml_ += "</t></is></c>";
     return {};
   }
 
+  // Ends the current row; hands a full block to the archive.
+  core::Status EndRow() {
+    xml_ += "</row>";
+    return xml_.size() >= kBlockBytes ? Flush() : core::Status{};
+  }
+
+  // Ends the sheet.
+  core::Status End() {
+    xml_ += "</sheetData><pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" "
+            "footer=\"0.3\"/></worksheet>";
+    return Flush();
+  }
+
  private:
-  lxw_worksheet* sheet_;
+  core::Status Flush() {
+    auto st = zip_.Write(xml_);
+    xml_.clear();
+    return st;
+  }
+
+  ZipWriter& zip_;
+  std::vector<std::string> letters_;
+  std::string rowNumber_;
+  std::string xml_;
+  std::string escaped_;
   bool warned_ = false;
 };
 
-// Writes the header and the rows into the sheet.
-core::Status FillSheet(lxw_worksheet* sheet, const TableLayout& layout) {
+// Writes the header and the rows of the sheet.
+core::Status WriteSheet(ZipWriter& zip, const TableLayout& layout) {
   const std::size_t rows = layout.Rows();
-  if (rows > LXW_ROW_MAX - 1) {
-    return core::Fail(core::Errorf("xlsx: %d records are more than a sheet holds (%d)", rows, LXW_ROW_MAX - 1));
+  if (rows > kMaxRows - 1) {
+    return core::Fail(core::Errorf("xlsx: %d records are more than a sheet holds (%d)", rows, kMaxRows - 1));
   }
-  if (layout.columns.size() > LXW_COL_MAX) {
-    return core::Fail(core::Errorf("xlsx: %d columns are more than a sheet holds (%d)", layout.columns.size(), LXW_COL_MAX));
+  if (layout.columns.size() > kMaxColumns) {
+    return core::Fail(core::Errorf("xlsx: %d columns are more than a sheet holds (%d)", layout.columns.size(), kMaxColumns));
   }
-  SheetFiller filler(sheet);
+  if (auto st = zip.Begin("xl/worksheets/sheet1.xml"); !st) return st;
+  SheetWriter sheet(zip, layout.columns.size());
+  sheet.Begin(rows + 1);
+  sheet.BeginRow(0);
   for (std::size_t c = 0; c < layout.columns.size(); ++c) {
     const std::string& label = layout.columns[c].Tag;
-    if (auto st = filler.Write(0, c, label, 0, label); !st) return st;
+    if (auto st = sheet.Cell(c, label, 0, label); !st) return st;
   }
+  if (auto st = sheet.EndRow(); !st) return st;
   std::string cell;
   for (std::size_t r = 0; r < rows; ++r) {
     const ConstView record = layout.Record(r);
+    sheet.BeginRow(r + 1);
     for (std::size_t c = 0; c < layout.columns.size(); ++c) {
       cell.clear();
       appendRowValue(cell, record, layout.columns[c]);
-      if (auto st = filler.Write(r + 1, c, cell, r + 1, layout.columns[c].Tag); !st) return st;
+      if (auto st = sheet.Cell(c, cell, r + 1, layout.columns[c].Tag); !st) return st;
     }
+    if (auto st = sheet.EndRow(); !st) return st;
   }
-  return {};
+  return sheet.End();
 }
 
 }  // namespace
@@ -150,32 +247,13 @@ core::Status FillSheet(lxw_worksheet* sheet, const TableLayout& layout) {
 core::Result<std::string> ToXLSX(ConstView data, const TagKeys& keys, EmptyTable empty) {
   auto layout = LayoutTable(data, keys, empty);
   if (!layout) return core::Fail(layout.error());
-  TempFile file;
-  if (file.Path().empty()) return core::Fail(core::NewError("xlsx: cannot create a temporary file"));
-
-  lxw_workbook_options options{};
-  options.constant_memory = LXW_TRUE;
-  lxw_workbook* workbook = workbook_new_opt(file.Path().c_str(), &options);
-  if (workbook == nullptr) return core::Fail(core::NewError("xlsx: cannot create the workbook"));
-  lxw_worksheet* sheet = workbook_add_worksheet(workbook, kSheetName);
-  if (sheet == nullptr) {
-    workbook_close(workbook);
-    return core::Fail(core::NewError("xlsx: cannot add the sheet"));
+  ZipWriter zip(kCompressionLevel);
+  for (const FixedPart& part : kFixedParts) {
+    if (auto st = zip.Begin(part.name); !st) return core::Fail(st.error());
+    if (auto st = zip.Write(part.body); !st) return core::Fail(st.error());
   }
-  if (auto st = FillSheet(sheet, *layout); !st) {
-    workbook_close(workbook);
-    return core::Fail(st.error());
-  }
-  lxw_worksheet* active = workbook_get_worksheet_by_name(workbook, kSheetName);
-  if (active == nullptr) {
-    workbook_close(workbook);
-    return core::Fail(core::Errorf("xlsx: sheet %s does not exist", kSheetName));
-  }
-  worksheet_activate(active);
-  if (const lxw_error err = workbook_close(workbook); err != LXW_NO_ERROR) {
-    return core::Fail(XlsxError("writing the workbook", err));
-  }
-  return ReadFile(file.Path());
+  if (auto st = WriteSheet(zip, *layout); !st) return core::Fail(st.error());
+  return zip.Finish();
 }
 
 }  // namespace dz::recordio

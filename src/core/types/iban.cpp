@@ -11,6 +11,15 @@ namespace {
 bool IsAsciiUpper(char c) { return c >= 'A' && c <= 'Z'; }
 bool IsAsciiLetter(char c) { return IsAsciiUpper(c) || (c >= 'a' && c <= 'z'); }
 
+// Whether the text is already in normal form: only ASCII digits and upper-case letters, as a
+// server hands out the IBANs it has stored. Such a text needs no trimming or case mapping.
+bool IsCompactUpper(std::string_view text) {
+  for (const char c : text) {
+    if (!IsAsciiDigit(c) && !IsAsciiUpper(c)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string normalizeIban(std::string_view text) {
@@ -27,9 +36,10 @@ std::string normalizeIban(std::string_view text) {
 
 int ibanMod97(std::string_view text) {
   if (text.size() < 4) return -1;
-  const std::string rearranged = std::string(text.substr(4)) + std::string(text.substr(0, 4));
   int remainder = 0;
-  for (const char c : rearranged) {
+  // The first four characters count as if they stood at the end.
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[(i + 4) % text.size()];
     if (IsAsciiDigit(c)) {
       remainder = (remainder * 10 + (c - '0')) % 97;
     } else if (IsAsciiLetter(c)) {
@@ -62,7 +72,7 @@ Status validateIban(std::string_view text) {
 }
 
 Status Iban::FromString(std::string_view text) {
-  std::string normalised = normalizeIban(text);
+  std::string normalised = IsCompactUpper(text) ? std::string(text) : normalizeIban(text);
   if (auto valid = validateIban(normalised); !valid) return valid;
   text_ = std::move(normalised);
   return {};

@@ -47,6 +47,15 @@ TEST(XlsxWriterTest, HeaderAndRowsAsTextCells) {
   EXPECT_NE(part.find("tabSelected=\"1\""), std::string::npos);
 }
 
+TEST(XlsxWriterTest, EmptyTextLeavesTheCellOut) {
+  const auto workbook = ToXLSX(std::vector<Ledger>{{"", "x", 2}});
+  ASSERT_TRUE(workbook) << workbook.error().Text();
+  const std::string part = Part(*workbook, "xl/worksheets/sheet1.xml");
+  // Other programs read an empty text cell as a text, not as an empty cell.
+  EXPECT_EQ(part.find("r=\"A2\""), std::string::npos);
+  EXPECT_NE(part.find("r=\"B2\""), std::string::npos);
+}
+
 // A record of one text column.
 struct Note {
   std::string Text;
@@ -84,6 +93,8 @@ TEST(XlsxWriterTest, EveryTextOpensAndReadsBackAsWritten) {
   const std::vector<Note> notes{{std::string("nul\0inside", 10)},
                                 {"bell\a tab\t line\nvt\v esc\x1b del\x7f"},
                                 {"_x0041_ looks like an escape"},
+                                {"carriage\r return, pair\r\n and <b>&amp;</b>"},
+                                {"  blanks around\t"},
                                 {std::string(32'767, 'x')},
                                 {"\xF0\x9F\x98\x80 emoji and Köln"}};
   std::string warnings;
