@@ -50,7 +50,7 @@ TEST(XlsxWriterTest, HeaderAndRowsAsTextCells) {
 TEST(XlsxWriterTest, EmptyTextLeavesTheCellOut) {
   const auto workbook = ToXLSX(std::vector<Ledger>{{"", "x", 2}});
   ASSERT_TRUE(workbook) << workbook.error().Text();
-  const std::string part = Part(*workbook, "xl/worksheets/sheet1.xml");
+  const std::string part = WorkbookPart(*workbook, "xl/worksheets/sheet1.xml");
   // Other programs read an empty text cell as a text, not as an empty cell.
   EXPECT_EQ(part.find("r=\"A2\""), std::string::npos);
   EXPECT_NE(part.find("r=\"B2\""), std::string::npos);
