@@ -86,7 +86,10 @@ std::shared_ptr<ResourceGateway> MemoryGateway(const std::string& plural, std::s
 template <class T, class F>
 std::shared_ptr<const std::vector<T>> Records(std::size_t count, F object) {
   std::string json = "[";
-  for (std::size_t n = 1; n <= count; ++n) json += (n > 1 ? "," : "") + object(n);
+  for (std::size_t n = 1; n <= count; ++n) {
+    if (n > 1) json += ',';
+    json += object(n);
+  }
   json += "]";
   auto records = dz::recordio::FromJSON<std::vector<T>>(json);
   if (!records) {

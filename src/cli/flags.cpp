@@ -41,7 +41,12 @@ std::string DefaultSuffix(const Flag& flag) {
 }
 
 // A quoted one-letter option form as the error texts show it ('x').
-std::string QuoteShorthand(char c) { return "'" + std::string(1, c) + "'"; }
+std::string QuoteShorthand(char c) {
+  std::string quoted(1, '\'');
+  quoted.push_back(c);
+  quoted.push_back('\'');
+  return quoted;
+}
 
 // Parses one long-form word ("--name" or "--name=value") and maybe the word after it.
 core::Status ParseLong(const FlagView& view, const std::vector<std::string>& args, std::size_t& i) {
@@ -222,7 +227,7 @@ std::string FlagUsages(const std::vector<Flag*>& flags) {
   for (const Flag* f : flags) {
     std::string head = f->Shorthand != 0 ? core::Sprintf("  -%s, --%s", std::string(1, f->Shorthand), f->Name)
                                           : "      --" + f->Name;
-    if (const auto var = VarName(f->Kind); !var.empty()) head += " " + std::string(var);
+    if (const auto var = VarName(f->Kind); !var.empty()) head.append(" ").append(var);
     width = std::max(width, core::RuneCount(head));
     heads.push_back(std::move(head));
   }

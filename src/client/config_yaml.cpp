@@ -115,7 +115,7 @@ void EmitBlock(const json& v, int indent, std::string& out) {
       out += "\n";
       EmitBlock(value, indent + kIndentStep, out);
     } else {
-      out += " " + Scalar(value) + "\n";
+      out.append(" ").append(Scalar(value)).append("\n");
     }
   }
 }
