@@ -10,16 +10,10 @@
 #include "core/fmt.h"
 #include "recordio/csv_reader.h"
 #include "recordio/formats.h"
-#include "recordio/json_reader.h"
 #include "recordio/output.h"
-#include "recordio/xml_reader.h"
-#include "recordio/yaml_reader.h"
 
 namespace dz::recordio {
 namespace {
-
-// An import's JSON builds no more than its size allows.
-constexpr JSONReadOptions kImportJSON{.boundByInput = true};
 
 core::Result<std::string> ReadAll(std::istream& in) {
   std::string bytes;
@@ -49,13 +43,18 @@ core::Status Decode(core::Status status, std::string_view name) {
   return core::Fail(core::Errorf("invalid %s: %w", name, status.error()));
 }
 
+// Reads `input` with the import reader the format table gives `format`.
+core::Status ReadAs(std::string_view format, MutView target, std::string_view input) {
+  return FindFormat(format, FormatUse::Import)->read(target, input);
+}
+
 // The guessing chain of the "human" format: the first reader that accepts the input wins.
 core::Status DecodeAnyFormat(MutView target, std::string_view input) {
-  if (ReadJSONInto(target, input, kImportJSON)) return {};
+  if (ReadAs("json", target, input)) return {};
   target.type->clear(target.data);
-  if (ReadYAMLInto(target, input)) return {};
+  if (ReadAs("yaml", target, input)) return {};
   target.type->clear(target.data);
-  if (ReadXMLInto(target, input)) return {};
+  if (ReadAs("xml", target, input)) return {};
   target.type->clear(target.data);
   if (ReadCSVInto(target, input, {}, TableOptions{TableSource::CSV, true})) return {};
   target.type->clear(target.data);
