@@ -111,6 +111,19 @@ core::Status DecodeReply(const std::string& body, MutView target) {
   return {};
 }
 
+namespace {
+
+// Decodes a list answer as DecodeReply does, using the body up so that a large answer's memory
+// goes back as its records are built.
+core::Status DecodeListReply(std::string& body, MutView list) {
+  if (auto st = recordio::ConsumeJSONList(list, body, recordio::JSONReadOptions{.allowUnknownKeys = true}); !st) {
+    return core::Fail(core::Errorf("JSON unmarshal: %w", st.error()));
+  }
+  return {};
+}
+
+}  // namespace
+
 std::string SyncBody(std::string_view bytes) {
   std::string body;
   core::AppendJSONString(body, core::Base64Encode(bytes));
@@ -205,9 +218,7 @@ core::Status ResourceHandler::FetchList(std::string_view url, MutView list, std:
   auto res = FetchAuthorized(url, "GET", AcceptJSON(kListAnswerBytes), export_ ? kExportTimeout : kListTimeout);
   if (!res) return core::Fail(core::i18n::Errorf("http_get_error", Resource, res.error().Text()));
   if (res->Status != kOK) return core::Fail(FailedStatus(failedKey, *res));
-  if (auto st = DecodeReply(res->Body, list); !st) return st;
-  // The records hold everything now: the body's memory is free for what comes next.
-  std::string().swap(res->Body);
+  if (auto st = DecodeListReply(res->Body, list); !st) return st;
   auto ids = CollectIDs(recordio::ConstView{list.type, list.data}, Resource);
   if (!ids) {
     list.type->clear(list.data);

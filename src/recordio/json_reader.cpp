@@ -1,17 +1,22 @@
 #include "recordio/json_reader.h"
 
-#include <utility>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 #include <unordered_map>
 #include <vector>
 
 #include <simdjson.h>
 
 #include "core/fmt.h"
+#include "core/memory_pages.h"
 #include "core/unicode.h"
 #include "recordio/key_plan.h"
+#include "recordio/json_scan.h"
 #include "recordio/keyed_member.h"
 #include "recordio/table_limits.h"
 
@@ -22,46 +27,6 @@ static_assert(kJSONReadTail >= simdjson::SIMDJSON_PADDING, "the parser reads thi
 
 using simdjson::dom::element;
 using simdjson::dom::element_type;
-
-bool IsJSONSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-// The first JSON value of `s`, found by a scan that knows strings and brackets; when the value
-// does not end, everything from its start (so that the parser reports what is wrong).
-std::string_view FirstValue(std::string_view s) {
-  std::size_t start = 0;
-  while (start < s.size() && IsJSONSpace(s[start])) ++start;
-  std::size_t depth = 0;
-  bool inString = false;
-  for (std::size_t i = start; i < s.size(); ++i) {
-    const char c = s[i];
-    if (inString) {
-      if (c == '\\') {
-        ++i;
-      } else if (c == '"') {
-        inString = false;
-        if (depth == 0) return s.substr(start, i + 1 - start);
-      }
-      continue;
-    }
-    switch (c) {
-      case '"':
-        inString = true;
-        break;
-      case '{':
-      case '[':
-        ++depth;
-        break;
-      case '}':
-      case ']':
-        if (depth == 0) return s.substr(start, i - start);
-        if (--depth == 0) return s.substr(start, i + 1 - start);
-        break;
-      default:
-        if (depth == 0 && (IsJSONSpace(c) || c == ',' || c == ':')) return s.substr(start, i - start);
-    }
-  }
-  return s.substr(start);
-}
 
 std::string NumberLiteral(const element& e) {
   char buf[40];
@@ -178,12 +143,7 @@ class Reader {
       case Kind::List: {
         if (et != element_type::ARRAY) return TypeError(e, t);
         t.listSetEmpty(v.data);
-        const simdjson::dom::array items = ArrayOf(e);
-        t.listReserve(v.data, items.size());
-        for (const element item : items) {
-          if (auto st = Read(MutView{&t.element(), t.listAppend(v.data)}, item); !st) return st;
-        }
-        return {};
+        return AppendItems(v, ArrayOf(e));
       }
       case Kind::Map: {
         if (et != element_type::OBJECT) return TypeError(e, t);
@@ -196,6 +156,16 @@ class Reader {
       case Kind::Any:
         *static_cast<nlohmann::json*>(v.data) = ToTree(e);
         return {};
+    }
+    return {};
+  }
+
+  // Appends the items of `items` to the list `v`.
+  core::Status AppendItems(MutView v, const simdjson::dom::array& items) {
+    const TypeInfo& t = *v.type;
+    t.listReserve(v.data, t.size(v.data) + items.size());
+    for (const element item : items) {
+      if (auto st = Read(MutView{&t.element(), t.listAppend(v.data)}, item); !st) return st;
     }
     return {};
   }
@@ -334,7 +304,7 @@ core::Status ReadJSONInto(MutView target, std::string_view input, const JSONRead
   // Most inputs hold exactly one value; only when the whole input does not parse is the first
   // value looked for, so that whatever follows it is ignored.
   if (parser.parse(input.data(), input.size(), options.readableTail < kJSONReadTail).get(root) != simdjson::SUCCESS) {
-    const std::string_view first = FirstValue(input);
+    const std::string_view first = FirstJSONValue(input);
     if (first.empty()) return core::Fail(core::NewError("EOF"));
     if (const auto err = parser.parse(first.data(), first.size()).get(root); err != simdjson::SUCCESS) {
       return core::Fail(core::Errorf("json: %s", simdjson::error_message(err)));
@@ -344,6 +314,73 @@ core::Status ReadJSONInto(MutView target, std::string_view input, const JSONRead
     if (auto st = CheckListBudget(*target.type, ArrayOf(root).size(), input.size()); !st) return st;
   }
   return Reader(options).Read(target, root);
+}
+
+namespace {
+
+// Bytes of elements parsed at once by ConsumeJSONList: the parser's working memory is a few times this.
+constexpr std::size_t kBatchBytes = 256 << 10;
+// Bytes read before their pages are handed back.
+constexpr std::ptrdiff_t kReleaseBytes = 1 << 20;
+
+core::Status ReadArrayInBatches(MutView list, std::string& text, std::size_t offset,
+                                const std::vector<std::uint32_t>& separators, const JSONReadOptions& options) {
+  const TypeInfo& t = *list.type;
+  const std::size_t count = separators.size() - 1;
+  const std::size_t size = text.size() - offset;
+  if (options.boundByInput) {
+    if (auto st = CheckListBudget(t, count, size); !st) return st;
+  }
+  t.listSetEmpty(list.data);
+  t.listReserve(list.data, count);
+  simdjson::dom::parser parser;
+  if (const auto err = parser.allocate(std::min(size, 2 * kBatchBytes), kMaxJSONDepth); err != simdjson::SUCCESS) {
+    return core::Fail(core::Errorf("json: %s", simdjson::error_message(err)));
+  }
+  Reader reader(options);
+  char* const base = text.data() + offset;
+  char* released = text.data();
+  for (std::size_t first = 0; first < count;) {
+    std::size_t last = first + 1;
+    while (last < count && separators[last] - separators[first] < kBatchBytes) ++last;
+    // The separators around elements [first, last) become the brackets of an array of just them:
+    // the bytes before them are read already and the next batch rewrites its own opening one.
+    const std::size_t open = separators[first];
+    const std::size_t close = separators[last];
+    base[open] = '[';
+    base[close] = ']';
+    const std::size_t readableBehind = text.capacity() - (offset + close + 1);
+    element batch;
+    if (const auto err = parser.parse(base + open, close + 1 - open, readableBehind < kJSONReadTail).get(batch);
+        err != simdjson::SUCCESS) {
+      return core::Fail(core::Errorf("json: %s", simdjson::error_message(err)));
+    }
+    if (auto st = reader.AppendItems(list, ArrayOf(batch)); !st) return st;
+    if (base + close - released >= kReleaseBytes) {
+      core::ReleaseWholePages(released, base + close);
+      released = base + close;
+    }
+    first = last;
+  }
+  return {};
+}
+
+}  // namespace
+
+core::Status ConsumeJSONList(MutView target, std::string& text, const JSONReadOptions& options) {
+  const std::size_t offset = std::string_view(text).starts_with("\xEF\xBB\xBF") ? 3 : 0;
+  std::optional<std::vector<std::uint32_t>> separators;
+  if (target.type->kind == Kind::List) separators = JSONArraySeparators(std::string_view(text).substr(offset));
+  core::Status status;
+  if (separators) {
+    status = ReadArrayInBatches(target, text, offset, *separators, options);
+  } else {
+    JSONReadOptions whole = options;
+    whole.readableTail = text.capacity() - text.size();
+    status = ReadJSONInto(target, text, whole);
+  }
+  std::string().swap(text);
+  return status;
 }
 
 }  // namespace dz::recordio

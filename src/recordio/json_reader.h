@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "core/error.h"
@@ -32,6 +33,12 @@ inline constexpr std::size_t kJSONReadTail = 64;
 // absent, a list or map null, hands itself to a value type's reader and leaves anything else as
 // it is. A list needs an array and a record an object.
 core::Status ReadJSONInto(MutView target, std::string_view input, const JSONReadOptions& options = {});
+
+// Reads `text` as ReadJSONInto does, using it up: a JSON array read into a list is parsed a
+// batch of elements at a time, so the parser needs memory for one batch instead of the whole
+// text, and the text's pages are handed back to the system as they are read. `text` is empty
+// afterwards, also after a failure; the bytes it may read behind its end are its capacity.
+core::Status ConsumeJSONList(MutView target, std::string& text, const JSONReadOptions& options = {});
 
 // Reads the first JSON value of `input` into a new T.
 template <class T>
