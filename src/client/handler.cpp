@@ -74,17 +74,24 @@ std::string EscapeSegment(std::string_view id) {
   return out;
 }
 
+// Fails when the records of a list do not tell their identifier (an empty list never does).
+core::Status CheckRecordsHaveIDs(ConstView list, std::string_view resource) {
+  const recordio::TypeInfo& t = *list.type;
+  if (t.size(list.data) > 0 && t.element().getID == nullptr) {
+    return core::Fail(core::Errorf("DTO type of resource %s does not implement GetID()", resource));
+  }
+  return {};
+}
+
 // The identifiers of a decoded list, in order, empty ones left out. Fails when the records do not
-// tell their identifier (an empty list never does).
+// tell their identifier.
 core::Result<std::vector<std::string>> CollectIDs(ConstView list, std::string_view resource) {
+  if (auto st = CheckRecordsHaveIDs(list, resource); !st) return core::Fail(st.error());
   const recordio::TypeInfo& t = *list.type;
   const std::size_t n = t.size(list.data);
   std::vector<std::string> ids;
   if (n == 0) return ids;
   const recordio::TypeInfo& element = t.element();
-  if (element.getID == nullptr) {
-    return core::Fail(core::Errorf("DTO type of resource %s does not implement GetID()", resource));
-  }
   ids.reserve(n);
   for (std::size_t i = 0; i < n; ++i) {
     std::string id = element.getID(t.listAt(list.data, i));
@@ -219,13 +226,13 @@ core::Status ResourceHandler::FetchList(std::string_view url, MutView list, std:
   if (!res) return core::Fail(core::i18n::Errorf("http_get_error", Resource, res.error().Text()));
   if (res->Status != kOK) return core::Fail(FailedStatus(failedKey, *res));
   if (auto st = DecodeListReply(res->Body, list); !st) return st;
-  auto ids = CollectIDs(recordio::ConstView{list.type, list.data}, Resource);
-  if (!ids) {
+  const ConstView records{list.type, list.data};
+  if (auto st = CheckRecordsHaveIDs(records, Resource); !st) {
     list.type->clear(list.data);
-    return core::Fail(ids.error());
+    return st;
   }
   // A cache that cannot be written only makes later prefix lookups ask the server again.
-  (void)WriteIDCache(*ids);
+  (void)WriteIDCache(records);
   return {};
 }
 
@@ -326,8 +333,15 @@ core::Result<std::vector<std::string>> ResourceHandler::GetAllIDs() const {
 
 core::Result<std::vector<std::string>> ResourceHandler::ReadIDCache() const { return ReadIDCacheFile(getIDCachePath()); }
 
-core::Status ResourceHandler::WriteIDCache(const std::vector<std::string>& ids) const {
-  return MergeIntoIDCacheFile(getIDCachePath(), ids);
+core::Status ResourceHandler::WriteIDCache(ConstView list) const {
+  const recordio::TypeInfo& t = *list.type;
+  const std::size_t n = t.size(list.data);
+  std::size_t at = 0;
+  // The identifiers are made one at a time: only those new to the cache are kept.
+  return MergeIntoIDCacheFile(getIDCachePath(), [&]() -> std::optional<std::string> {
+    if (at == n) return std::nullopt;
+    return t.element().getID(t.listAt(list.data, at++));
+  });
 }
 
 std::filesystem::path ResourceHandler::getIDCachePath() const {

@@ -110,8 +110,8 @@ class ResourceHandler {
   core::Result<std::vector<std::string>> GetAllIDs() const;
   // The identifiers of the cache file.
   core::Result<std::vector<std::string>> ReadIDCache() const;
-  // Merges identifiers into the cache file.
-  core::Status WriteIDCache(const std::vector<std::string>& ids) const;
+  // Merges the identifiers of a list of records (which tell their identifier) into the cache file.
+  core::Status WriteIDCache(recordio::ConstView list) const;
   // The cache file of the current server host and this resource in the configuration folder.
   std::filesystem::path getIDCachePath() const;
 

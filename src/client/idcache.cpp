@@ -1,12 +1,14 @@
 #include "client/idcache.h"
 
 #include <algorithm>
+#include <deque>
 #include <fstream>
 
 #include "client/private_file.h"
 #include "core/fmt.h"
 #include "core/types/json_text.h"
 #include "recordio/json_reader.h"
+#include "recordio/json_scan.h"
 #include "recordio/read_input.h"
 
 namespace dz::client {
@@ -21,7 +23,10 @@ fs::path IDCacheFilePath(const fs::path& dir, std::string_view host, std::string
   return dir / name;
 }
 
-core::Result<std::vector<std::string>> ReadIDCacheFile(const fs::path& path) {
+namespace {
+
+// The text of a cache file, refused when missing or larger than a cache may be.
+core::Result<std::string> ReadCacheText(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return core::Fail(core::Errorf("open %s: no such file or not readable", path.string()));
   std::error_code ec;
@@ -30,7 +35,45 @@ core::Result<std::vector<std::string>> ReadIDCacheFile(const fs::path& path) {
   std::string text;
   if (auto st = recordio::AppendStream(in, text); !st) return core::Fail(st.error());
   if (text.size() > kMaxIDCacheBytes) return core::Fail(core::Errorf("%s: file too large", path.string()));
-  return recordio::FromJSON<std::vector<std::string>>(text);
+  return text;
+}
+
+// The identifiers of a cache file's text, in their order: views into `text`, or into `unescaped`
+// for the few written with escapes. Fails unless the text is one JSON array of texts.
+core::Result<std::vector<std::string_view>> CachedIDs(std::string_view text, std::deque<std::string>& unescaped) {
+  const auto separators = recordio::JSONArraySeparators(text);
+  if (!separators) return core::Fail(core::NewError("identifier cache: not a JSON array"));
+  std::vector<std::string_view> ids;
+  ids.reserve(separators->size() - 1);
+  for (std::size_t i = 0; i + 1 < separators->size(); ++i) {
+    std::string_view item = text.substr((*separators)[i] + 1, (*separators)[i + 1] - (*separators)[i] - 1);
+    while (recordio::IsJSONSpace(item.front())) item.remove_prefix(1);
+    while (recordio::IsJSONSpace(item.back())) item.remove_suffix(1);
+    if (item.size() < 2 || item.front() != '"' || item.back() != '"') {
+      return core::Fail(core::NewError("identifier cache: not a list of texts"));
+    }
+    const std::string_view inner = item.substr(1, item.size() - 2);
+    if (inner.find_first_of("\\\"") == std::string_view::npos &&
+        std::ranges::none_of(inner, [](char c) { return static_cast<unsigned char>(c) < 0x20; })) {
+      ids.push_back(inner);
+      continue;
+    }
+    auto decoded = recordio::FromJSON<std::string>(item);
+    if (!decoded) return core::Fail(decoded.error());
+    ids.push_back(unescaped.emplace_back(std::move(*decoded)));
+  }
+  return ids;
+}
+
+}  // namespace
+
+core::Result<std::vector<std::string>> ReadIDCacheFile(const fs::path& path) {
+  auto text = ReadCacheText(path);
+  if (!text) return core::Fail(text.error());
+  std::deque<std::string> unescaped;
+  auto ids = CachedIDs(*text, unescaped);
+  if (!ids) return core::Fail(ids.error());
+  return std::vector<std::string>(ids->begin(), ids->end());
 }
 
 // Sorts the texts ascending by byte order and drops duplicates and empty texts.
@@ -55,26 +98,36 @@ std::string IDCacheText(std::vector<std::string> ids) {
   return out;
 }
 
-core::Status MergeIntoIDCacheFile(const fs::path& path, const std::vector<std::string>& ids) {
+core::Status MergeIntoIDCacheFile(const fs::path& path, const std::function<std::optional<std::string>()>& next) {
   if (auto st = MakePrivateDir(path.parent_path()); !st) return st;
   const FolderLock lock(path.parent_path());
-  auto old = ReadIDCacheFile(path);
-  std::vector<std::string> all = old ? std::move(*old) : std::vector<std::string>{};
-  const std::size_t oldCount = all.size();
-  const bool wasSorted = std::is_sorted(all.begin(), all.end());
-  SortUnique(all);
-  const bool canonical = old && wasSorted && all.size() == oldCount;
+  // The old identifiers stay views into the file's text: a large listing's cache is held once.
+  const std::string text = ReadCacheText(path).value_or(std::string());
+  std::deque<std::string> unescaped;
+  std::vector<std::string_view> old = CachedIDs(text, unescaped).value_or(std::vector<std::string_view>{});
+  const std::size_t oldCount = old.size();
+  const bool wasSorted = std::ranges::is_sorted(old);
+  if (!wasSorted) std::ranges::sort(old);
+  old.erase(std::unique(old.begin(), old.end()), old.end());
+  std::erase(old, std::string_view());
+  const bool canonical = !text.empty() && wasSorted && old.size() == oldCount;
   std::vector<std::string> added;
-  for (const std::string& id : ids) {
-    if (!id.empty() && !std::binary_search(all.begin(), all.end(), id)) added.push_back(id);
+  while (auto id = next()) {
+    if (!id->empty() && !std::ranges::binary_search(old, *id)) added.push_back(std::move(*id));
   }
   // A listing that brings nothing new leaves an intact file as it is.
   if (canonical && added.empty()) return {};
-  SortUnique(added);
-  const std::size_t middle = all.size();
-  all.insert(all.end(), std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
-  std::inplace_merge(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(middle), all.end());
-  return ReplaceFile(path, IDCacheText(std::move(all)));
+  added.reserve(added.size() + old.size());
+  for (const std::string_view id : old) added.emplace_back(id);
+  return ReplaceFile(path, IDCacheText(std::move(added)));
+}
+
+core::Status MergeIntoIDCacheFile(const fs::path& path, const std::vector<std::string>& ids) {
+  std::size_t at = 0;
+  return MergeIntoIDCacheFile(path, [&]() -> std::optional<std::string> {
+    if (at == ids.size()) return std::nullopt;
+    return ids[at++];
+  });
 }
 
 core::Result<std::string> MatchIDPrefix(const std::vector<std::string>& ids, std::string_view prefix) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,9 +25,15 @@ core::Result<std::vector<std::string>> ReadIDCacheFile(const std::filesystem::pa
 // JSON array (with "<", ">" and "&" escaped) and a line end.
 std::string IDCacheText(std::vector<std::string> ids);
 
-// Merges `ids` into the cache file: the identifiers already there (none when it cannot be read)
-// and the new ones are written as IDCacheText, through a temporary file renamed over the old one.
-// Writers of one configuration folder take turns, so that no merge loses another's identifiers.
+// Merges the identifiers that `next` hands out, one a call until it gives nothing, into the
+// cache file: the identifiers already there (none when it cannot be read) and the new ones are
+// written as IDCacheText, through a temporary file renamed over the old one; a file that already
+// holds them all in order is left as it is. Writers of one configuration folder take turns, so
+// that no merge loses another's identifiers.
+core::Status MergeIntoIDCacheFile(const std::filesystem::path& path,
+                                  const std::function<std::optional<std::string>()>& next);
+
+// Merges `ids` into the cache file as above.
 core::Status MergeIntoIDCacheFile(const std::filesystem::path& path, const std::vector<std::string>& ids);
 
 // Resolves a prefix among `ids` (in their order): an identifier equal to the prefix wins at once;

@@ -1,6 +1,7 @@
 #include "client/idcache.h"
 
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -79,6 +80,29 @@ TEST_F(IDCacheFile, MergeKeepsOldIdentifiers) {
   ASSERT_TRUE(MergeIntoIDCacheFile(file(), {"c", "a", ""}));
   EXPECT_EQ(Read(), "[\"a\",\"b\",\"c\"]\n");
   EXPECT_EQ(fs::status(file()).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(IDCacheFile, MergeReadsEscapedAndSpacedIdentifiers) {
+  Write("[ \"x\\u003cy\" ,\n \"b\", \"q\\\"r\" ]");
+  ASSERT_TRUE(MergeIntoIDCacheFile(file(), {"a", "b"}));
+  EXPECT_EQ(Read(), "[\"a\",\"b\",\"q\\\"r\",\"x\\u003cy\"]\n");
+  EXPECT_EQ(ReadIDCacheFile(file()).value(), (std::vector<std::string>{"a", "b", "q\"r", "x<y"}));
+}
+
+TEST_F(IDCacheFile, AFileHoldingEveryIdentifierIsLeftAsItIs) {
+  Write("[\"a\",\"b\",\"c\"]\n");
+  const auto before = fs::last_write_time(file());
+  const auto inode = [&] {
+    struct stat st {};
+    ::stat(file().c_str(), &st);
+    return st.st_ino;
+  };
+  const auto oldInode = inode();
+  ASSERT_TRUE(MergeIntoIDCacheFile(file(), {"c", "a", ""}));
+  EXPECT_EQ(inode(), oldInode);
+  EXPECT_EQ(fs::last_write_time(file()), before);
+  ASSERT_TRUE(MergeIntoIDCacheFile(file(), {"d"}));
+  EXPECT_EQ(Read(), "[\"a\",\"b\",\"c\",\"d\"]\n");
 }
 
 TEST_F(IDCacheFile, UnreadableOldFileCountsAsEmpty) {
