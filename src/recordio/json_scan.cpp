@@ -67,10 +67,7 @@ std::optional<std::vector<std::uint32_t>> JSONArraySeparators(std::string_view s
   if (at == s.size() || s[at] != '[') return std::nullopt;
   std::vector<std::uint32_t> separators{static_cast<std::uint32_t>(at)};
   at = SkipSpace(s, at + 1);
-  if (at < s.size() && s[at] == ']') {
-    separators.push_back(static_cast<std::uint32_t>(at));
-    return separators;
-  }
+  if (at < s.size() && s[at] == ']') return separators;
   while (at < s.size()) {
     const std::size_t end = JSONValueEnd(s, at);
     if (end == std::string_view::npos || end == at) return std::nullopt;

@@ -20,10 +20,11 @@ std::size_t JSONValueEnd(std::string_view s, std::size_t start);
 // from its start (so that the parser reports what is wrong).
 std::string_view FirstJSONValue(std::string_view s);
 
-// The positions of the structure of a top-level JSON array: its '[', the ',' after each element
-// and its ']', so element i lies between positions i and i + 1. Nothing when `s` (after
-// whitespace) is no array whose brackets, strings and commas balance, or when it is larger than
-// the positions can count; the elements themselves are not checked.
+// The positions of the structure of a top-level JSON array: its '[', then the ',' or ']' after
+// each element, so element i lies between positions i and i + 1 (an empty array gives its '['
+// alone). Nothing when `s` (after whitespace) is no array whose brackets, strings and commas
+// balance, or when it is larger than the positions can count; the elements themselves are not
+// checked.
 std::optional<std::vector<std::uint32_t>> JSONArraySeparators(std::string_view s);
 
 }  // namespace dz::recordio
