@@ -35,7 +35,44 @@ void AppendCell(std::string& out, std::string_view text, std::size_t width) {
   out += "  ";
 }
 
-core::Status WriteList(ConstView list, std::string& out, const TagKeys& keys, bool header) {
+// The text of a record's cell in a console column, in `cell`: a record's text must not steer the
+// terminal it is shown on.
+const std::string& CellText(std::string& cell, ConstView record, const FieldPath& column) {
+  cell.clear();
+  appendRowValue(cell, record, column);
+  core::EscapeControlsInPlace(cell);
+  return cell;
+}
+
+// The texts of a shortened column, one after another, cut to the shortest prefix that keeps them
+// apart.
+struct ShortenedColumn {
+  std::string text;
+  std::vector<std::size_t> ends;
+  std::size_t keep = 0;
+
+  // Finds the prefix length from all texts.
+  void Shorten() {
+    std::vector<std::string_view> texts;
+    texts.reserve(ends.size());
+    for (std::size_t r = 0; r < ends.size(); ++r) texts.push_back(Raw(r));
+    keep = minUniquePrefixLength(std::move(texts));
+  }
+  // Text r as shown, in `cell`.
+  const std::string& Cell(std::string& cell, std::size_t r) const {
+    cell.assign(Raw(r).substr(0, keep));
+    core::EscapeControlsInPlace(cell);
+    return cell;
+  }
+
+ private:
+  std::string_view Raw(std::size_t r) const {
+    const std::size_t start = r == 0 ? 0 : ends[r - 1];
+    return std::string_view(text).substr(start, ends[r] - start);
+  }
+};
+
+core::Status WriteList(ConstView list, std::string& out, const TagKeys& keys, bool header, TextSpill* spill) {
   const TypeInfo& t = *list.type;
   const bool generic = t.kind == Kind::Any;
   const std::size_t n = generic ? static_cast<const nlohmann::json*>(list.data)->size() : t.size(list.data);
@@ -51,34 +88,46 @@ core::Status WriteList(ConstView list, std::string& out, const TagKeys& keys, bo
   std::vector<std::string> labels;
   labels.reserve(columns.size());
   for (const FieldPath& c : columns) labels.push_back(ColumnLabel(c.Tag));
-  std::vector<std::vector<std::string>> cells(columns.size(), std::vector<std::string>(n));
-  for (std::size_t r = 0; r < n; ++r) {
-    const ConstView record = Deref(ConstView{&t.element(), t.listAt(list.data, r)});
-    for (std::size_t c = 0; c < columns.size(); ++c) appendRowValue(cells[c][r], record, columns[c]);
-  }
+  const auto recordAt = [&](std::size_t r) { return Deref(ConstView{&t.element(), t.listAt(list.data, r)}); };
+
+  // Cells are rendered twice, once to measure the columns and once to write them, so that a large
+  // list is never held as a table of texts. Only a shortened column keeps its texts (in one
+  // buffer), because its length depends on all of them.
+  std::vector<ShortenedColumn> shortened(columns.size());
   std::vector<std::size_t> widths(columns.size());
-  for (std::size_t c = 0; c < columns.size(); ++c) {
-    if (columns[c].Shorten) {
-      const std::size_t keep = minUniquePrefixLength(cells[c]);
-      for (std::string& text : cells[c]) {
-        if (text.size() > keep) text.resize(keep);
+  for (std::size_t c = 0; c < columns.size(); ++c) widths[c] = labels[c].size();
+  std::string cell;
+  for (std::size_t r = 0; r < n; ++r) {
+    const ConstView record = recordAt(r);
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+      if (columns[c].Shorten) {
+        appendRowValue(shortened[c].text, record, columns[c]);
+        shortened[c].ends.push_back(shortened[c].text.size());
+        continue;
       }
+      widths[c] = std::max(widths[c], CellText(cell, record, columns[c]).size());
     }
-    // The console forms go to a terminal: a record's text must not steer it.
-    for (std::string& text : cells[c]) core::EscapeControlsInPlace(text);
-    widths[c] = labels[c].size();
-    for (const std::string& text : cells[c]) widths[c] = std::max(widths[c], text.size());
   }
-  std::size_t lineBytes = 1;
-  for (std::size_t w : widths) lineBytes += w + 2;
-  out.reserve(out.size() + lineBytes * (n + 1));
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    if (!columns[c].Shorten) continue;
+    shortened[c].Shorten();
+    for (std::size_t r = 0; r < n; ++r) widths[c] = std::max(widths[c], shortened[c].Cell(cell, r).size());
+  }
+
   if (header) {
     for (std::size_t c = 0; c < columns.size(); ++c) AppendCell(out, labels[c], widths[c]);
     out += '\n';
   }
   for (std::size_t r = 0; r < n; ++r) {
-    for (std::size_t c = 0; c < columns.size(); ++c) AppendCell(out, cells[c][r], widths[c]);
+    const ConstView record = recordAt(r);
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+      const std::string& text = columns[c].Shorten ? shortened[c].Cell(cell, r) : CellText(cell, record, columns[c]);
+      AppendCell(out, text, widths[c]);
+    }
     out += '\n';
+    if (spill != nullptr) {
+      if (auto st = spill->Offer(out); !st) return st;
+    }
   }
   return {};
 }
@@ -125,9 +174,8 @@ std::string_view AnyKindName(const nlohmann::json& j) {
 
 }  // namespace
 
-std::size_t minUniquePrefixLength(const std::vector<std::string>& texts) {
-  if (texts.empty()) return 0;
-  std::vector<std::string_view> sorted(texts.begin(), texts.end());
+std::size_t minUniquePrefixLength(std::vector<std::string_view> sorted) {
+  if (sorted.empty()) return 0;
   std::sort(sorted.begin(), sorted.end());
   std::size_t longest = 0;
   for (std::string_view s : sorted) longest = std::max(longest, s.size());
@@ -146,7 +194,7 @@ std::size_t minUniquePrefixLength(const std::vector<std::string>& texts) {
   return std::min(needed, longest);
 }
 
-core::Status writeTagged(ConstView value, std::string& out, const TagKeys& keys, bool header) {
+core::Status writeTagged(ConstView value, std::string& out, const TagKeys& keys, bool header, TextSpill* spill) {
   if (!value) return core::Fail(core::NewError("unsupported type invalid for tagged output"));
   const TypeInfo& t = *value.type;
   switch (t.kind) {
@@ -159,13 +207,13 @@ core::Status writeTagged(ConstView value, std::string& out, const TagKeys& keys,
       return WriteRecord(held, out, keys, header);
     }
     case Kind::List:
-      return WriteList(value, out, keys, header);
+      return WriteList(value, out, keys, header, spill);
     case Kind::Record:
     case Kind::Value:
       return WriteRecord(value, out, keys, header);
     case Kind::Any: {
       const auto& j = *static_cast<const nlohmann::json*>(value.data);
-      if (j.is_array()) return WriteList(value, out, keys, header);
+      if (j.is_array()) return WriteList(value, out, keys, header, spill);
       return core::Fail(core::Errorf("unsupported type %s for tagged output", AnyKindName(j)));
     }
     case Kind::Bool:
@@ -189,6 +237,13 @@ core::Status Print(ConstView value, std::string_view format) {
   const std::string name = core::ToLower(format);
   const RecordFormat* chosen = FindFormat(name, FormatUse::Console);
   if (chosen == nullptr) return core::Fail(core::Errorf("unknown output format: %s", name));
+  if (chosen->print != nullptr) {
+    // Written as it is rendered: a large list never stands whole in memory beside its records.
+    TextSpill spill([](std::string_view text) { return core::WriteAllBytes(STDOUT_FILENO, text); });
+    std::string out;
+    if (auto st = chosen->print(value, out, spill); !st) return st;
+    return spill.Finish(out);
+  }
   auto bytes = chosen->write(value);
   if (!bytes) return core::Fail(bytes.error());
   return core::WriteAllBytes(STDOUT_FILENO, *bytes);

@@ -40,7 +40,7 @@ void AppendCSVField(std::string& out, std::string_view field, char separator) {
   QuoteTail(out, start, separator);
 }
 
-core::Status ToCSVWriter(ConstView data, std::string& out, const TagKeys& keys, EmptyTable empty) {
+core::Status ToCSVWriter(ConstView data, std::string& out, const TagKeys& keys, EmptyTable empty, TextSpill* spill) {
   auto layout = LayoutTable(data, keys, empty);
   if (!layout) return core::Fail(layout.error());
   for (std::size_t c = 0; c < layout->columns.size(); ++c) {
@@ -51,7 +51,7 @@ core::Status ToCSVWriter(ConstView data, std::string& out, const TagKeys& keys, 
   const std::size_t rows = layout->Rows();
   const std::size_t firstRow = out.size();
   for (std::size_t r = 0; r < rows; ++r) {
-    if (r == 1) ReserveForItems(out, out.size() - firstRow, rows);
+    if (r == 1 && spill == nullptr) ReserveForItems(out, out.size() - firstRow, rows);
     const ConstView record = layout->Record(r);
     for (std::size_t c = 0; c < layout->columns.size(); ++c) {
       if (c > 0) out += kSeparator;
@@ -60,6 +60,9 @@ core::Status ToCSVWriter(ConstView data, std::string& out, const TagKeys& keys, 
       QuoteTail(out, start, kSeparator);
     }
     out += '\n';
+    if (spill != nullptr) {
+      if (auto st = spill->Offer(out); !st) return st;
+    }
   }
   return {};
 }

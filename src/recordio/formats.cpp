@@ -51,19 +51,30 @@ core::Status ReadJSON(MutView target, std::string_view bytes) {
   return ReadJSONInto(target, bytes, JSONReadOptions{.boundByInput = true});
 }
 
-// Each row: name, spellings, writer, reader, the reader's name in errors, file mark, binary.
+// Each row: name, spellings, writer, reader, the reader's name in errors, file mark, binary and
+// the writer that renders record by record.
 constexpr RecordFormat kFormats[] = {
-    {"human", kHumanNames, [](ConstView v) { return ToTagged(v, {"human"}, true); }, nullptr, {}, {}},
-    {"wide", kWideNames, [](ConstView v) { return ToTagged(v, {"wide", "human"}, true); }, nullptr, {}, {}},
-    {"list", kListNames, [](ConstView v) { return ToTagged(v, {"list"}, true); }, nullptr, {}, {}},
+    {"human", kHumanNames, [](ConstView v) { return ToTagged(v, {"human"}, true); }, nullptr, {}, {}, false,
+     [](ConstView v, std::string& out, TextSpill& spill) { return writeTagged(v, out, {"human"}, true, &spill); }},
+    {"wide", kWideNames, [](ConstView v) { return ToTagged(v, {"wide", "human"}, true); }, nullptr, {}, {}, false,
+     [](ConstView v, std::string& out, TextSpill& spill) {
+       return writeTagged(v, out, {"wide", "human"}, true, &spill);
+     }},
+    {"list", kListNames, [](ConstView v) { return ToTagged(v, {"list"}, true); }, nullptr, {}, {}, false,
+     [](ConstView v, std::string& out, TextSpill& spill) { return writeTagged(v, out, {"list"}, true, &spill); }},
     {"quiet", kQuietNames, [](ConstView v) { return ToTagged(v, {"quiet"}, false); }, nullptr, {}, {}},
-    {"json", kJSONNames, [](ConstView v) { return ToJSON(v); }, ReadJSON, "JSON", {}},
+    {"json", kJSONNames, [](ConstView v) { return ToJSON(v); }, ReadJSON, "JSON", {}, false,
+     [](ConstView v, std::string& out, TextSpill& spill) { return AppendJSON(out, v, &spill); }},
     {"jsonp", kIndentedJSONNames, ToIndentedJSON, ReadJSON, "JSON", {}},
-    {"yaml", kYAMLNames, [](ConstView v) { return ToYAML(v); }, ReadYAMLInto, "YAML", {}},
+    {"yaml", kYAMLNames, [](ConstView v) { return ToYAML(v); }, ReadYAMLInto, "YAML", {}, false,
+     [](ConstView v, std::string& out, TextSpill& spill) { return AppendYAML(out, v, &spill); }},
     {"toml", kTOMLNames, [](ConstView v) { return ToTOML(v); }, nullptr, {}, {}},
     {"xml", kXMLNames, [](ConstView v) { return ToXML(v); }, ReadXMLInto, "XML", {}},
     {"csv", kCSVNames, [](ConstView v) { return ToCSV(v); },
-     [](MutView t, std::string_view bytes) { return ReadCSVInto(t, bytes, {}); }, "CSV", "\xEF\xBB\xBF"},
+     [](MutView t, std::string_view bytes) { return ReadCSVInto(t, bytes, {}); }, "CSV", "\xEF\xBB\xBF", false,
+     [](ConstView v, std::string& out, TextSpill& spill) {
+       return ToCSVWriter(v, out, {"csv"}, EmptyTable::Refuse, &spill);
+     }},
     {"xlsx", kXLSXNames, [](ConstView v) { return ToXLSX(v); },
      [](MutView t, std::string_view bytes) { return ReadXLSXInto(t, bytes, {}); }, "XLSX", {}, true},
 };

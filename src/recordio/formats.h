@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/error.h"
+#include "recordio/text_spill.h"
 #include "recordio/type_info.h"
 
 namespace dz::recordio {
@@ -43,6 +44,11 @@ struct RecordFormat {
   // Bytes that are not text: an export does not write them to standard output, and a resource
   // command given the exact name refuses to show its list in them.
   bool binary = false;
+  // Renders like `write`, offering the text to `spill` record by record (Print writes it out as
+  // it comes); nullptr for a format that is rendered whole. The formats that have it refuse a
+  // value before its first record is rendered (only a JSON number that is no number, which no
+  // record read from JSON holds, fails later).
+  core::Status (*print)(ConstView value, std::string& out, TextSpill& spill) = nullptr;
 };
 
 // Every format, the console forms first.

@@ -319,7 +319,7 @@ core::Status ReadJSONInto(MutView target, std::string_view input, const JSONRead
 namespace {
 
 // Bytes of elements parsed at once by ConsumeJSONList: the parser's working memory is a few times this.
-constexpr std::size_t kBatchBytes = 256 << 10;
+constexpr std::size_t kBatchBytes = 64 << 10;
 // Bytes read before their pages are handed back.
 constexpr std::ptrdiff_t kReleaseBytes = 1 << 20;
 

@@ -37,7 +37,7 @@ core::Status AppendJSONFloat(std::string& out, double v, int bits) {
   return {};
 }
 
-core::Status AppendJSON(std::string& out, ConstView value) {
+core::Status AppendJSON(std::string& out, ConstView value, TextSpill* spill) {
   if (!value) {
     out += "null";
     return {};
@@ -83,7 +83,11 @@ core::Status AppendJSON(std::string& out, ConstView value) {
         if (i > 0) out += ',';
         const std::size_t before = out.size();
         if (auto st = AppendJSON(out, ConstView{&t.element(), t.listAt(value.data, i)}); !st) return st;
-        if (i == 0) ReserveForItems(out, out.size() - before + 1, n);
+        if (spill != nullptr) {
+          if (auto st = spill->Offer(out); !st) return st;
+        } else if (i == 0) {
+          ReserveForItems(out, out.size() - before + 1, n);
+        }
       }
       out += ']';
       return {};

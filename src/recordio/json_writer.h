@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "core/error.h"
+#include "recordio/text_spill.h"
 #include "recordio/type_info.h"
 
 namespace dz::recordio {
@@ -13,8 +14,9 @@ namespace dz::recordio {
 core::Status AppendJSONFloat(std::string& out, double v, int bits);
 
 // Appends the compact JSON of a value: members in declaration order, embedded parts
-// flattened, "omitempty" honoured, map keys ascending, absent values as null.
-core::Status AppendJSON(std::string& out, ConstView value);
+// flattened, "omitempty" honoured, map keys ascending, absent values as null. With a `spill`,
+// `out` is offered to it after each item of a list value.
+core::Status AppendJSON(std::string& out, ConstView value, TextSpill* spill = nullptr);
 
 // Re-indents compact JSON with `indent` per level; empty objects and arrays stay {} and [].
 std::string IndentJSON(std::string_view compact, std::string_view indent = "  ");

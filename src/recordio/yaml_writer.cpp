@@ -274,7 +274,12 @@ enum class Position { Top, AfterKey, AfterDash };
 // under a sequence dash starting on the dash's line.
 class Emitter {
  public:
-  explicit Emitter(std::string& out) : out_(out) {}
+  // An emitter appending to `out` that offers it to `spill`, when there is one, after each item
+  // of a top-level list.
+  explicit Emitter(std::string& out, TextSpill* spill = nullptr) : out_(out), spill_(spill) {}
+
+  // The first failure of the spill, if any.
+  const core::Status& Spilled() const { return spilled_; }
 
   void Value(ConstView v, Position pos, int indent) {
     const TypeInfo& t = *v.type;
@@ -319,7 +324,11 @@ class Emitter {
           const std::size_t before = out_.size();
           Dash(inner);
           Value(ConstView{&t.element(), t.listAt(v.data, i)}, Position::AfterDash, inner);
-          if (i == 0) ReserveForItems(out_, out_.size() - before, n);
+          if (spill_ != nullptr && pos == Position::Top) {
+            if (spilled_) spilled_ = spill_->Offer(out_);
+          } else if (i == 0) {
+            ReserveForItems(out_, out_.size() - before, n);
+          }
         }
         return;
       }
@@ -454,6 +463,8 @@ class Emitter {
   }
 
   std::string& out_;
+  TextSpill* spill_;
+  core::Status spilled_;
   bool inlinePending_ = false;
 };
 
@@ -478,14 +489,19 @@ void AppendYAMLString(std::string& out, std::string_view s) {
   }
 }
 
-core::Result<std::string> ToYAML(ConstView value) {
-  std::string out;
-  Emitter emitter(out);
+core::Status AppendYAML(std::string& out, ConstView value, TextSpill* spill) {
+  Emitter emitter(out, spill);
   if (!value) {
-    out = "null\n";
+    out += "null\n";
   } else {
     emitter.Value(value, Position::Top, 0);
   }
+  return emitter.Spilled();
+}
+
+core::Result<std::string> ToYAML(ConstView value) {
+  std::string out;
+  (void)AppendYAML(out, value);
   return out;
 }
 

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/error.h"
+#include "recordio/text_spill.h"
 #include "recordio/type_info.h"
 
 namespace dz::recordio {
@@ -24,6 +25,10 @@ bool PlainScalarReadsAsOtherType(std::string_view s);
 // order, embedded parts inline only when tagged so (others nested under the
 // part's lower-cased type name), unset values as null, floats in shortest form.
 core::Result<std::string> ToYAML(ConstView value);
+
+// Appends the YAML document of a value as ToYAML writes it; with a `spill`, `out` is offered to
+// it after each item of a list.
+core::Status AppendYAML(std::string& out, ConstView value, TextSpill* spill = nullptr);
 
 // The YAML document of any described value.
 template <class T>

@@ -5,6 +5,8 @@
 #include "capture_stdout.h"
 #include "core/i18n.h"
 #include "fixture_records.h"
+#include "recordio/csv_writer.h"
+#include "recordio/formats.h"
 
 namespace dz::recordio {
 namespace {
@@ -37,7 +39,7 @@ std::string Tagged(ConstView v, const TagKeys& keys, bool header = true) {
 
 TEST(ConsoleTest, MinUniquePrefixLength) {
   struct Case {
-    std::vector<std::string> texts;
+    std::vector<std::string_view> texts;
     std::size_t want;
   };
   const Case cases[] = {
@@ -156,6 +158,33 @@ TEST(ConsoleTest, TerminalFormsEscapeControlCharactersOthersStayExact) {
   EXPECT_EQ(testing::CaptureStdout([&] { ASSERT_TRUE(Print(keys, "csv")); }), "id\n\"" + hostile + "\"\n");
   EXPECT_EQ(testing::CaptureStdout([&] { ASSERT_TRUE(Print(keys, "json")); }),
             R"([{"id":"a\u001b[2J\u001b]0;x\u0007\rb"}])");
+}
+
+TEST(ConsoleTest, ARenderingInPiecesIsTheWholeRendering) {
+  std::vector<Key> items;
+  for (int i = 0; i < 300; ++i) items.push_back({"key " + std::to_string(i) + ", \"quoted\";\nescaped \x1b"});
+  for (const RecordFormat& format : RecordFormats()) {
+    if (format.print == nullptr) continue;
+    SCOPED_TRACE(format.name);
+    const auto whole = format.write(View(items));
+    ASSERT_TRUE(whole.has_value()) << whole.error().Text();
+    std::vector<std::string> pieces;
+    TextSpill spill(
+        [&](std::string_view text) {
+          pieces.emplace_back(text);
+          return core::Status{};
+        },
+        1000);
+    std::string out;
+    ASSERT_TRUE(format.print(View(items), out, spill));
+    ASSERT_TRUE(spill.Finish(out));
+    EXPECT_GT(pieces.size(), 3u);
+    std::string joined;
+    for (const std::string& piece : pieces) joined += piece;
+    EXPECT_EQ(joined, *whole);
+  }
+  // Print writes the pieces out as they come.
+  EXPECT_EQ(testing::CaptureStdout([&] { ASSERT_TRUE(Print(items, "csv")); }), ToCSV(View(items)).value());
 }
 
 TEST(ConsoleTest, PrintFailuresWriteNothing) {
