@@ -1,0 +1,215 @@
+#!/usr/bin/env bash
+# Measures `davezuz serve` against the test platform server:
+#  1. a cold PROPFIND Depth 1 of the served root (all 16 files, each resource fetched and written in
+#     every format) against one `davezuz -f json partner list > /dev/null`, with N partners;
+#  2. a PUT of partners.csv holding 10,000 partners with one cell changed against
+#     `davezuz partner import` of the same file, with 10,000 partners;
+#  3. serve's resident memory after each of CYCLES cold PROPFIND Depth 1 cycles, with N partners.
+# Rounds alternate which side goes first; each prints median times and the median of the ratios
+# taken within each round. serve is started afresh for every timed PROPFIND and PUT (its start-up is
+# not timed: the clock starts once it answers OPTIONS), so its cache is empty.
+# Usage: bench/serve_bench.sh [build dir] [partners]   (default: build, 100000)
+# RUNS sets the rounds (default 3), CYCLES the memory cycles (default 8; 0 skips them: each cycle
+# waits past serve's 10 second cache time). Needs curl and python3; the build needs the test
+# platform server (tests on) and a Release configuration for figures worth comparing.
+set -euo pipefail
+build=${1:-build}
+partners=${2:-100000}
+runs=${RUNS:-3}
+cycles=${CYCLES:-8}
+put_partners=10000
+# serve keeps a resource's files for 10 seconds after fetching it; waiting a little longer makes
+# the next read fetch the records again.
+cache_wait=10.5
+dz=$(realpath "$build/src/davezuz")
+platform=$build/tests/platform/dz_platform
+
+work=$(mktemp -d)
+server_pid=
+serve_pid=
+stop_serve() {
+  if [ -n "$serve_pid" ]; then kill "$serve_pid" 2>/dev/null || true; wait "$serve_pid" 2>/dev/null || true; fi
+  serve_pid=
+}
+stop_server() {
+  if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true; fi
+  server_pid=
+}
+trap 'stop_serve; stop_server; rm -rf "$work"' EXIT
+
+fail() { echo "serve_bench: $*" >&2; exit 1; }
+
+# Starts the platform server seeded with $1 partners under a fresh home, registers and signs in.
+start_server() {
+  stop_server
+  rm -rf "$work/home" && mkdir -p "$work/home"
+  export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config
+  : >"$work/url"
+  "$platform" --port 0 --seed "api/partner=$1" >"$work/url" &
+  server_pid=$!
+  for _ in $(seq 600); do [ -s "$work/url" ] && break; sleep 0.05; done
+  url=$(head -1 "$work/url")
+  [ -n "$url" ] || fail "the platform server printed no URL"
+  "$dz" --url "$url" register demo-token >/dev/null
+  "$dz" login >/dev/null
+}
+
+# Starts serve on a free port of 127.0.0.1 and waits until it answers OPTIONS.
+start_serve() {
+  stop_serve
+  local port
+  port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+  "$dz" serve -p "$port" >"$work/serve.log" 2>&1 &
+  serve_pid=$!
+  dav=http://127.0.0.1:$port
+  for _ in $(seq 600); do
+    kill -0 "$serve_pid" 2>/dev/null || { cat "$work/serve.log" >&2; fail "serve ended at start"; }
+    [ "$(curl -s -o /dev/null -w '%{http_code}' -X OPTIONS "$dav/" || true)" = 200 ] && return 0
+    sleep 0.05
+  done
+  fail "serve did not answer OPTIONS"
+}
+
+# Runs a command with its standard output to $1 and prints its wall seconds; fails when it fails.
+timed() {
+  python3 - "$@" <<'PY'
+import subprocess, sys, time
+out, argv = sys.argv[1], sys.argv[2:]
+with open(out, "wb") as sink:
+    start = time.monotonic()
+    done = subprocess.run(argv, stdout=sink, stderr=subprocess.DEVNULL)
+    seconds = time.monotonic() - start
+if done.returncode != 0:
+    sys.exit(f"{argv[0]} failed with exit status {done.returncode}")
+print(f"{seconds:.6f}")
+PY
+}
+
+# One cold PROPFIND Depth 1 of the root into propfind_seconds; checks 207 and that partners.csv is
+# listed. It sets a variable rather than printing, since serve must be started in this shell (not in a
+# command substitution's) for its process to be stopped later.
+cold_propfind() {
+  start_serve
+  propfind_seconds=$(timed "$work/status" curl -s -X PROPFIND -H 'Depth: 1' -o "$work/propfind.xml" -w '%{http_code}' "$dav/")
+  [ "$(cat "$work/status")" = 207 ] || fail "PROPFIND answered $(cat "$work/status"), not 207"
+  grep -q '<D:href>/partners.csv</D:href>' "$work/propfind.xml" || fail "PROPFIND does not list partners.csv"
+}
+
+one_listing() {
+  timed /dev/null "$dz" -f json partner list
+}
+
+# Prints "name median seconds, median ratio to the first" for per-round times given as
+# "name:t1,t2,..." arguments; the first name is the base of the ratios.
+report() {
+  python3 - "$@" <<'PY'
+import statistics, sys
+series = [(a.split(":")[0], [float(t) for t in a.split(":")[1].split(",")]) for a in sys.argv[1:]]
+base = series[0][1]
+for name, times in series:
+    ratio = statistics.median(t / b for t, b in zip(times, base))
+    print(f"  {name:<40} {statistics.median(times):8.3f} s  {ratio:6.2f}x")
+PY
+}
+
+join() { local IFS=,; echo "$*"; }
+
+# 1. Cold PROPFIND Depth 1 against one listing.
+start_server "$partners"
+printf '%d partners: cold PROPFIND Depth 1 of the root (16 files) against one listing, %d rounds\n' "$partners" "$runs"
+cold_propfind && one_listing >/dev/null # warm-up
+stop_serve
+propfinds=() listings=()
+for ((round = 0; round < runs; round++)); do
+  if ((round % 2 == 0)); then
+    listings+=("$(one_listing)"); cold_propfind
+  else
+    cold_propfind; listings+=("$(one_listing)")
+  fi
+  propfinds+=("$propfind_seconds")
+  stop_serve
+done
+report "list -f json > /dev/null:$(join "${listings[@]}")" "cold PROPFIND Depth 1:$(join "${propfinds[@]}")"
+
+# 2. PUT of partners.csv with one cell changed against importing the same file with the CLI.
+start_server "$put_partners"
+# Writes $3 and $4: partners.csv ($1) with the notes cell of its first record set to "$2 put" and to
+# "$2 import"; every other byte stays as served. Each side thus changes one cell against the
+# server's records whichever goes first, so the PUT always has a change to import.
+change_cell() {
+  python3 - "$@" <<'PY'
+import csv, io, sys
+source, mark, put_file, import_file = sys.argv[1:]
+lines = open(source, newline="", encoding="utf-8").read().splitlines(keepends=True)
+header = next(csv.reader([lines[0]], delimiter=";"))
+notes = header.index("notes")
+row = next(csv.reader([lines[1]], delimiter=";"))
+ending = lines[1][len(lines[1].rstrip("\r\n")):]
+for value, target in ((f"{mark} put", put_file), (f"{mark} import", import_file)):
+    row[notes] = value
+    out = io.StringIO()
+    csv.writer(out, delimiter=";", lineterminator=ending).writerow(row)
+    with open(target, "w", newline="", encoding="utf-8") as f:
+        f.write(lines[0] + out.getvalue() + "".join(lines[2:]))
+PY
+}
+put_once() {
+  local seconds status
+  seconds=$(timed "$work/status" curl -s -T "$1" -o /dev/null -w '%{http_code}' "$dav/partners.csv")
+  status=$(cat "$work/status")
+  [[ $status == 2?? ]] || fail "PUT answered $status, not 2xx"
+  echo "$seconds"
+}
+import_once() {
+  timed /dev/null "$dz" partner import "$1"
+}
+# One round: serve afresh, GET partners.csv, then the PUT and the import in the given order.
+put_round() {
+  start_serve
+  local status
+  status=$(curl -s -o "$work/served.csv" -w '%{http_code}' "$dav/partners.csv")
+  [ "$status" = 200 ] || fail "GET partners.csv answered $status, not 200"
+  local rows=$(($(wc -l <"$work/served.csv") - 1))
+  [ "$rows" = "$put_partners" ] || fail "partners.csv holds $rows rows, not $put_partners"
+  change_cell "$work/served.csv" "bench $1" "$work/put.csv" "$work/import.csv"
+  if [ "$2" = put-first ]; then
+    put_seconds=$(put_once "$work/put.csv"); import_seconds=$(import_once "$work/import.csv")
+  else
+    import_seconds=$(import_once "$work/import.csv"); put_seconds=$(put_once "$work/put.csv")
+  fi
+  stop_serve
+  last_written=$([ "$2" = put-first ] && echo "bench $1 import" || echo "bench $1 put")
+}
+put_round warm-up put-first
+printf '%d partners: PUT partners.csv (%d bytes, one cell changed) against partner import of the file, %d rounds\n' \
+  "$put_partners" "$(stat -c %s "$work/put.csv")" "$runs"
+puts=() imports=()
+for ((round = 0; round < runs; round++)); do
+  if ((round % 2 == 0)); then put_round "$round" put-first; else put_round "$round" import-first; fi
+  puts+=("$put_seconds") imports+=("$import_seconds")
+done
+# The server must hold the value written last.
+"$dz" -f json partner list >"$work/after.json"
+python3 - "$work/after.json" "$last_written" <<'PY' || fail "the server does not hold the last written cell"
+import json, sys
+records = json.load(open(sys.argv[1]))
+sys.exit(0 if any(r.get("notes") == sys.argv[2] for r in records) else 1)
+PY
+report "partner import:$(join "${imports[@]}")" "PUT partners.csv:$(join "${puts[@]}")"
+
+# 3. serve's resident memory over cold PROPFIND cycles.
+if ((cycles > 0)); then
+  start_server "$partners"
+  start_serve
+  rss() { awk '/^VmRSS:/ { printf "%.1f", $2 / 1024 }' "/proc/$serve_pid/status"; }
+  figures=("$(rss)")
+  for ((cycle = 1; cycle <= cycles; cycle++)); do
+    ((cycle == 1)) || sleep "$cache_wait"
+    status=$(curl -s -X PROPFIND -H 'Depth: 1' -o "$work/propfind.xml" -w '%{http_code}' "$dav/")
+    [ "$status" = 207 ] || fail "PROPFIND answered $status, not 207"
+    figures+=("$(rss)")
+  done
+  printf '%d partners: serve VmRSS in MB at start, then after each of %d cold PROPFIND Depth 1 cycles (%s s apart):\n' \
+    "$partners" "$cycles" "$cache_wait"
+  echo "  ${figures[*]}"
+fi
