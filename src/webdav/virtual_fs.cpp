@@ -2,7 +2,12 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 #include "core/console.h"
 #include "core/fmt.h"
@@ -116,6 +121,7 @@ VirtualFS::VirtualFS(ResourceGateways gateways, VirtualFSOptions options, std::s
   const std::string emptyHash = ContentHashOf("");
   for (const auto& [base, config] : VirtualFileConfigs()) {
     auto resource = std::make_unique<Resource>();
+    resource->EncodingMu = std::make_unique<std::mutex[]>(config.Formats.size());
     if (auto gateway = gateways.find(base); gateway != gateways.end()) resource->Gateway = gateway->second;
     for (std::size_t i = 0; i < config.Formats.size(); ++i) {
       VirtualFile file;
@@ -222,10 +228,20 @@ core::Result<VirtualFS::Snapshot> VirtualFS::Current(VirtualFile& file, bool log
   } leave{*this};
 
   // Readers of a file being generated wait here and find it generated (or failed) afterwards.
-  std::lock_guard generation(res.GenerationMu);
+  std::lock_guard generation(res.EncodingMu[file.FormatIndex]);
   std::shared_ptr<const RecordSnapshot> records;
   std::uint64_t version = 0;
   {
+    std::lock_guard state(stateMu_);
+    if (auto settled = SettledLocked(file, options_.Clock(), logFailure)) return std::move(*settled);
+    version = res.Version;
+    records = res.Records;
+  }
+  // The files of a resource share one fetch: the first fetches, the others find its records (or
+  // its remembered failure) when they get here.
+  std::unique_lock fetching(res.FetchMu, std::defer_lock);
+  if (!records) {
+    fetching.lock();
     std::lock_guard state(stateMu_);
     if (auto settled = SettledLocked(file, options_.Clock(), logFailure)) return std::move(*settled);
     version = res.Version;
@@ -254,6 +270,7 @@ core::Result<VirtualFS::Snapshot> VirtualFS::Current(VirtualFile& file, bool log
       res.Encoded = 0;
     }
   }
+  if (fetching.owns_lock()) fetching.unlock();
   core::Result<std::string> content = records->Encode(file.Format);
   bool released = false;
   core::Result<Snapshot> result = core::Fail(core::NewError("not generated"));
@@ -336,14 +353,26 @@ core::Status VirtualFS::Commit(const std::string& name, std::string_view bytes) 
 }
 
 std::vector<FileInfo> VirtualFS::List() {
+  // A few workers take the files in table order, so the formats of a resource are encoded side by
+  // side from its one fetch instead of one after another.
+  constexpr std::size_t kWorkers = 4;
+  std::vector<std::optional<core::Result<FileInfo>>> infos(files_.size());
+  std::atomic<std::size_t> next{0};
+  const auto work = [&] {
+    for (std::size_t i = next++; i < files_.size(); i = next++) infos[i] = Stat(files_[i].Name);
+  };
+  {
+    std::vector<std::jthread> helpers;
+    for (std::size_t w = 1; w < std::min(kWorkers, files_.size()); ++w) helpers.emplace_back(work);
+    work();
+  }
   std::vector<FileInfo> list;
-  for (const VirtualFile& file : files_) {
-    auto info = Stat(file.Name);
-    if (!info) {
-      Printf("[virtualfs] skipping %s in readdir: %v\n", file.Name, info.error());
+  for (std::size_t i = 0; i < files_.size(); ++i) {
+    if (!*infos[i]) {
+      Printf("[virtualfs] skipping %s in readdir: %v\n", files_[i].Name, infos[i]->error());
       continue;
     }
-    list.push_back(std::move(*info));
+    list.push_back(std::move(**infos[i]));
   }
   return list;
 }

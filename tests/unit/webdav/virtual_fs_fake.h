@@ -108,6 +108,16 @@ class FakeGateway : public ResourceGateway, public std::enable_shared_from_this<
     std::lock_guard lock(mu_);
     onExport_ = std::move(hook);
   }
+  // Runs `hook` inside every encoding, while it is in flight.
+  void OnEncode(std::function<void()> hook) {
+    std::lock_guard lock(mu_);
+    onEncode_ = std::move(hook);
+  }
+  // The most encodings of this resource that ran at the same time.
+  int MaxEncodingsAtOnce() const {
+    std::lock_guard lock(mu_);
+    return maxEncodings_;
+  }
 
  private:
   // One fetch's records: content that names the file and the revision fetched.
@@ -116,7 +126,15 @@ class FakeGateway : public ResourceGateway, public std::enable_shared_from_this<
     Snapshot(std::shared_ptr<FakeGateway> owner, std::string revision)
         : owner_(std::move(owner)), revision_(std::move(revision)) {}
     core::Result<std::string> Encode(std::string_view format) const override {
+      std::function<void()> hook;
+      {
+        std::lock_guard lock(owner_->mu_);
+        owner_->maxEncodings_ = std::max(owner_->maxEncodings_, ++owner_->encodings_);
+        hook = owner_->onEncode_;
+      }
+      if (hook) hook();
       std::lock_guard lock(owner_->mu_);
+      --owner_->encodings_;
       owner_->exports_.emplace_back(format);
       if (auto err = owner_->encodeErrors_.find(std::string(format)); err != owner_->encodeErrors_.end() && err->second) {
         return core::Fail(*err->second);
@@ -142,6 +160,9 @@ class FakeGateway : public ResourceGateway, public std::enable_shared_from_this<
   mutable std::mutex mu_;
   std::vector<std::string> exports_;
   int fetches_ = 0;
+  int encodings_ = 0;
+  int maxEncodings_ = 0;
+  std::function<void()> onEncode_;
   std::vector<std::string> seens_;
   std::map<std::string, std::optional<core::Error>> encodeErrors_;
   std::vector<std::pair<std::string, std::string>> imports_;

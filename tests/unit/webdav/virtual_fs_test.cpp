@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <future>
 #include <iostream>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -174,7 +178,9 @@ TEST_F(VirtualFSTest, RootListingHoldsTheSixteenNamesAndUsesTheCache) {
                                              "clients.xlsx", "clients.json", "clients.yaml", "clients.csv",
                                              "tasks.xlsx", "tasks.json", "tasks.yaml", "tasks.csv"}));
   EXPECT_EQ(TotalExports(), 16u);
-  EXPECT_EQ(Fake("accounts").Exports(), (std::vector<std::string>{"xlsx", "json", "yaml", "csv"}));
+  auto accounts = Fake("accounts").Exports();
+  std::ranges::sort(accounts);
+  EXPECT_EQ(accounts, (std::vector<std::string>{"csv", "json", "xlsx", "yaml"}));
   for (std::string_view base : kBases) EXPECT_EQ(Fake(base).Fetches(), 1) << base << ": its four files share one fetch";
 
   Advance(10);
@@ -189,6 +195,26 @@ TEST_F(VirtualFSTest, RootListingHoldsTheSixteenNamesAndUsesTheCache) {
   EXPECT_TRUE(rootInfo->IsDir);
   EXPECT_EQ(rootInfo->Name, "/");
   EXPECT_EQ(rootInfo->Mode, 0755u);
+}
+
+TEST_F(VirtualFSTest, ARootListingEncodesTheFormatsOfAResourceSideBySide) {
+  auto fs = Make();
+  // Each encoding of the partners waits until all four run, or gives up after a while.
+  std::mutex mu;
+  std::condition_variable cv;
+  int started = 0;
+  Fake("partners").OnEncode([&] {
+    std::unique_lock lock(mu);
+    ++started;
+    cv.notify_all();
+    cv.wait_for(lock, std::chrono::seconds(5), [&] { return started >= 4; });
+  });
+  auto root = fs->OpenFile("/", O_RDONLY, 0);
+  ASSERT_TRUE(root);
+  ASSERT_TRUE((*root)->Readdir(0));
+  EXPECT_EQ(Fake("partners").MaxEncodingsAtOnce(), 4);
+  EXPECT_EQ(Fake("partners").Fetches(), 1);
+  EXPECT_EQ(meter_->maxInFlight, 1) << "the server is still called one call at a time";
 }
 
 TEST_F(VirtualFSTest, ReadExportsOnceAndServesTheCacheFor10Seconds) {
