@@ -1,6 +1,7 @@
 // Measures how long the program takes to decode a list answer: 100,000 partners in the shape the
-// test platform server seeds them, read into dto::Partner records by ConsumeJSONList as the
-// client's list command does, and, for comparison, by ReadJSONInto over the whole document. The
+// test platform server seeds them, read into dto::Partner records by JSONListDecoder in pieces of
+// 16 KiB, as the client's list command reads them while they arrive, and, for comparison, by
+// ReadJSONInto over the whole document. The
 // floor is simdjson's DOM parse of the same bytes with no records built. Each path reports the
 // best of 5 runs; copies of the input are made before the timer starts.
 
@@ -126,20 +127,20 @@ int main() {
                                      "simdjson failed");
                            });
 
-  // The program's path: the answer body is used up in batches, so each run gets a fresh copy.
+  // The program's path: the answer is decoded in the pieces in which the transfer hands it over.
+  constexpr std::size_t kPiece = 16 << 10;
   std::vector<Partner> records;
-  std::string body;
-  const double batches = Best(
-      [&] {
-        records = {};
-        body.clear();
-        body.reserve(text.size() + rio::kJSONReadTail);
-        body.append(text);
-      },
-      [&] {
-        RequireOK(rio::ConsumeJSONList(rio::MutableView(records), body, rio::JSONReadOptions{.allowUnknownKeys = true}),
-                  "ConsumeJSONList failed");
-      });
+  const double batches = Best([&] { records = {}; },
+                              [&] {
+                                rio::JSONListDecoder decoder(rio::MutableView(records),
+                                                             rio::JSONReadOptions{.allowUnknownKeys = true});
+                                decoder.ExpectBytes(text.size());
+                                for (std::size_t at = 0; at < text.size(); at += kPiece) {
+                                  RequireOK(decoder.Take(std::string_view(text).substr(at, kPiece)),
+                                            "JSONListDecoder failed");
+                                }
+                                RequireOK(decoder.Finish(), "JSONListDecoder failed");
+                              });
   CheckDecoded(records);
 
   // The previous path: the whole document parsed at once, read in place (`text` has the tail).
@@ -152,7 +153,7 @@ int main() {
       });
   CheckDecoded(records);
 
-  Report("batches, as the program", text.size(), batches, floor, cold);
+  Report("in pieces, as the program", text.size(), batches, floor, cold);
   Report("whole document, before", text.size(), whole, floor, cold);
   return 0;
 }

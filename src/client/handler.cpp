@@ -120,14 +120,27 @@ core::Status DecodeReply(const std::string& body, MutView target) {
 
 namespace {
 
-// Decodes a list answer as DecodeReply does, using the body up so that a large answer's memory
-// goes back as its records are built.
-core::Status DecodeListReply(std::string& body, MutView list) {
-  if (auto st = recordio::ConsumeJSONList(list, body, recordio::JSONReadOptions{.allowUnknownKeys = true}); !st) {
-    return core::Fail(core::Errorf("JSON unmarshal: %w", st.error()));
+// Decodes a list answer as DecodeReply does, while it arrives: the answer is never held whole.
+class ListReplyDecoder : public BodySink {
+ public:
+  explicit ListReplyDecoder(MutView list) : decoder_(list, recordio::JSONReadOptions{.allowUnknownKeys = true}) {}
+
+  void Announced(std::size_t bytes) override { decoder_.ExpectBytes(bytes); }
+  core::Status Take(std::string_view piece) override { return decoder_.Take(piece); }
+
+  // Whether a piece was refused already.
+  bool Failed() const { return decoder_.Failed(); }
+  // Ends the answer, after `rest` (a body that was collected instead, as a dry run's); the
+  // decoding's outcome.
+  core::Status Finish(std::string_view rest) {
+    if (!rest.empty()) (void)decoder_.Take(rest);
+    if (auto st = decoder_.Finish(); !st) return core::Fail(core::Errorf("JSON unmarshal: %w", st.error()));
+    return {};
   }
-  return {};
-}
+
+ private:
+  recordio::JSONListDecoder decoder_;
+};
 
 }  // namespace
 
@@ -222,10 +235,18 @@ core::Status ResourceHandler::Disable(std::string_view id) const {
 
 core::Status ResourceHandler::FetchList(std::string_view url, MutView list, std::string_view failedKey) const {
   const bool export_ = failedKey == "export_failed";
-  auto res = FetchAuthorized(url, "GET", AcceptJSON(kListAnswerBytes), export_ ? kExportTimeout : kListTimeout);
+  ListReplyDecoder decoder(list);
+  FetchOptions options = AcceptJSON(kListAnswerBytes);
+  options.Sink = &decoder;
+  auto res = FetchAuthorized(url, "GET", std::move(options), export_ ? kExportTimeout : kListTimeout);
+  if (!res || res->Status != kOK || decoder.Failed()) list.type->clear(list.data);
+  if (decoder.Failed()) return decoder.Finish("");
   if (!res) return core::Fail(core::i18n::Errorf("http_get_error", Resource, res.error().Text()));
   if (res->Status != kOK) return core::Fail(FailedStatus(failedKey, *res));
-  if (auto st = DecodeListReply(res->Body, list); !st) return st;
+  if (auto st = decoder.Finish(res->Body); !st) {
+    list.type->clear(list.data);
+    return st;
+  }
   const ConstView records{list.type, list.data};
   if (auto st = CheckRecordsHaveIDs(records, Resource); !st) {
     list.type->clear(list.data);

@@ -41,6 +41,7 @@ OutgoingRequest Prepare(std::string url, std::string_view method, const std::opt
   req.Url = std::move(url);
   req.Timeout = timeout;
   req.MaxBodyBytes = options ? options->MaxAnswerBytes : kSmallAnswerBytes;
+  req.Sink = options ? options->Sink : nullptr;
   if (options) req.Body = options->Body;
   if (options && options->Headers) {
     for (const auto& [name, value] : *options->Headers) SetField(req.Headers, CanonicalHeaderKey(name), value);

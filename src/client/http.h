@@ -33,6 +33,8 @@ struct FetchOptions {
   // The most bytes the answer may have; a longer one fails as "response body larger than N
   // bytes". A request made without options gets kSmallAnswerBytes.
   std::size_t MaxAnswerBytes = kSmallAnswerBytes;
+  // Where the body of a reply with status 200 goes as it arrives (see BodySink); none collects it.
+  BodySink* Sink = nullptr;
 };
 
 // The result of one server request.

@@ -35,6 +35,11 @@ void InitCurlOnce() {
 // What the callbacks collect during one transfer.
 struct Collected {
   std::size_t maxBody = 0;
+  // The bytes of body that arrived, collected or not.
+  std::size_t received = 0;
+  BodySink* sink = nullptr;
+  bool sinkTold = false;
+  bool sinkFailed = false;
   bool bodyTooLarge = false;
   bool headComplete = false;
   Clock::time_point headAt;
@@ -87,9 +92,26 @@ std::size_t OnHeaderLine(char* data, std::size_t size, std::size_t count, void* 
 std::size_t OnBodyBytes(char* data, std::size_t size, std::size_t count, void* user) {
   auto& c = *static_cast<Collected*>(user);
   const std::size_t n = size * count;
-  if (c.body.size() + n > c.maxBody) {
+  if (c.received + n > c.maxBody) {
     c.bodyTooLarge = true;
     return 0;  // makes libcurl stop with a write error
+  }
+  c.received += n;
+  if (c.sink != nullptr) {
+    if (c.status != 200) {
+      // Only the start of a failure's answer is kept: its message.
+      if (c.body.size() < kKeptFailureBodyBytes) c.body.append(data, std::min(n, kKeptFailureBodyBytes - c.body.size()));
+      return n;
+    }
+    if (!c.sinkTold) {
+      c.sinkTold = true;
+      if (c.announcedLength) c.sink->Announced(*c.announcedLength);
+    }
+    if (!c.sink->Take(std::string_view(data, n))) {
+      c.sinkFailed = true;
+      return 0;
+    }
+    return n;
   }
   // The whole body in one allocation when its length is known and allowed, with the room behind
   // it that lets the JSON reader parse it where it lies.
@@ -173,6 +195,7 @@ std::expected<RawReply, TransferFailure> Transfer(const OutgoingRequest& request
 
   Collected got;
   got.maxBody = request.MaxBodyBytes;
+  got.sink = request.Sink;
   char errorText[CURL_ERROR_SIZE] = {};
 
   CURL* e = h.easy;
@@ -220,6 +243,7 @@ std::expected<RawReply, TransferFailure> Transfer(const OutgoingRequest& request
   if (rc != CURLE_OK) {
     if (got.headComplete) {
       if (got.bodyTooLarge) return fail(Stage::BodyRead, core::Sprintf("%s: response body larger than %d bytes", where, request.MaxBodyBytes));
+      if (got.sinkFailed) return fail(Stage::BodyRead, core::Sprintf("%s: the body was refused as it arrived", where));
       return fail(Stage::BodyRead, core::Sprintf("%s: reading the body: %s", where, errorText[0] ? errorText : curl_easy_strerror(rc)));
     }
     return fail(Stage::Transport, core::Sprintf("%s: %s", where, errorText[0] ? errorText : curl_easy_strerror(rc)));

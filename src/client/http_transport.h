@@ -20,6 +20,21 @@ using ResponseHeaders = std::map<std::string, std::vector<std::string>>;
 // Largest reply body that is read; a larger one fails as a body-read failure.
 inline constexpr std::size_t kMaxResponseBodyBytes = std::size_t{1} << 30;
 
+// The most bytes kept of the body of a reply whose body would have gone to a BodySink but whose
+// status is not 200: enough for its message, the rest is read and dropped.
+inline constexpr std::size_t kKeptFailureBodyBytes = std::size_t{1} << 20;
+
+// Takes the body of a reply with status 200 piece by piece as it arrives, in place of the body
+// being collected.
+class BodySink {
+ public:
+  virtual ~BodySink() = default;
+  // The body's length as the reply's head announces it, told before the first piece.
+  virtual void Announced(std::size_t bytes) = 0;
+  // Takes the next piece; a failure stops the transfer.
+  virtual core::Status Take(std::string_view piece) = 0;
+};
+
 // One request, ready to go out: absolute URL, header fields as they are to be sent.
 struct OutgoingRequest {
   // The method word, e.g. "GET".
@@ -34,6 +49,8 @@ struct OutgoingRequest {
   std::chrono::milliseconds Timeout{0};
   // The body cap.
   std::size_t MaxBodyBytes = kMaxResponseBodyBytes;
+  // Where the body of a reply with status 200 goes instead of RawReply::Body; none collects it.
+  BodySink* Sink = nullptr;
 };
 
 // A reply that arrived in full.
@@ -44,7 +61,8 @@ struct RawReply {
   std::string StatusText;
   // The header fields.
   ResponseHeaders Headers;
-  // The whole body.
+  // The whole body (empty when it went to the request's sink; at most kKeptFailureBodyBytes of
+  // it when a sink was given and the status is not 200).
   std::string Body;
   // Time from sending until the reply's head arrived.
   std::chrono::nanoseconds Duration{0};

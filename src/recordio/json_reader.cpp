@@ -13,7 +13,6 @@
 #include <simdjson.h>
 
 #include "core/fmt.h"
-#include "core/memory_pages.h"
 #include "core/unicode.h"
 #include "recordio/key_plan.h"
 #include "recordio/json_scan.h"
@@ -318,69 +317,210 @@ core::Status ReadJSONInto(MutView target, std::string_view input, const JSONRead
 
 namespace {
 
-// Bytes of elements parsed at once by ConsumeJSONList: the parser's working memory is a few times this.
+// Bytes of elements parsed at once by JSONListDecoder: the parser's working memory is a few times this.
 constexpr std::size_t kBatchBytes = 64 << 10;
-// Bytes read before their pages are handed back.
-constexpr std::ptrdiff_t kReleaseBytes = 1 << 20;
-
-core::Status ReadArrayInBatches(MutView list, std::string& text, std::size_t offset,
-                                const std::vector<std::uint32_t>& separators, const JSONReadOptions& options) {
-  const TypeInfo& t = *list.type;
-  const std::size_t count = separators.size() - 1;
-  const std::size_t size = text.size() - offset;
-  if (options.boundByInput) {
-    if (auto st = CheckListBudget(t, count, size); !st) return st;
-  }
-  t.listSetEmpty(list.data);
-  t.listReserve(list.data, count);
-  simdjson::dom::parser parser;
-  if (const auto err = parser.allocate(std::min(size, 2 * kBatchBytes), kMaxJSONDepth); err != simdjson::SUCCESS) {
-    return core::Fail(core::Errorf("json: %s", simdjson::error_message(err)));
-  }
-  Reader reader(options);
-  char* const base = text.data() + offset;
-  char* released = text.data();
-  for (std::size_t first = 0; first < count;) {
-    std::size_t last = first + 1;
-    while (last < count && separators[last] - separators[first] < kBatchBytes) ++last;
-    // The separators around elements [first, last) become the brackets of an array of just them:
-    // the bytes before them are read already and the next batch rewrites its own opening one.
-    const std::size_t open = separators[first];
-    const std::size_t close = separators[last];
-    base[open] = '[';
-    base[close] = ']';
-    const std::size_t readableBehind = text.capacity() - (offset + close + 1);
-    element batch;
-    if (const auto err = parser.parse(base + open, close + 1 - open, readableBehind < kJSONReadTail).get(batch);
-        err != simdjson::SUCCESS) {
-      return core::Fail(core::Errorf("json: %s", simdjson::error_message(err)));
-    }
-    if (auto st = reader.AppendItems(list, ArrayOf(batch)); !st) return st;
-    if (base + close - released >= kReleaseBytes) {
-      core::ReleaseWholePages(released, base + close);
-      released = base + close;
-    }
-    first = last;
-  }
-  return {};
-}
+// Room reserved for a list is never more than this many times the text announced.
+constexpr std::size_t kReserveBytesPerTextByte = 4;
 
 }  // namespace
 
-core::Status ConsumeJSONList(MutView target, std::string& text, const JSONReadOptions& options) {
-  const std::size_t offset = std::string_view(text).starts_with("\xEF\xBB\xBF") ? 3 : 0;
-  std::optional<std::vector<std::uint32_t>> separators;
-  if (target.type->kind == Kind::List) separators = JSONArraySeparators(std::string_view(text).substr(offset));
-  core::Status status;
-  if (separators) {
-    status = ReadArrayInBatches(target, text, offset, *separators, options);
-  } else {
-    JSONReadOptions whole = options;
-    whole.readableTail = text.capacity() - text.size();
-    status = ReadJSONInto(target, text, whole);
+struct JSONListDecoder::State {
+  enum class Mode {
+    Start,  // nothing but white space has arrived yet
+    Array,  // an array read into a list, a batch at a time
+    Whole,  // anything else, collected and read whole at the end
+    Done,   // the array ended; whatever follows is ignored
+    Failed,
+  };
+
+  State(MutView list, const JSONReadOptions& readOptions) : target(list), options(readOptions), reader(options) {}
+
+  // Decides what the text is once its first value begins.
+  void Decide() {
+    constexpr std::string_view kMark = "\xEF\xBB\xBF";
+    if (text.size() < kMark.size() && kMark.starts_with(text)) return;
+    std::size_t at = text.starts_with(kMark) ? kMark.size() : 0;
+    while (at < text.size() && IsJSONSpace(text[at])) ++at;
+    if (at == text.size()) return;
+    if (text[at] != '[' || target.type->kind != Kind::List) {
+      mode = Mode::Whole;
+      return;
+    }
+    mode = Mode::Array;
+    separators = {at};
+    scanAt = at + 1;
+    target.type->listSetEmpty(target.data);
   }
-  std::string().swap(text);
-  return status;
+
+  // Finds the elements that have arrived whole and reads them a batch at a time.
+  core::Status Scan() {
+    for (;;) {
+      std::size_t at = scanAt;
+      while (at < text.size() && IsJSONSpace(text[at])) ++at;
+      if (at == text.size()) return {};
+      if (expectElement) {
+        if (text[at] == ']' && !elementSeen) return Close(at, 0);
+        const std::size_t end = JSONValueEnd(text, at);
+        if (end == std::string_view::npos) return {};
+        if (end == at) return Broken();
+        scanAt = end;
+        expectElement = false;
+        elementSeen = true;
+        continue;
+      }
+      if (text[at] == ']') return Close(at, separators.size());
+      if (text[at] != ',') return Broken();
+      separators.push_back(at);
+      scanAt = at + 1;
+      expectElement = true;
+      if (at - separators.front() >= kBatchBytes) {
+        if (auto st = ReadBatch(separators.size() - 1); !st) return st;
+      }
+    }
+  }
+
+  // Ends the array at its ']' at `at`, reading the elements still unread.
+  core::Status Close(std::size_t at, std::size_t unread) {
+    separators.push_back(at);
+    if (unread > 0) {
+      if (auto st = ReadBatch(unread); !st) return st;
+    }
+    mode = Mode::Done;
+    return {};
+  }
+
+  // Reads the `count` elements after the first separator as one array: the separators around them
+  // become its brackets (the first is read already, the last is rewritten by the next batch).
+  core::Status ReadBatch(std::size_t count) {
+    const std::size_t open = separators.front();
+    const std::size_t close = separators[count];
+    text[open] = '[';
+    text[close] = ']';
+    if (!parserReady) {
+      if (const auto err = parser.allocate(2 * kBatchBytes, kMaxJSONDepth); err != simdjson::SUCCESS) {
+        return Fail(core::Errorf("json: %s", simdjson::error_message(err)));
+      }
+      parserReady = true;
+    }
+    element batch;
+    // The text always keeps kJSONReadTail bytes of room behind its end.
+    if (const auto err = parser.parse(text.data() + open, close + 1 - open, false).get(batch);
+        err != simdjson::SUCCESS) {
+      return Fail(core::Errorf("json: %s", simdjson::error_message(err)));
+    }
+    if (!readSome) ReserveFor(count, close - open);
+    if (auto st = reader.AppendItems(target, ArrayOf(batch)); !st) return Fail(st.error());
+    readSome = true;
+    separators.erase(separators.begin(), separators.begin() + static_cast<std::ptrdiff_t>(count));
+    begin = close;
+    return {};
+  }
+
+  // Reserves the list's room for the elements the announced text holds, judged by the first
+  // batch, within a bound on what the text may cost.
+  void ReserveFor(std::size_t count, std::size_t bytes) {
+    if (expectedBytes == 0 || count == 0) return;
+    const TypeInfo& list = *target.type;
+    const std::size_t perElement = std::max<std::size_t>(1, list.element().byteSize);
+    const std::size_t estimate = expectedBytes / std::max<std::size_t>(1, bytes / count) + count;
+    const std::size_t bound = expectedBytes / perElement * kReserveBytesPerTextByte;
+    try {
+      list.listReserve(target.data, std::min(estimate + estimate / 8, bound));
+    } catch (const std::bad_alloc&) {
+      // Without the room the list grows as it goes.
+    }
+  }
+
+  // A text that is no well-formed array. While it is still held whole, it is collected to the end
+  // and read whole, so that its fault reads as ReadJSONInto tells it; otherwise the fault is told
+  // of the part that follows what was read.
+  core::Status Broken() {
+    if (!readSome) {
+      mode = Mode::Whole;
+      return {};
+    }
+    const std::size_t open = separators.front();
+    text[open] = '[';
+    element ignored;
+    auto err = parser.parse(text.data() + open, text.size() - open, false).get(ignored);
+    if (err == simdjson::SUCCESS) err = simdjson::TAPE_ERROR;
+    return Fail(core::Errorf("json: %s", simdjson::error_message(err)));
+  }
+
+  core::Status Fail(core::Error error) {
+    mode = Mode::Failed;
+    failure = core::Fail(error);
+    return failure;
+  }
+
+  MutView target;
+  const JSONReadOptions options;
+  Reader reader;
+  Mode mode = Mode::Start;
+  // What has arrived; text[begin] on is not read yet.
+  std::string text;
+  std::size_t begin = 0;
+  // In array mode: the '[' or ',' before the first unread element, then the ',' after each
+  // element found whole.
+  std::vector<std::size_t> separators;
+  // Where the search for the next element or separator goes on.
+  std::size_t scanAt = 0;
+  bool expectElement = true;
+  bool elementSeen = false;
+  // Whether a batch was read, so that `text` no longer holds the whole text.
+  bool readSome = false;
+  std::size_t expectedBytes = 0;
+  simdjson::dom::parser parser;
+  bool parserReady = false;
+  core::Status failure;
+};
+
+JSONListDecoder::JSONListDecoder(MutView target, const JSONReadOptions& options)
+    : state_(std::make_unique<State>(target, options)) {}
+
+JSONListDecoder::~JSONListDecoder() = default;
+
+void JSONListDecoder::ExpectBytes(std::size_t total) { state_->expectedBytes = total; }
+
+bool JSONListDecoder::Failed() const { return state_->mode == State::Mode::Failed; }
+
+core::Status JSONListDecoder::Take(std::string_view piece) {
+  State& s = *state_;
+  if (s.mode == State::Mode::Done || s.mode == State::Mode::Failed) return s.failure;
+  if (s.begin > 0) {
+    // What was read makes room for what comes; positions move with the text.
+    s.text.erase(0, s.begin);
+    for (std::size_t& at : s.separators) at -= s.begin;
+    s.scanAt -= s.begin;
+    s.begin = 0;
+  }
+  const std::size_t needed = s.text.size() + piece.size() + kJSONReadTail;
+  if (s.text.capacity() < needed) s.text.reserve(std::max(needed, 2 * s.text.capacity()));
+  s.text.append(piece);
+  if (s.mode == State::Mode::Start) s.Decide();
+  if (s.mode == State::Mode::Array) return s.Scan();
+  return {};
+}
+
+core::Status JSONListDecoder::Finish() {
+  State& s = *state_;
+  switch (s.mode) {
+    case State::Mode::Done:
+    case State::Mode::Failed:
+      return s.failure;
+    case State::Mode::Array:
+      if (s.readSome) return s.Broken();
+      [[fallthrough]];
+    case State::Mode::Start:
+    case State::Mode::Whole: {
+      JSONReadOptions whole = s.options;
+      whole.readableTail = s.text.capacity() - s.text.size();
+      s.mode = State::Mode::Done;
+      s.failure = ReadJSONInto(s.target, s.text, whole);
+      return s.failure;
+    }
+  }
+  std::unreachable();
 }
 
 }  // namespace dz::recordio

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -34,11 +35,33 @@ inline constexpr std::size_t kJSONReadTail = 64;
 // it is. A list needs an array and a record an object.
 core::Status ReadJSONInto(MutView target, std::string_view input, const JSONReadOptions& options = {});
 
-// Reads `text` as ReadJSONInto does, using it up: a JSON array read into a list is parsed a
-// batch of elements at a time, so the parser needs memory for one batch instead of the whole
-// text, and the text's pages are handed back to the system as they are read. `text` is empty
-// afterwards, also after a failure; the bytes it may read behind its end are its capacity.
-core::Status ConsumeJSONList(MutView target, std::string& text, const JSONReadOptions& options = {});
+// Reads a JSON text that arrives in pieces into a target, with the outcome ReadJSONInto gives
+// for the whole text. An array read into a list is parsed a batch of elements at a time as soon
+// as they have arrived, so the text is never held whole and the parser needs memory for one
+// batch only; anything else is collected and read whole at the end. The options' boundByInput is
+// for inputs read whole and is not applied to an array that arrives in pieces. A fault found
+// after the first batch was read is told of the part that follows it.
+class JSONListDecoder {
+ public:
+  // A decoder that fills `target`.
+  JSONListDecoder(MutView target, const JSONReadOptions& options);
+  ~JSONListDecoder();
+  JSONListDecoder(const JSONListDecoder&) = delete;
+  JSONListDecoder& operator=(const JSONListDecoder&) = delete;
+
+  // Tells how many bytes the whole text will have, so that the list can take its room at once.
+  void ExpectBytes(std::size_t total);
+  // Takes the next piece of the text; a failure ends the reading.
+  core::Status Take(std::string_view piece);
+  // Ends the text and gives the reading's outcome.
+  core::Status Finish();
+  // Whether the reading failed already.
+  bool Failed() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 // Reads the first JSON value of `input` into a new T.
 template <class T>

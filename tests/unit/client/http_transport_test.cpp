@@ -5,6 +5,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -101,6 +104,62 @@ TEST(Transfer, ABodyOverTheCapIsABodyReadFailure) {
   ASSERT_FALSE(reply.has_value());
   EXPECT_EQ(reply.error().FailedAt, Stage::BodyRead);
   EXPECT_EQ(reply.error().Text, "GET \"" + peer.Url() + "\": response body larger than 10 bytes");
+}
+
+// A sink that keeps what it is given and refuses a piece once it holds `refuseAfter` bytes.
+class KeepingSink : public BodySink {
+ public:
+  explicit KeepingSink(std::size_t refuseAfter = SIZE_MAX) : refuseAfter_(refuseAfter) {}
+  void Announced(std::size_t bytes) override { announced = bytes; }
+  core::Status Take(std::string_view piece) override {
+    if (kept.size() >= refuseAfter_) return core::Fail(core::NewError("refused"));
+    kept += piece;
+    return {};
+  }
+  std::optional<std::size_t> announced;
+  std::string kept;
+
+ private:
+  std::size_t refuseAfter_;
+};
+
+TEST(Transfer, TheBodyOfAnOkReplyGoesToTheSink) {
+  const std::string body(300000, 'x');
+  ScriptedPeer peer("HTTP/1.1 200 OK\r\nContent-Length: 300000\r\n\r\n" + body);
+  KeepingSink sink;
+  OutgoingRequest req = Get(peer.Url());
+  req.Sink = &sink;
+  auto reply = Transfer(req);
+  ASSERT_TRUE(reply.has_value()) << reply.error().Text;
+  EXPECT_EQ(reply->Status, 200);
+  EXPECT_TRUE(reply->Body.empty());
+  EXPECT_EQ(sink.kept, body);
+  EXPECT_EQ(sink.announced, 300000u);
+}
+
+TEST(Transfer, AFailuresBodyIsKeptOnlyInPartWhenASinkWaits) {
+  const std::string body(kKeptFailureBodyBytes + 5000, 'e');
+  ScriptedPeer peer("HTTP/1.1 500 Oops\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+  KeepingSink sink;
+  OutgoingRequest req = Get(peer.Url());
+  req.Sink = &sink;
+  auto reply = Transfer(req);
+  ASSERT_TRUE(reply.has_value()) << reply.error().Text;
+  EXPECT_EQ(reply->Status, 500);
+  EXPECT_EQ(reply->Body, body.substr(0, kKeptFailureBodyBytes));
+  EXPECT_TRUE(sink.kept.empty());
+}
+
+TEST(Transfer, ASinkThatRefusesStopsTheTransfer) {
+  ScriptedPeer peer("HTTP/1.1 200 OK\r\nContent-Length: 300000\r\n\r\n" + std::string(300000, 'x'));
+  KeepingSink sink(1);
+  OutgoingRequest req = Get(peer.Url());
+  req.Sink = &sink;
+  auto reply = Transfer(req);
+  ASSERT_FALSE(reply.has_value());
+  EXPECT_EQ(reply.error().FailedAt, Stage::BodyRead);
+  EXPECT_EQ(reply.error().Text, "GET \"" + peer.Url() + "\": the body was refused as it arrived");
+  EXPECT_LT(sink.kept.size(), 300000u);
 }
 
 TEST(Transfer, AnEmptyReplyIsATransportFailure) {

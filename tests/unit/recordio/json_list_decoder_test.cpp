@@ -63,30 +63,33 @@ std::string Outcome(Read&& read) {
   return st ? AsJSON(list) : "error: " + st.error().Text();
 }
 
-// What ConsumeJSONList makes of `text` when it may read `tail` bytes behind it, checked to be
-// what ReadJSONInto makes of it, and that the text is used up.
-std::string ConsumedLikeRead(const std::string& text, std::size_t tail, const JSONReadOptions& options = {}) {
+// What JSONListDecoder makes of `text` fed in pieces of `piece` bytes, checked to be what
+// ReadJSONInto makes of the whole text.
+std::string DecodedLikeRead(const std::string& text, std::size_t piece, const JSONReadOptions& options = {}) {
   const std::string read = Outcome([&](MutView v) { return ReadJSONInto(v, text, options); });
-  std::string consumed;
-  consumed.reserve(text.size() + tail);
-  consumed = text;
-  if (tail == 0) consumed.shrink_to_fit();
-  const std::string outcome = Outcome([&](MutView v) { return ConsumeJSONList(v, consumed, options); });
-  EXPECT_EQ(outcome, read) << text.substr(0, 200);
-  EXPECT_TRUE(consumed.empty());
-  return outcome;
+  const std::string decoded = Outcome([&](MutView v) {
+    JSONListDecoder decoder(v, options);
+    decoder.ExpectBytes(text.size());
+    for (std::size_t at = 0; at < text.size(); at += piece) {
+      if (auto st = decoder.Take(std::string_view(text).substr(at, piece)); !st) {
+        EXPECT_TRUE(decoder.Failed());
+        break;
+      }
+    }
+    return decoder.Finish();
+  });
+  EXPECT_EQ(decoded, read) << "pieces of " << piece << ": " << text.substr(0, 200);
+  return decoded;
 }
 
-TEST(ConsumeJsonListTest, ReadsWhatTheWholeReadingReads) {
-  for (const std::size_t tail : {std::size_t{0}, kJSONReadTail}) {
-    for (const char* text : {
-             "[]", "null", " [ {\"name\":\"a\"} , {\"name\":\"b\",\"items\":[{\"name\":\"x\",\"qty\":2}]} ]",
-             "\xEF\xBB\xBF[{\"name\":\"bom\"}]", R"([{"name":"a"},{"name":"b"}]] oops)", R"([{"name":"a\"],"}])",
-             R"({"name":"a"})", R"([{"count":"12"}])", "[{\"name\":\"a\"},]", "[{\"name\":\"a\"} x]",
-             "[{\"name\":tru}]", "", "[1]"}) {
-      SCOPED_TRACE(text);
-      ConsumedLikeRead(text, tail);
-    }
+TEST(JsonListDecoderTest, ReadsWhatTheWholeReadingReads) {
+  for (const char* text : {
+           "[]", " [ \n ] tail", "null", " [ {\"name\":\"a\"} , {\"name\":\"b\",\"items\":[{\"name\":\"x\",\"qty\":2}]} ]",
+           "\xEF\xBB\xBF[{\"name\":\"bom\"}]", R"([{"name":"a"},{"name":"b"}]] oops)", R"([{"name":"a\"],"}])",
+           R"({"name":"a"})", R"([{"count":"12"}])", "[{\"name\":\"a\"},]", "[{\"name\":\"a\"} x]",
+           "[{\"name\":tru}]", "", "  ", "[1]", "[{}", "[{},", "[,{}]", R"([{"name":"a"}:1])"}) {
+    SCOPED_TRACE(text);
+    for (const std::size_t piece : {1, 2, 3, 7, 100000}) DecodedLikeRead(text, piece);
   }
 }
 
@@ -103,30 +106,33 @@ std::string LargeListing(std::size_t n) {
   return text + "]";
 }
 
-TEST(ConsumeJsonListTest, ReadsAListOfManyBatchesAsAWhole) {
+TEST(JsonListDecoderTest, ReadsAListOfManyBatchesAsAWhole) {
   const std::string text = LargeListing(3000);
   ASSERT_GT(text.size(), std::size_t{1} << 20);
-  for (const std::size_t tail : {std::size_t{0}, kJSONReadTail}) {
-    const std::string outcome = ConsumedLikeRead(text, tail);
+  for (const std::size_t piece : {std::size_t{977}, std::size_t{16384}, std::size_t{200000}, text.size()}) {
+    const std::string outcome = DecodedLikeRead(text, piece);
     EXPECT_FALSE(outcome.starts_with("error")) << outcome.substr(0, 300);
   }
 }
 
-TEST(ConsumeJsonListTest, AFaultInALaterBatchIsTheWholeReadingsFault) {
+TEST(JsonListDecoderTest, AFaultInALaterBatchFailsTheReading) {
   const std::string good = LargeListing(3000);
-  const std::string wrongType = good.substr(0, good.size() - 1) + R"(,{"name":"last","count":"12"}])";
-  EXPECT_EQ(ConsumedLikeRead(wrongType, kJSONReadTail),
+  const std::string body = good.substr(0, good.size() - 1);
+  // A member of the wrong type reads as the whole reading tells it.
+  EXPECT_EQ(DecodedLikeRead(body + R"(,{"name":"last","count":"12"}])", 16384),
             "error: json: cannot unmarshal string into Go struct field Customer.count of type int64");
-  const std::string badLiteral = good.substr(0, good.size() - 1) + R"(,{"name":nul}])";
-  EXPECT_TRUE(ConsumedLikeRead(badLiteral, kJSONReadTail).starts_with("error: json: "));
-}
-
-TEST(ConsumeJsonListTest, AnImportIsBoundByItsSize) {
-  std::string many = "[{}";
-  for (std::size_t i = 0; i < BuildBudget(0) / sizeof(Customer); ++i) many += ",{}";
-  many += "]";
-  EXPECT_EQ(ConsumedLikeRead(many, kJSONReadTail, JSONReadOptions{.boundByInput = true}),
-            "error: " + BuildBudgetError(many.size()).Text());
+  // Faults of the text itself are told of the part after what was read.
+  for (const std::string& broken : {body + R"(,{"name":nul}])", body + ",]", body + " x]", body + ",{}"}) {
+    std::vector<Customer> list;
+    JSONListDecoder decoder(MutableView(list), {});
+    core::Status st;
+    for (std::size_t at = 0; at < broken.size() && st; at += 16384) {
+      st = decoder.Take(std::string_view(broken).substr(at, 16384));
+    }
+    if (st) st = decoder.Finish();
+    ASSERT_FALSE(st) << broken.substr(broken.size() - 20);
+    EXPECT_TRUE(st.error().Text().starts_with("json: ")) << st.error().Text();
+  }
 }
 
 }  // namespace
