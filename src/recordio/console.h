@@ -29,9 +29,9 @@ core::Result<std::string> ToTagged(ConstView value, const TagKeys& keys, bool he
 
 // Renders a record, a reference to one or a list of records in `format` (case-
 // insensitive: human, wide, list, quiet, json, jsonp/pjson/jsonpretty/prettyjson,
-// yaml/yml, toml, xml, csv, xlsx) and writes the rendering to standard output: the
-// human, wide, list, json, yaml and csv forms in pieces as they are rendered, the others in
-// one write. Nothing is written when the value is refused.
+// yaml/yml, toml, xml, csv, xlsx) and writes the rendering to standard output: TOML and XLSX
+// in one write, the others in pieces as they are rendered. Nothing is written when the value
+// is refused.
 core::Status Print(ConstView value, std::string_view format);
 
 // Print for any described value.

@@ -179,10 +179,38 @@ core::Result<std::string> ToJSON(ConstView value) {
   return out;
 }
 
+core::Status AppendIndentedJSON(std::string& out, ConstView value, TextSpill* spill) {
+  const TypeInfo* t = value ? value.type : nullptr;
+  if (t == nullptr || t->kind != Kind::List || t->listIsNull(value.data) || t->size(value.data) == 0) {
+    std::string compact;
+    if (auto st = AppendJSON(compact, value); !st) return st;
+    out += IndentJSON(compact);
+    return {};
+  }
+  // Item by item: an item one level down is indented as on its own, each line two blanks further.
+  const std::size_t n = t->size(value.data);
+  std::string compact;
+  for (std::size_t i = 0; i < n; ++i) {
+    compact.clear();
+    if (auto st = AppendJSON(compact, ConstView{&t->element(), t->listAt(value.data, i)}); !st) return st;
+    out += i == 0 ? "[\n  " : ",\n  ";
+    const std::string item = IndentJSON(compact);
+    for (const char c : item) {
+      out += c;
+      if (c == '\n') out += "  ";
+    }
+    if (spill != nullptr) {
+      if (auto st = spill->Offer(out); !st) return st;
+    }
+  }
+  out += "\n]";
+  return {};
+}
+
 core::Result<std::string> ToIndentedJSON(ConstView value) {
-  auto compact = ToJSON(value);
-  if (!compact) return compact;
-  return IndentJSON(*compact);
+  std::string out;
+  if (auto st = AppendIndentedJSON(out, value); !st) return core::Fail(st.error());
+  return out;
 }
 
 }  // namespace dz::recordio

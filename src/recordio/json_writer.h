@@ -27,6 +27,10 @@ core::Result<std::string> ToJSON(ConstView value);
 // The JSON of a value indented by two blanks per level, without a line end.
 core::Result<std::string> ToIndentedJSON(ConstView value);
 
+// Appends the JSON of a value as ToIndentedJSON writes it; with a `spill`, `out` is offered to it
+// after each item of a list.
+core::Status AppendIndentedJSON(std::string& out, ConstView value, TextSpill* spill = nullptr);
+
 // The compact JSON of any described value.
 template <class T>
 core::Result<std::string> ToJSON(const T& value) {

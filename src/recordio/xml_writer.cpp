@@ -230,24 +230,28 @@ void AppendXMLText(std::string& out, std::string_view s) {
   out.append(s, start, s.size() - start);
 }
 
-core::Result<std::string> ToXML(ConstView value) {
-  std::string out;
-  if (!value) return out;
+core::Status AppendXML(std::string& out, ConstView value, TextSpill* spill) {
+  if (!value) return {};
   XmlPrinter printer(out);
   const TypeInfo& t = *value.type;
-  if (t.kind == Kind::List) {
-    const std::string_view name = ElementName(t.element());
-    const std::size_t n = t.size(value.data);
-    for (std::size_t i = 0; i < n; ++i) {
-      const std::size_t before = out.size();
-      if (auto st = printer.Element(name, ConstView{&t.element(), t.listAt(value.data, i)}); !st) {
-        return core::Fail(st.error());
-      }
-      if (i == 0) ReserveForItems(out, out.size() - before + 1, n);
+  if (t.kind != Kind::List) return printer.Element(ElementName(t), value);
+  const std::string_view name = ElementName(t.element());
+  const std::size_t n = t.size(value.data);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t before = out.size();
+    if (auto st = printer.Element(name, ConstView{&t.element(), t.listAt(value.data, i)}); !st) return st;
+    if (spill != nullptr) {
+      if (auto st = spill->Offer(out); !st) return st;
+    } else if (i == 0) {
+      ReserveForItems(out, out.size() - before + 1, n);
     }
-    return out;
   }
-  if (auto st = printer.Element(ElementName(t), value); !st) return core::Fail(st.error());
+  return {};
+}
+
+core::Result<std::string> ToXML(ConstView value) {
+  std::string out;
+  if (auto st = AppendXML(out, value); !st) return core::Fail(st.error());
   return out;
 }
 
