@@ -10,6 +10,7 @@
 #include "core/output.h"
 #include "core/unicode.h"
 #include "recordio/formats.h"
+#include "recordio/text_spill.h"
 
 namespace dz::recordio {
 namespace {
@@ -21,6 +22,21 @@ core::Status WriteFile(const std::string& fileName, std::string_view bytes) {
   const int closed = close(fd);
   if (!written) return written;
   if (closed != 0) return core::Fail(core::Errorf("close %s: %s", fileName, std::string_view(std::strerror(errno))));
+  return {};
+}
+
+// Writes a rendering to standard output as it comes: a large list is never held whole.
+core::Status StreamToStdout(const RecordFormat& encoding, ConstView value) {
+  bool writeFailed = false;
+  TextSpill spill([&](std::string_view text) {
+    core::Status st = core::WriteAllBytes(STDOUT_FILENO, text);
+    writeFailed = !st;
+    return st;
+  });
+  std::string out;
+  core::Status st = encoding.print(value, out, spill);
+  if (st) st = spill.Finish(out);
+  if (!st) return core::Fail(core::Errorf(writeFailed ? "error writing to stdout: %w" : "error serializing: %w", st.error()));
   return {};
 }
 
@@ -38,6 +54,7 @@ core::Status WriteOutput(ConstView value, std::string_view format, std::string_v
   const std::string chosen = fileName.empty() ? std::string(format) : GuessFormatByExtension(format, fileName);
   const RecordFormat* encoding = FindFormat(chosen, FormatUse::Export);
   if (encoding == nullptr) return core::Fail(core::Errorf("unknown format: %s", chosen));
+  if (fileName.empty() && encoding->print != nullptr) return StreamToStdout(*encoding, value);
   auto bytes = encoding->write(value);
   if (!bytes) return core::Fail(core::Errorf("error serializing: %w", bytes.error()));
   if (!fileName.empty()) {

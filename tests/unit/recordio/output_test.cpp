@@ -1,9 +1,12 @@
 #include "recordio/output.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -122,6 +125,21 @@ TEST_F(OutputTest, Failures) {
     EXPECT_EQ(written, "");
   }
   EXPECT_TRUE(std::filesystem::is_empty(dir_));
+}
+
+TEST_F(OutputTest, AFailedWriteToStandardOutputIsTold) {
+  // Standard output on a full device: every write fails.
+  const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(full, 0);
+  std::fflush(stdout);
+  const int saved = ::dup(STDOUT_FILENO);
+  ::dup2(full, STDOUT_FILENO);
+  const core::Status st = WriteOutput(View(keys_), "json");
+  ::dup2(saved, STDOUT_FILENO);
+  ::close(saved);
+  ::close(full);
+  ASSERT_FALSE(st);
+  EXPECT_EQ(st.error().Text(), "error writing to stdout: No space left on device");
 }
 
 }  // namespace
