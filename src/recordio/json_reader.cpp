@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
@@ -91,7 +92,12 @@ struct KeyIndex {
 
 class Reader {
  public:
-  explicit Reader(const JSONReadOptions& options) : options_(options) {}
+  // A reader of `inputBytes` of input; with the options' boundByInput it builds at most
+  // BuildBudget of them.
+  Reader(const JSONReadOptions& options, std::size_t inputBytes)
+      : options_(options),
+        inputBytes_(inputBytes),
+        buildLeft_(options.boundByInput ? BuildBudget(inputBytes) : std::numeric_limits<std::size_t>::max()) {}
 
   core::Status Read(MutView v, const element& e) {
     const TypeInfo& t = *v.type;
@@ -137,7 +143,9 @@ class Reader {
         if (et != element_type::OBJECT) return TypeError(e, t);
         return ReadRecord(v, e);
       case Kind::Optional:
+        return Read(BoxContent(v), e);
       case Kind::Ref:
+        if (auto st = Charge(t.element().byteSize); !st) return st;
         return Read(BoxContent(v), e);
       case Kind::List: {
         if (et != element_type::ARRAY) return TypeError(e, t);
@@ -147,6 +155,7 @@ class Reader {
       case Kind::Map: {
         if (et != element_type::OBJECT) return TypeError(e, t);
         for (const auto field : ObjectOf(e)) {
+          if (auto st = Charge(t.element().byteSize); !st) return st;
           void* slot = t.mapEmplace(v.data, std::string(field.key));
           if (auto st = Read(MutView{&t.element(), slot}, field.value); !st) return st;
         }
@@ -162,6 +171,7 @@ class Reader {
   // Appends the items of `items` to the list `v`.
   core::Status AppendItems(MutView v, const simdjson::dom::array& items) {
     const TypeInfo& t = *v.type;
+    if (auto st = Charge(items.size() * t.element().byteSize); !st) return st;
     t.listReserve(v.data, t.size(v.data) + items.size());
     for (const element item : items) {
       if (auto st = Read(MutView{&t.element(), t.listAppend(v.data)}, item); !st) return st;
@@ -170,6 +180,13 @@ class Reader {
   }
 
  private:
+  // Takes `bytes` from what the reading may still build.
+  core::Status Charge(std::size_t bytes) {
+    if (bytes > buildLeft_) return core::Fail(BuildBudgetError(inputBytes_));
+    buildLeft_ -= bytes;
+    return {};
+  }
+
   core::Status ReadNull(MutView v) {
     const TypeInfo& t = *v.type;
     switch (t.kind) {
@@ -285,6 +302,8 @@ class Reader {
   }
 
   const JSONReadOptions& options_;
+  const std::size_t inputBytes_;
+  std::size_t buildLeft_;
   std::unordered_map<const TypeInfo*, KeyIndex> indexes_;
   std::vector<const TypeInfo*> records_;
   std::vector<std::string_view> path_;
@@ -312,7 +331,7 @@ core::Status ReadJSONInto(MutView target, std::string_view input, const JSONRead
   if (options.boundByInput && target.type->kind == Kind::List && root.type() == element_type::ARRAY) {
     if (auto st = CheckListBudget(*target.type, ArrayOf(root).size(), input.size()); !st) return st;
   }
-  return Reader(options).Read(target, root);
+  return Reader(options, input.size()).Read(target, root);
 }
 
 namespace {
@@ -333,7 +352,14 @@ struct JSONListDecoder::State {
     Failed,
   };
 
-  State(MutView list, const JSONReadOptions& readOptions) : target(list), options(readOptions), reader(options) {}
+  State(MutView list, const JSONReadOptions& readOptions)
+      : target(list), options(Unbounded(readOptions)), reader(options, 0) {}
+
+  // The options without the bound by input: a text that arrives in pieces does not know its size.
+  static JSONReadOptions Unbounded(JSONReadOptions options) {
+    options.boundByInput = false;
+    return options;
+  }
 
   // Decides what the text is once its first value begins.
   void Decide() {

@@ -39,7 +39,7 @@ core::Status ReadJSONInto(MutView target, std::string_view input, const JSONRead
 // for the whole text. An array read into a list is parsed a batch of elements at a time as soon
 // as they have arrived, so the text is never held whole and the parser needs memory for one
 // batch only; anything else is collected and read whole at the end. The options' boundByInput is
-// for inputs read whole and is not applied to an array that arrives in pieces. A fault found
+// for inputs read whole and is not applied here. A fault found
 // after the first batch was read is told of the part that follows it.
 class JSONListDecoder {
  public:

@@ -158,6 +158,27 @@ TEST(JsonReaderTest, AnImportBuildsNoMoreThanItsSizeAllows) {
   EXPECT_TRUE(FromJSON<std::vector<Customer>>(many));
 }
 
+// A record that holds a list of large records.
+struct Holder {
+  List<Customer> Nested;
+};
+void describe(RecordBuilder<Holder>& b) { b.field<&Holder::Nested>(R"(json:"nested")"); }
+
+TEST(JsonReaderTest, NestedListsCountAgainstWhatAnImportMayBuild) {
+  // One top-level record whose nested list stands for far more than its few bytes a record.
+  std::string text = R"([{"nested":[{})";
+  for (std::size_t i = 0; i < BuildBudget(0) / sizeof(Customer); ++i) text += ",{}";
+  text += "]}]";
+  ASSERT_LT(text.size(), kSmallInputBytes);
+  const auto refused = FromJSON<std::vector<Holder>>(text, JSONReadOptions{.boundByInput = true});
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().Text(), BuildBudgetError(text.size()).Text());
+  // Read without the bound, as a server answer is, it is built.
+  const auto built = FromJSON<std::vector<Holder>>(text);
+  ASSERT_TRUE(built.has_value());
+  EXPECT_GT((*built)[0].Nested.size(), BuildBudget(0) / sizeof(Customer));
+}
+
 TEST(JsonReaderTest, UnknownKeysMayBeAllowed) {
   const auto c = FromJSON<Customer>(R"({"name":"a","nickname":"b"})", JSONReadOptions{.allowUnknownKeys = true});
   ASSERT_TRUE(c.has_value());
