@@ -179,6 +179,9 @@ core::Status ConfigStore::WriteConfigFile() {
   // Under the folder's lock the file is read afresh, so that what other processes stored since
   // this one started stays, and only what this run set replaces it.
   const FolderLock lock(dir_);
+  if (auto st = lock.Held(); !st) {
+    return core::Fail(core::Errorf("configuration file %s not written: %w", ConfigFileUsed().string(), st.error()));
+  }
   RemoveLeftoverTemporaryFiles(ConfigFileUsed());
   FileSettings current = ReadFileSettings();
   if (current.state == FileSettings::State::Foreign) {

@@ -101,6 +101,7 @@ std::string IDCacheText(std::vector<std::string> ids) {
 core::Status MergeIntoIDCacheFile(const fs::path& path, const std::function<std::optional<std::string>()>& next) {
   if (auto st = MakePrivateDir(path.parent_path()); !st) return st;
   const FolderLock lock(path.parent_path());
+  if (auto st = lock.Held(); !st) return st;
   // The old identifiers stay views into the file's text: a large listing's cache is held once.
   const std::string text = ReadCacheText(path).value_or(std::string());
   std::deque<std::string> unescaped;

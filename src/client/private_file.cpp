@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <system_error>
+#include <thread>
 
 #include "core/fmt.h"
 
@@ -83,11 +84,23 @@ void RemoveLeftoverTemporaryFiles(const fs::path& target) {
   }
 }
 
-FolderLock::FolderLock(const fs::path& dir) : fd_(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-  if (fd_ >= 0) {
-    while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+FolderLock::FolderLock(const fs::path& dir, std::chrono::milliseconds wait)
+    : dir_(dir), fd_(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+  if (fd_ < 0) return;
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+    if (errno != EWOULDBLOCK && errno != EINTR) return;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      timedOut_ = true;
+      return;
     }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+}
+
+core::Status FolderLock::Held() const {
+  if (!timedOut_) return {};
+  return core::Fail(core::Errorf("the folder %s is kept locked by another process", dir_.string()));
 }
 
 FolderLock::~FolderLock() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <string>
@@ -21,19 +22,27 @@ core::Status ReplaceFile(const std::filesystem::path& target, std::string_view c
 // middle of a write. Only call it under the folder's lock, where no other write is under way.
 void RemoveLeftoverTemporaryFiles(const std::filesystem::path& target);
 
+// How long FolderLock waits by default for another process to give the lock back: writes hold
+// it for milliseconds, so only a stopped or hung process holds it this long.
+inline constexpr std::chrono::milliseconds kFolderLockWait{10000};
+
 // Holds an exclusive lock on a folder while it lives, so that processes changing files in the
 // folder take turns (nothing when the folder cannot be opened).
 class FolderLock {
  public:
-  // Waits until the folder's lock is free and takes it.
-  explicit FolderLock(const std::filesystem::path& dir);
+  // Takes the folder's lock, waiting at most `wait` for another process to give it back.
+  explicit FolderLock(const std::filesystem::path& dir, std::chrono::milliseconds wait = kFolderLockWait);
+  // Fails when another process kept the lock for the whole wait.
+  core::Status Held() const;
   // Gives the lock back.
   ~FolderLock();
   FolderLock(const FolderLock&) = delete;
   FolderLock& operator=(const FolderLock&) = delete;
 
  private:
+  std::filesystem::path dir_;
   int fd_;
+  bool timedOut_ = false;
 };
 
 // What reading a file with ReadRegularFile found.

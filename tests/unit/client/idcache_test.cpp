@@ -5,10 +5,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include <gtest/gtest.h>
+
+#include "client/private_file.h"
 
 namespace dz::client {
 namespace {
@@ -119,6 +123,16 @@ TEST_F(IDCacheFile, ReadFailsForMissingAndMalformedFiles) {
   EXPECT_FALSE(ReadIDCacheFile(file()).has_value());
   Write("[\"a\",\"b\"]\n");
   EXPECT_EQ(ReadIDCacheFile(file()).value(), (std::vector<std::string>{"a", "b"}));
+}
+
+TEST_F(IDCacheFile, AFolderKeptLockedEndsTheWaitWithAnError) {
+  std::optional<FolderLock> holder(std::in_place, dir_);
+  ASSERT_TRUE(holder->Held());
+  const FolderLock waiting(dir_, std::chrono::milliseconds(50));
+  ASSERT_FALSE(waiting.Held());
+  EXPECT_EQ(waiting.Held().error().Text(), "the folder " + dir_.string() + " is kept locked by another process");
+  holder.reset();
+  EXPECT_TRUE(FolderLock(dir_, std::chrono::milliseconds(50)).Held());
 }
 
 // Several processes merging at once keep every identifier and always leave a readable file.
