@@ -319,9 +319,16 @@ fs::path ConfigFileUsed() { return Config().ConfigFileUsed(); }
 core::Status WriteConfigFile() { return Config().WriteConfigFile(); }
 
 void Reset() {
+  const fs::path dir = Config().Dir();
   std::error_code ec;
-  fs::remove_all(Config().Dir(), ec);
-  core::console::Infof("Configuration reset, '%s' deleted", Config().Dir().string());
+  {
+    // A write under way in another process ends before the folder goes.
+    const FolderLock lock(dir);
+    fs::remove_all(dir, ec);
+  }
+  // The folder holds the device's private key: a reset that left it behind must not say it is gone.
+  if (ec) core::console::ConsoleExitWithErrorf("Configuration reset failed, '%s' not deleted: %s", dir.string(), ec.message());
+  core::console::Infof("Configuration reset, '%s' deleted", dir.string());
   core::Exit(0);
 }
 

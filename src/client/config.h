@@ -165,7 +165,8 @@ std::filesystem::path ConfigFileUsed();
 // Writes all settings to the configuration file.
 core::Status WriteConfigFile();
 
-// Removes the configuration folder, reports it on standard error and ends the process with status 0.
+// Removes the configuration folder, reports it on standard error and ends the process with status 0;
+// when the folder cannot be removed entirely, says so and ends with status 1.
 [[noreturn]] void Reset();
 
 // A new client context from the configured device data, session and language.

@@ -264,6 +264,19 @@ TEST_F(ConfigTest, LeftoversOfInterruptedWritesAreRemoved) {
   EXPECT_EQ(names, (std::set<std::string>{"config.yaml", "config.yaml.corrupt-20250101T000000Z", "host.partner.idcache"}));
 }
 
+TEST_F(ConfigTest, AResetThatCannotRemoveTheFolderSaysSo) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root may remove anything";
+  InitConfigIn(dir_);
+  fs::create_directories(dir_ / "locked");
+  std::ofstream(dir_ / "locked" / "key") << "secret";
+  fs::permissions(dir_ / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+  EXPECT_EXIT(Reset(), ::testing::ExitedWithCode(1), "");
+  EXPECT_TRUE(fs::exists(dir_ / "locked" / "key"));
+  fs::permissions(dir_ / "locked", fs::perms::owner_all);
+  EXPECT_EXIT(Reset(), ::testing::ExitedWithCode(0), "Configuration reset, '.*' deleted");
+  EXPECT_FALSE(fs::exists(dir_));
+}
+
 TEST_F(ConfigTest, FreshInstallationUsesTheDefaultServerAndWritesNothing) {
   InitConfigIn(dir_);
   EXPECT_EQ(GetServerUrl(), kDefaultServerUrl);
