@@ -130,17 +130,18 @@ int main() {
   // The program's path: the answer is decoded in the pieces in which the transfer hands it over.
   constexpr std::size_t kPiece = 16 << 10;
   std::vector<Partner> records;
-  const double batches = Best([&] { records = {}; },
-                              [&] {
-                                rio::JSONListDecoder decoder(rio::MutableView(records),
-                                                             rio::JSONReadOptions{.allowUnknownKeys = true});
-                                decoder.ExpectBytes(text.size());
-                                for (std::size_t at = 0; at < text.size(); at += kPiece) {
-                                  RequireOK(decoder.Take(std::string_view(text).substr(at, kPiece)),
-                                            "JSONListDecoder failed");
-                                }
-                                RequireOK(decoder.Finish(), "JSONListDecoder failed");
-                              });
+  // The answer's length is announced (Content-Length) or not (a chunked answer).
+  const auto decodeInPieces = [&](bool announced) {
+    rio::JSONListDecoder decoder(rio::MutableView(records), rio::JSONReadOptions{.allowUnknownKeys = true});
+    if (announced) decoder.ExpectBytes(text.size());
+    for (std::size_t at = 0; at < text.size(); at += kPiece) {
+      RequireOK(decoder.Take(std::string_view(text).substr(at, kPiece)), "JSONListDecoder failed");
+    }
+    RequireOK(decoder.Finish(), "JSONListDecoder failed");
+  };
+  const double chunked = Best([&] { records = {}; }, [&] { decodeInPieces(false); });
+  CheckDecoded(records);
+  const double batches = Best([&] { records = {}; }, [&] { decodeInPieces(true); });
   CheckDecoded(records);
 
   // The previous path: the whole document parsed at once, read in place (`text` has the tail).
@@ -154,6 +155,7 @@ int main() {
   CheckDecoded(records);
 
   Report("in pieces, as the program", text.size(), batches, floor, cold);
+  Report("in pieces, length not announced", text.size(), chunked, floor, cold);
   Report("whole document, before", text.size(), whole, floor, cold);
   return 0;
 }

@@ -168,11 +168,12 @@ class Reader {
     return {};
   }
 
-  // Appends the items of `items` to the list `v`.
+  // Appends the items of `items` to the list `v`. An empty list takes its room at once; a list
+  // that grows batch by batch grows as a vector does, so that it is not copied at every batch.
   core::Status AppendItems(MutView v, const simdjson::dom::array& items) {
     const TypeInfo& t = *v.type;
     if (auto st = Charge(items.size() * t.element().byteSize); !st) return st;
-    t.listReserve(v.data, t.size(v.data) + items.size());
+    if (t.size(v.data) == 0) t.listReserve(v.data, items.size());
     for (const element item : items) {
       if (auto st = Read(MutView{&t.element(), t.listAppend(v.data)}, item); !st) return st;
     }

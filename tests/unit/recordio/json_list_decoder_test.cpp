@@ -65,11 +65,12 @@ std::string Outcome(Read&& read) {
 
 // What JSONListDecoder makes of `text` fed in pieces of `piece` bytes, checked to be what
 // ReadJSONInto makes of the whole text.
-std::string DecodedLikeRead(const std::string& text, std::size_t piece, const JSONReadOptions& options = {}) {
+std::string DecodedLikeRead(const std::string& text, std::size_t piece, const JSONReadOptions& options = {},
+                            bool announced = true) {
   const std::string read = Outcome([&](MutView v) { return ReadJSONInto(v, text, options); });
   const std::string decoded = Outcome([&](MutView v) {
     JSONListDecoder decoder(v, options);
-    decoder.ExpectBytes(text.size());
+    if (announced) decoder.ExpectBytes(text.size());
     for (std::size_t at = 0; at < text.size(); at += piece) {
       if (auto st = decoder.Take(std::string_view(text).substr(at, piece)); !st) {
         EXPECT_TRUE(decoder.Failed());
@@ -113,6 +114,8 @@ TEST(JsonListDecoderTest, ReadsAListOfManyBatchesAsAWhole) {
     const std::string outcome = DecodedLikeRead(text, piece);
     EXPECT_FALSE(outcome.starts_with("error")) << outcome.substr(0, 300);
   }
+  // Without an announced length (a chunked answer) the list grows as it goes.
+  EXPECT_FALSE(DecodedLikeRead(text, 16384, {}, false).starts_with("error"));
 }
 
 TEST(JsonListDecoderTest, AFaultInALaterBatchFailsTheReading) {
