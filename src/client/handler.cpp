@@ -239,18 +239,18 @@ core::Status ResourceHandler::FetchList(std::string_view url, MutView list, std:
   FetchOptions options = AcceptJSON(kListAnswerBytes);
   options.Sink = &decoder;
   auto res = FetchAuthorized(url, "GET", std::move(options), export_ ? kExportTimeout : kListTimeout);
-  if (!res || res->Status != kOK || decoder.Failed()) list.type->clear(list.data);
-  if (decoder.Failed()) return decoder.Finish("");
-  if (!res) return core::Fail(core::i18n::Errorf("http_get_error", Resource, res.error().Text()));
-  if (res->Status != kOK) return core::Fail(FailedStatus(failedKey, *res));
-  if (auto st = decoder.Finish(res->Body); !st) {
-    list.type->clear(list.data);
-    return st;
-  }
   const ConstView records{list.type, list.data};
-  if (auto st = CheckRecordsHaveIDs(records, Resource); !st) {
+  const core::Status got = [&]() -> core::Status {
+    if (decoder.Failed()) return decoder.Finish("");
+    if (!res) return core::Fail(core::i18n::Errorf("http_get_error", Resource, res.error().Text()));
+    if (res->Status != kOK) return core::Fail(FailedStatus(failedKey, *res));
+    if (auto st = decoder.Finish(res->Body); !st) return st;
+    return CheckRecordsHaveIDs(records, Resource);
+  }();
+  if (!got) {
+    // What arrived before the failure is no list.
     list.type->clear(list.data);
-    return st;
+    return got;
   }
   // A cache that cannot be written only makes later prefix lookups ask the server again.
   (void)WriteIDCache(records);
