@@ -1,8 +1,12 @@
 #include "client/idcache.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <deque>
 #include <fstream>
+#include <functional>
+#include <optional>
+#include <utility>
 
 #include "client/private_file.h"
 #include "core/fmt.h"
@@ -38,6 +42,21 @@ core::Result<std::string> ReadCacheText(const fs::path& path) {
   return text;
 }
 
+// The identifier a JSON string token holds, or nothing when the token is no JSON string: the
+// token's inside when it holds no escape, else its decoded text, which is put into `decoded`.
+std::optional<std::string_view> TokenID(std::string_view token, std::string& decoded) {
+  if (token.size() < 2 || token.front() != '"' || token.back() != '"') return std::nullopt;
+  const std::string_view inner = token.substr(1, token.size() - 2);
+  if (inner.find_first_of("\\\"") == std::string_view::npos &&
+      std::ranges::none_of(inner, [](char c) { return static_cast<unsigned char>(c) < 0x20; })) {
+    return inner;
+  }
+  auto text = recordio::FromJSON<std::string>(token);
+  if (!text) return std::nullopt;
+  decoded = std::move(*text);
+  return std::string_view(decoded);
+}
+
 // The identifiers of a cache file's text, in their order: views into `text`, or into `unescaped`
 // for the few written with escapes. Fails unless the text is one JSON array of texts.
 core::Result<std::vector<std::string_view>> CachedIDs(std::string_view text, std::deque<std::string>& unescaped) {
@@ -45,24 +64,89 @@ core::Result<std::vector<std::string_view>> CachedIDs(std::string_view text, std
   if (!separators) return core::Fail(core::NewError("identifier cache: not a JSON array"));
   std::vector<std::string_view> ids;
   ids.reserve(separators->size() - 1);
+  std::string decoded;
   for (std::size_t i = 0; i + 1 < separators->size(); ++i) {
     std::string_view item = text.substr((*separators)[i] + 1, (*separators)[i + 1] - (*separators)[i] - 1);
     while (recordio::IsJSONSpace(item.front())) item.remove_prefix(1);
     while (recordio::IsJSONSpace(item.back())) item.remove_suffix(1);
-    if (item.size() < 2 || item.front() != '"' || item.back() != '"') {
-      return core::Fail(core::NewError("identifier cache: not a list of texts"));
+    const std::optional<std::string_view> id = TokenID(item, decoded);
+    if (!id) return core::Fail(core::NewError("identifier cache: not a list of texts"));
+    if (decoded.empty()) {
+      ids.push_back(*id);
+    } else {
+      ids.push_back(unescaped.emplace_back(std::move(decoded)));
+      decoded.clear();
     }
-    const std::string_view inner = item.substr(1, item.size() - 2);
-    if (inner.find_first_of("\\\"") == std::string_view::npos &&
-        std::ranges::none_of(inner, [](char c) { return static_cast<unsigned char>(c) < 0x20; })) {
-      ids.push_back(inner);
-      continue;
-    }
-    auto decoded = recordio::FromJSON<std::string>(item);
-    if (!decoded) return core::Fail(decoded.error());
-    ids.push_back(unescaped.emplace_back(std::move(*decoded)));
   }
   return ids;
+}
+
+// Two independent hashes of an identifier: the standard one and FNV-1a.
+using IDHash = std::pair<std::uint64_t, std::uint64_t>;
+IDHash HashOf(std::string_view id) {
+  std::uint64_t fnv = 14695981039346656037ull;
+  for (const char c : id) fnv = (fnv ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  return {std::hash<std::string_view>{}(id), fnv};
+}
+
+// What a merge needs to know of a cache file, learnt while reading it a block at a time instead
+// of holding it: a hash of each identifier, sorted, and whether the file is in the written order
+// (ascending, no duplicates, no empty identifier). Nothing when the file is missing or unreadable.
+struct CacheDigest {
+  std::vector<IDHash> hashes;
+  bool canonical = true;
+};
+
+std::optional<CacheDigest> DigestCacheFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::error_code ec;
+  const auto size = fs::file_size(path, ec);
+  if (!in || ec || size > kMaxIDCacheBytes) return std::nullopt;
+  constexpr std::size_t kBlock = 64 << 10;
+  CacheDigest digest;
+  std::string pending;
+  std::size_t at = 0;
+  std::string previous;
+  std::string decoded;
+  bool opened = false;
+  bool expectID = true;
+  bool atEnd = false;
+  for (;;) {
+    // Scans what is there; a token cut by the block's end waits for the next block.
+    for (;;) {
+      while (at < pending.size() && recordio::IsJSONSpace(pending[at])) ++at;
+      if (at == pending.size()) break;
+      if (!opened) {
+        if (pending[at++] != '[') return std::nullopt;
+        opened = true;
+        continue;
+      }
+      if (pending[at] == ']' && (expectID ? digest.hashes.empty() : true)) return digest;
+      if (!expectID) {
+        if (pending[at++] != ',') return std::nullopt;
+        expectID = true;
+        continue;
+      }
+      const std::size_t end = recordio::JSONValueEnd(pending, at);
+      if (end == std::string_view::npos) break;
+      const std::optional<std::string_view> id = TokenID(std::string_view(pending).substr(at, end - at), decoded);
+      if (!id) return std::nullopt;
+      if (id->empty() || *id <= previous) digest.canonical = false;
+      digest.hashes.push_back(HashOf(*id));
+      previous.assign(*id);
+      decoded.clear();
+      at = end;
+      expectID = false;
+    }
+    if (atEnd) return std::nullopt;
+    pending.erase(0, at);
+    at = 0;
+    const std::size_t kept = pending.size();
+    pending.resize(kept + kBlock);
+    in.read(pending.data() + kept, static_cast<std::streamsize>(kBlock));
+    pending.resize(kept + static_cast<std::size_t>(in.gcount()));
+    atEnd = in.gcount() == 0;
+  }
 }
 
 }  // namespace
@@ -102,22 +186,22 @@ core::Status MergeIntoIDCacheFile(const fs::path& path, const std::function<std:
   if (auto st = MakePrivateDir(path.parent_path()); !st) return st;
   const FolderLock lock(path.parent_path());
   if (auto st = lock.Held(); !st) return st;
-  // The old identifiers stay views into the file's text: a large listing's cache is held once.
-  const std::string text = ReadCacheText(path).value_or(std::string());
-  std::deque<std::string> unescaped;
-  std::vector<std::string_view> old = CachedIDs(text, unescaped).value_or(std::vector<std::string_view>{});
-  const std::size_t oldCount = old.size();
-  const bool wasSorted = std::ranges::is_sorted(old);
-  if (!wasSorted) std::ranges::sort(old);
-  old.erase(std::unique(old.begin(), old.end()), old.end());
-  std::erase(old, std::string_view());
-  const bool canonical = !text.empty() && wasSorted && old.size() == oldCount;
+  // Most listings bring nothing new: that is found from hashes of the file's identifiers, read a
+  // block at a time, so that a large cache is never held for it.
+  std::optional<CacheDigest> digest = DigestCacheFile(path);
+  if (digest) std::ranges::sort(digest->hashes);
   std::vector<std::string> added;
   while (auto id = next()) {
-    if (!id->empty() && !std::ranges::binary_search(old, *id)) added.push_back(std::move(*id));
+    if (id->empty()) continue;
+    if (digest && std::ranges::binary_search(digest->hashes, HashOf(*id))) continue;
+    added.push_back(std::move(*id));
   }
-  // A listing that brings nothing new leaves an intact file as it is.
-  if (canonical && added.empty()) return {};
+  if (digest && digest->canonical && added.empty()) return {};
+  digest.reset();
+  // The old identifiers stay views into the file's text (none when it cannot be read).
+  const std::string text = ReadCacheText(path).value_or(std::string());
+  std::deque<std::string> unescaped;
+  const std::vector<std::string_view> old = CachedIDs(text, unescaped).value_or(std::vector<std::string_view>{});
   added.reserve(added.size() + old.size());
   for (const std::string_view id : old) added.emplace_back(id);
   return ReplaceFile(path, IDCacheText(std::move(added)));

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "client/private_file.h"
+#include "core/fmt.h"
 
 namespace dz::client {
 namespace {
@@ -107,6 +108,27 @@ TEST_F(IDCacheFile, AFileHoldingEveryIdentifierIsLeftAsItIs) {
   EXPECT_EQ(fs::last_write_time(file()), before);
   ASSERT_TRUE(MergeIntoIDCacheFile(file(), {"d"}));
   EXPECT_EQ(Read(), "[\"a\",\"b\",\"c\",\"d\"]\n");
+}
+
+TEST_F(IDCacheFile, ALargeCacheIsReadInBlocksAndKeptWhenNothingIsNew) {
+  // Identifiers enough for several blocks of the file, one of them written with escapes.
+  std::vector<std::string> ids;
+  for (int i = 0; i < 5000; ++i) ids.push_back(core::Sprintf("%08d-0000-4000-8000-000000000000", i));
+  ids.push_back("x<y>&z");
+  ASSERT_TRUE(MergeIntoIDCacheFile(file(), ids));
+  const std::string written = Read();
+  ASSERT_GT(written.size(), 150000u);
+  const auto before = fs::last_write_time(file());
+  ASSERT_TRUE(MergeIntoIDCacheFile(file(), {ids[4999], ids[0], "x<y>&z"}));
+  EXPECT_EQ(fs::last_write_time(file()), before) << "nothing new: the file is left as it is";
+  ASSERT_TRUE(MergeIntoIDCacheFile(file(), {"new"}));
+  auto all = ReadIDCacheFile(file());
+  ASSERT_TRUE(all);
+  EXPECT_EQ(all->size(), ids.size() + 1);
+  // A file out of order is written anew in order, even when the listing brings nothing new.
+  Write("[\"b\",\n\"a\"]");
+  ASSERT_TRUE(MergeIntoIDCacheFile(file(), {"a"}));
+  EXPECT_EQ(Read(), "[\"a\",\"b\"]\n");
 }
 
 TEST_F(IDCacheFile, UnreadableOldFileCountsAsEmpty) {
