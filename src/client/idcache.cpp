@@ -104,39 +104,26 @@ std::optional<CacheDigest> DigestCacheFile(const fs::path& path) {
   if (!in || ec || size > kMaxIDCacheBytes) return std::nullopt;
   constexpr std::size_t kBlock = 64 << 10;
   CacheDigest digest;
+  recordio::JSONArrayScanner scanner;
   std::string pending;
   std::size_t at = 0;
   std::string previous;
   std::string decoded;
-  bool opened = false;
-  bool expectID = true;
-  bool atEnd = false;
-  for (;;) {
+  for (bool atEnd = false;;) {
     // Scans what is there; a token cut by the block's end waits for the next block.
     for (;;) {
-      while (at < pending.size() && recordio::IsJSONSpace(pending[at])) ++at;
-      if (at == pending.size()) break;
-      if (!opened) {
-        if (pending[at++] != '[') return std::nullopt;
-        opened = true;
-        continue;
-      }
-      if (pending[at] == ']' && (expectID ? digest.hashes.empty() : true)) return digest;
-      if (!expectID) {
-        if (pending[at++] != ',') return std::nullopt;
-        expectID = true;
-        continue;
-      }
-      const std::size_t end = recordio::JSONValueEnd(pending, at);
-      if (end == std::string_view::npos) break;
-      const std::optional<std::string_view> id = TokenID(std::string_view(pending).substr(at, end - at), decoded);
+      const recordio::JSONArrayScanner::Step step = scanner.Next(pending, at);
+      if (step.token == recordio::JSONArrayScanner::Token::More) break;
+      if (step.token == recordio::JSONArrayScanner::Token::Malformed) return std::nullopt;
+      if (step.token == recordio::JSONArrayScanner::Token::Close) return digest;
+      if (step.token != recordio::JSONArrayScanner::Token::Element) continue;
+      const std::optional<std::string_view> id =
+          TokenID(std::string_view(pending).substr(step.begin, step.end - step.begin), decoded);
       if (!id) return std::nullopt;
       if (id->empty() || *id <= previous) digest.canonical = false;
       digest.hashes.push_back(HashOf(*id));
       previous.assign(*id);
       decoded.clear();
-      at = end;
-      expectID = false;
     }
     if (atEnd) return std::nullopt;
     pending.erase(0, at);

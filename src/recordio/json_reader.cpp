@@ -374,35 +374,36 @@ struct JSONListDecoder::State {
       return;
     }
     mode = Mode::Array;
-    separators = {at};
-    scanAt = at + 1;
+    scanAt = at;
     target.type->listSetEmpty(target.data);
   }
 
   // Finds the elements that have arrived whole and reads them a batch at a time.
   core::Status Scan() {
     for (;;) {
-      std::size_t at = scanAt;
-      while (at < text.size() && IsJSONSpace(text[at])) ++at;
-      if (at == text.size()) return {};
-      if (expectElement) {
-        if (text[at] == ']' && !elementSeen) return Close(at, 0);
-        const std::size_t end = JSONValueEnd(text, at);
-        if (end == std::string_view::npos) return {};
-        if (end == at) return Broken();
-        scanAt = end;
-        expectElement = false;
-        elementSeen = true;
-        continue;
+      const JSONArrayScanner::Step step = scanner.Next(text, scanAt);
+      switch (step.token) {
+        case JSONArrayScanner::Token::More:
+          return {};
+        case JSONArrayScanner::Token::Malformed:
+          return Broken();
+        case JSONArrayScanner::Token::Open:
+          separators = {step.begin};
+          break;
+        case JSONArrayScanner::Token::Element:
+          afterElement = true;
+          continue;
+        case JSONArrayScanner::Token::Comma:
+          separators.push_back(step.begin);
+          if (step.begin - separators.front() >= kBatchBytes) {
+            if (auto st = ReadBatch(separators.size() - 1); !st) return st;
+          }
+          break;
+        case JSONArrayScanner::Token::Close:
+          // Only an empty array closes without an element before its ']'.
+          return Close(step.begin, afterElement ? separators.size() : 0);
       }
-      if (text[at] == ']') return Close(at, separators.size());
-      if (text[at] != ',') return Broken();
-      separators.push_back(at);
-      scanAt = at + 1;
-      expectElement = true;
-      if (at - separators.front() >= kBatchBytes) {
-        if (auto st = ReadBatch(separators.size() - 1); !st) return st;
-      }
+      afterElement = false;
     }
   }
 
@@ -492,8 +493,9 @@ struct JSONListDecoder::State {
   std::vector<std::size_t> separators;
   // Where the search for the next element or separator goes on.
   std::size_t scanAt = 0;
-  bool expectElement = true;
-  bool elementSeen = false;
+  JSONArrayScanner scanner;
+  // Whether the last token found was an element (the ']' after it ends a batch of them).
+  bool afterElement = false;
   // Whether a batch was read, so that `text` no longer holds the whole text.
   bool readSome = false;
   std::size_t expectedBytes = 0;

@@ -61,23 +61,64 @@ std::string_view FirstJSONValue(std::string_view s) {
   return end == std::string_view::npos ? s.substr(start) : s.substr(start, end - start);
 }
 
+JSONArrayScanner::Step JSONArrayScanner::Next(std::string_view text, std::size_t& at) {
+  at = SkipSpace(text, at);
+  if (at == text.size() || expect_ == Expect::Done) return {};
+  const std::size_t begin = at;
+  switch (expect_) {
+    case Expect::Open:
+      if (text[at] != '[') return {Token::Malformed, begin, begin};
+      ++at;
+      expect_ = Expect::FirstElement;
+      return {Token::Open, begin, at};
+    case Expect::FirstElement:
+    case Expect::Element: {
+      if (expect_ == Expect::FirstElement && text[at] == ']') {
+        ++at;
+        expect_ = Expect::Done;
+        return {Token::Close, begin, at};
+      }
+      const std::size_t end = JSONValueEnd(text, at);
+      if (end == std::string_view::npos) return {};
+      if (end == at) return {Token::Malformed, begin, begin};
+      at = end;
+      expect_ = Expect::Separator;
+      return {Token::Element, begin, end};
+    }
+    case Expect::Separator:
+      if (text[at] != ',' && text[at] != ']') return {Token::Malformed, begin, begin};
+      ++at;
+      expect_ = text[begin] == ',' ? Expect::Element : Expect::Done;
+      return {text[begin] == ',' ? Token::Comma : Token::Close, begin, at};
+    case Expect::Done:
+      break;
+  }
+  return {};
+}
+
 std::optional<std::vector<std::uint32_t>> JSONArraySeparators(std::string_view s) {
   if (s.size() > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
-  std::size_t at = SkipSpace(s, 0);
-  if (at == s.size() || s[at] != '[') return std::nullopt;
-  std::vector<std::uint32_t> separators{static_cast<std::uint32_t>(at)};
-  at = SkipSpace(s, at + 1);
-  if (at < s.size() && s[at] == ']') return separators;
-  while (at < s.size()) {
-    const std::size_t end = JSONValueEnd(s, at);
-    if (end == std::string_view::npos || end == at) return std::nullopt;
-    at = SkipSpace(s, end);
-    if (at == s.size() || (s[at] != ',' && s[at] != ']')) return std::nullopt;
-    separators.push_back(static_cast<std::uint32_t>(at));
-    if (s[at] == ']') return separators;
-    at = SkipSpace(s, at + 1);
+  JSONArrayScanner scanner;
+  std::vector<std::uint32_t> separators;
+  bool elements = false;
+  for (std::size_t at = 0;;) {
+    const JSONArrayScanner::Step step = scanner.Next(s, at);
+    switch (step.token) {
+      case JSONArrayScanner::Token::More:
+      case JSONArrayScanner::Token::Malformed:
+        return std::nullopt;
+      case JSONArrayScanner::Token::Element:
+        elements = true;
+        break;
+      case JSONArrayScanner::Token::Close:
+        if (elements) separators.push_back(static_cast<std::uint32_t>(step.begin));
+        return separators;
+      case JSONArrayScanner::Token::Open:
+      case JSONArrayScanner::Token::Comma:
+        separators.push_back(static_cast<std::uint32_t>(step.begin));
+        break;
+    }
   }
-  return std::nullopt;
 }
 
 }  // namespace dz::recordio

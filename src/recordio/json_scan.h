@@ -20,6 +20,36 @@ std::size_t JSONValueEnd(std::string_view s, std::size_t start);
 // from its start (so that the parser reports what is wrong).
 std::string_view FirstJSONValue(std::string_view s);
 
+// Walks the structure of a top-level JSON array as its text arrives: the '[', each element (found
+// by JSONValueEnd, not checked otherwise), the commas and the ']'. It keeps no positions, so the
+// text may be cut at its front between calls.
+class JSONArrayScanner {
+ public:
+  // What Next found.
+  enum class Token {
+    More,       // the text ends before the next token is whole
+    Open,       // the '['
+    Element,    // one element, [begin, end)
+    Comma,      // a ',' after an element
+    Close,      // the ']'; nothing more is scanned
+    Malformed,  // anything else in the array's place
+  };
+  // A token and where it lies.
+  struct Step {
+    Token token = Token::More;
+    std::size_t begin = 0;
+    std::size_t end = 0;
+  };
+
+  // The next token of `text` at or after `at` (white space is skipped); `at` moves past it, and
+  // stays at the start of a token that is not whole yet.
+  Step Next(std::string_view text, std::size_t& at);
+
+ private:
+  enum class Expect { Open, FirstElement, Element, Separator, Done };
+  Expect expect_ = Expect::Open;
+};
+
 // The positions of the structure of a top-level JSON array: its '[', then the ',' or ']' after
 // each element, so element i lies between positions i and i + 1 (an empty array gives its '['
 // alone). Nothing when `s` (after whitespace) is no array whose brackets, strings and commas
