@@ -133,14 +133,15 @@ bool Run(const Format& f, const std::vector<Partner>& partners) {
   const auto read = f.read(*input);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (!read || read->size() != partners.size()) {
-    std::printf("%-5s  reading failed: %s\n", f.name.c_str(), read ? "wrong record count" : read.error().Text().c_str());
+    std::printf("%-5s  reading failed: %s\n", f.name.c_str(),
+                read ? "wrong record count" : read.error().Text().c_str());
     return false;
   }
   const bool fast = f.budgetSeconds == 0 || seconds <= f.budgetSeconds;
   std::printf("%-5s %8zu  %7.3f s  %-22s  %8.1f MB input\n", f.name.c_str(), read->size(), seconds,
               f.budgetSeconds == 0 ? "(no budget)"
-                                   : (std::string("(budget ") + std::to_string(f.budgetSeconds).substr(0, 3) +
-                                      " s, " + (fast ? "ok)" : "SLOW)"))
+                                   : (std::string("(budget ") + std::to_string(f.budgetSeconds).substr(0, 3) + " s, " +
+                                      (fast ? "ok)" : "SLOW)"))
                                          .c_str(),
               static_cast<double>(input->size()) / 1e6);
   return fast;

@@ -24,10 +24,10 @@
 #include <vector>
 
 #include "core/types/time.h"
+#include "model/dto/account.h"
 #include "model/dto/client.h"
 #include "model/dto/partner.h"
 #include "model/dto/task.h"
-#include "model/dto/account.h"
 #include "recordio/json_reader.h"
 #include "recordio/validation.h"
 #include "webdav/gateway_for.h"
@@ -78,8 +78,8 @@ struct MemoryHandler {
 template <class T>
 std::shared_ptr<ResourceGateway> MemoryGateway(const std::string& plural, std::shared_ptr<const std::vector<T>> records,
                                                std::atomic<int>& calls) {
-  return std::make_shared<GatewayFor<T, MemoryHandler<T>>>(plural, [] { return std::string("en"); },
-                                                            MemoryHandler<T>{std::move(records), &calls});
+  return std::make_shared<GatewayFor<T, MemoryHandler<T>>>(
+      plural, [] { return std::string("en"); }, MemoryHandler<T>{std::move(records), &calls});
 }
 
 // `count` records of T decoded from JSON objects that `object(n)` writes.
@@ -258,9 +258,11 @@ bool ColdListingsAndASave(std::size_t partners) {
                ok ? "one server call per resource" : "MORE than one server call per resource");
   std::fprintf(stderr, "cold: cached PROPFIND with the empty resource: median %.3f ms, %d server calls\n",
                cached.median, cachedCalls);
-  std::fprintf(stderr, "cold: resident memory before %.0f MiB; after cold listings 1, 5, 10, 15: %.0f, %.0f, %.0f, %.0f MiB\n",
+  std::fprintf(stderr,
+               "cold: resident memory before %.0f MiB; after cold listings 1, 5, 10, 15: %.0f, %.0f, %.0f, %.0f MiB\n",
                before, resident[0], resident[4], resident[9], resident[14]);
-  std::fprintf(stderr, "save: PUT of partners.csv (%zu rows, one cell changed): %d, median %.1f ms, %d server calls; "
+  std::fprintf(stderr,
+               "save: PUT of partners.csv (%zu rows, one cell changed): %d, median %.1f ms, %d server calls; "
                "decoding and validating the file alone: median %.1f ms (%.2fx)\n",
                rows, putStatus, putMs[2], saveCalls, readMs[2], putMs[2] / readMs[2]);
   return ok;

@@ -103,7 +103,8 @@ void describe(RecordBuilder<Customer>& b) {
   b.field<&Customer::ID>(R"(json:"id" yaml:"id" csv:"id" human:"ID,shorten" list:"id" quiet:"true")")
       .part<&Customer::meta>(R"(json:",inline" yaml:",inline")")
       .part<&Customer::address>("")
-      .field<&Customer::CompanyName>(R"(json:"companyName" yaml:"companyName" csv:"companyName" human:"Company Name" list:"companyName")")
+      .field<&Customer::CompanyName>(
+          R"(json:"companyName" yaml:"companyName" csv:"companyName" human:"Company Name" list:"companyName")")
       .field<&Customer::Salutation>(R"(json:"salutation" yaml:"salutation" csv:"salutation")")
       .field<&Customer::FirstName>(R"(json:"firstName" yaml:"firstName" csv:"firstName" human:"First Name")")
       .field<&Customer::LastName>(R"(json:"lastName" yaml:"lastName" csv:"lastName" human:"Last Name" list:"lastName")")
@@ -230,7 +231,9 @@ int main(int argc, char** argv) {
   std::printf("format  records      time                            output size           memory beyond the records\n");
   bool allFast = true;
   const std::vector<std::string> only(argv + 1, argv + argc);
-  const auto wanted = [&](const std::string& name) { return only.empty() || std::find(only.begin(), only.end(), name) != only.end(); };
+  const auto wanted = [&](const std::string& name) {
+    return only.empty() || std::find(only.begin(), only.end(), name) != only.end();
+  };
   for (const auto& f : formats) {
     if (wanted(f.name)) allFast = bench::RunInChild(f, 100000) && allFast;
   }

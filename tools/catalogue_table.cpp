@@ -117,13 +117,15 @@ std::string Generate(const std::vector<File>& files, const std::string& function
   std::size_t entryCount = 0;
   for (const File& file : files) {
     table << "    {" << Literal(file.name) << ", ";
-    table << (file.entries.empty() ? "{}" : "{kEntries + " + std::to_string(entryCount) + ", " +
-                                                std::to_string(file.entries.size()) + "}")
+    table << (file.entries.empty()
+                  ? "{}"
+                  : "{kEntries + " + std::to_string(entryCount) + ", " + std::to_string(file.entries.size()) + "}")
           << "},\n";
     for (const Entry& entry : file.entries) {
       entries << "    {" << Literal(entry.key) << ", ";
-      entries << (entry.texts.empty() ? "{}" : "{kTexts + " + std::to_string(textCount) + ", " +
-                                                   std::to_string(entry.texts.size()) + "}")
+      entries << (entry.texts.empty()
+                      ? "{}"
+                      : "{kTexts + " + std::to_string(textCount) + ", " + std::to_string(entry.texts.size()) + "}")
               << "},\n";
       for (const Text& t : entry.texts) texts << "    {" << Literal(t.language) << ", " << Literal(t.text) << "},\n";
       textCount += entry.texts.size();

@@ -68,13 +68,13 @@ Action SessionAction(core::Status (*call)(const core::UUID&), std::string_view m
 }  // namespace
 
 std::unique_ptr<Command> GetAccountTokenCmd() {
-  return ActionCommand<model::dto::Account>(
-      "token", "account_token", "account", "error creating token for account %s: %v",
-      [](const core::UUID& id) -> core::Result<std::string> {
-        auto token = client::AccountToken(id);
-        if (!token) return core::Fail(token.error());
-        return core::i18n::T("new_token_created", token->GetID(), id.String());
-      });
+  return ActionCommand<model::dto::Account>("token", "account_token", "account",
+                                            "error creating token for account %s: %v",
+                                            [](const core::UUID& id) -> core::Result<std::string> {
+                                              auto token = client::AccountToken(id);
+                                              if (!token) return core::Fail(token.error());
+                                              return core::i18n::T("new_token_created", token->GetID(), id.String());
+                                            });
 }
 
 std::unique_ptr<Command> GetSessionExpireCmd() {
@@ -83,8 +83,7 @@ std::unique_ptr<Command> GetSessionExpireCmd() {
 }
 
 std::unique_ptr<Command> GetSessionProlongCmd() {
-  return ActionCommand<model::dto::Session>("prolong", "session_prolong", "session",
-                                            "error prolonging session %s: %v",
+  return ActionCommand<model::dto::Session>("prolong", "session_prolong", "session", "error prolonging session %s: %v",
                                             SessionAction(&client::SessionProlong, "session_prolonged"));
 }
 

@@ -40,9 +40,7 @@ ArgsRule MaximumNArgs(int n) {
   };
 }
 
-Output StdOutput() {
-  return Output{core::WriteStdout, core::WriteStderr};
-}
+Output StdOutput() { return Output{core::WriteStdout, core::WriteStderr}; }
 
 std::string Command::Name() const {
   const std::size_t blank = Use.find(' ');

@@ -20,9 +20,12 @@ std::string DisplayName(const Flag& flag) {
 // The value word shown after an option in help ("string", "int"; none for booleans).
 std::string_view VarName(FlagKind kind) {
   switch (kind) {
-    case FlagKind::String: return "string";
-    case FlagKind::Int: return "int";
-    case FlagKind::Bool: break;
+    case FlagKind::String:
+      return "string";
+    case FlagKind::Int:
+      return "int";
+    case FlagKind::Bool:
+      break;
   }
   return "";
 }
@@ -225,8 +228,8 @@ std::string FlagUsages(const std::vector<Flag*>& flags) {
   std::vector<std::string> heads;
   std::size_t width = 0;
   for (const Flag* f : flags) {
-    std::string head = f->Shorthand != 0 ? core::Sprintf("  -%s, --%s", std::string(1, f->Shorthand), f->Name)
-                                          : "      --" + f->Name;
+    std::string head =
+        f->Shorthand != 0 ? core::Sprintf("  -%s, --%s", std::string(1, f->Shorthand), f->Name) : "      --" + f->Name;
     if (const auto var = VarName(f->Kind); !var.empty()) head.append(" ").append(var);
     width = std::max(width, core::RuneCount(head));
     heads.push_back(std::move(head));

@@ -67,7 +67,8 @@ std::string CommandSections(const Command& cmd, const std::vector<const Command*
   std::string out;
   for (const Group& group : cmd.Groups()) {
     std::vector<const Command*> members;
-    std::ranges::copy_if(visible, std::back_inserter(members), [&](const Command* c) { return c->GroupID == group.ID; });
+    std::ranges::copy_if(visible, std::back_inserter(members),
+                         [&](const Command* c) { return c->GroupID == group.ID; });
     out += "\n" + group.Title + "\n" + CommandLines(members, width);
   }
   std::vector<const Command*> ungrouped;

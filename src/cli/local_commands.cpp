@@ -43,8 +43,8 @@ nlohmann::json MaskSecrets(nlohmann::json settings) {
 
 void AddBearerCommand(Command& root) {
   auto cmd = NewTranslatedCommand("bearer", "bearer",
-                        "curl -H \"Authorization: Bearer $(davezuz bearer)\" " + std::string(client::kDefaultServerUrl) +
-                            "/api/resource");
+                                  "curl -H \"Authorization: Bearer $(davezuz bearer)\" " +
+                                      std::string(client::kDefaultServerUrl) + "/api/resource");
   cmd->GroupID = "session";
   cmd->Run = [](Command&, const Args&) -> core::Status {
     core::console::Printf("%s", client::GetSessionId());

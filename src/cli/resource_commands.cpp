@@ -16,13 +16,12 @@
 #include "core/process_exit.h"
 #include "core/types/parse_time.h"
 #include "core/types/time.h"
-#include "model/export.h"
 #include "core/unicode.h"
+#include "model/export.h"
 #include "recordio/console.h"
 #include "recordio/formats.h"
 #include "recordio/output.h"
 #include "recordio/read_input.h"
-#include "core/unicode.h"
 
 namespace dz::cli {
 
@@ -134,7 +133,8 @@ std::unique_ptr<Command> IdCommand(const HandlerPtr& h, std::string_view word, s
   shape.use = use;
   auto cmd = NewCommand(*h, shape, ForEachID(h, action, confirmation, accountAction));
   if (withExamples) {
-    cmd->Example = core::Sprintf(kExamples[0], h->Resource, word) + "\n" + core::Sprintf(kExamples[1], h->Resource, word);
+    cmd->Example =
+        core::Sprintf(kExamples[0], h->Resource, word) + "\n" + core::Sprintf(kExamples[1], h->Resource, word);
   }
   return cmd;
 }
@@ -261,9 +261,13 @@ std::unique_ptr<Command> GetRootCommand(const HandlerPtr& h, std::vector<std::st
 }
 
 std::unique_ptr<Command> CreateCommand(const HandlerPtr& h) {
-  const Shape shape{"create", {}, "create", 1,
-                    {"davezuz %s create < input.yaml", "davezuz %s create < input.json", "davezuz %s create < input.csv"},
-                    nullptr};
+  const Shape shape{
+      "create",
+      {},
+      "create",
+      1,
+      {"davezuz %s create < input.yaml", "davezuz %s create < input.json", "davezuz %s create < input.csv"},
+      nullptr};
   return NewCommand(*h, shape, [h](Command&, const Args&) -> core::Status {
     const OwnedValue record = ReadRecord(*h);
     auto id = h->CreateRecord(record.Const());
@@ -274,7 +278,10 @@ std::unique_ptr<Command> CreateCommand(const HandlerPtr& h) {
 }
 
 std::unique_ptr<Command> ReadCommand(const HandlerPtr& h) {
-  const Shape shape{"read <ID>", {"get", "show"}, "read", 1,
+  const Shape shape{"read <ID>",
+                    {"get", "show"},
+                    "read",
+                    1,
                     {"davezuz %s read 123e4567-e89b-12d3-a456-426614174000 --format yaml",
                      "davezuz %s get 123e4567-e89b-12d3-a456-426614174000 --format json"},
                     ExactArgs(1)};
@@ -289,8 +296,8 @@ std::unique_ptr<Command> ReadCommand(const HandlerPtr& h) {
 }
 
 std::unique_ptr<Command> UpdateCommand(const HandlerPtr& h) {
-  const Shape shape{"update", {"up"}, "update", 1,
-                    {"davezuz %s update < update.yaml", "davezuz %s update < update.json"}, nullptr};
+  const Shape shape{
+      "update", {"up"}, "update", 1, {"davezuz %s update < update.yaml", "davezuz %s update < update.json"}, nullptr};
   return NewCommand(*h, shape, [h](Command&, const Args&) -> core::Status {
     const OwnedValue record = ReadRecord(*h);
     if (record.view.type->getID == nullptr) core::console::ConsoleExitWithErrorString("DTO type does not have GetID()");
@@ -305,7 +312,8 @@ std::unique_ptr<Command> DeleteCommand(const HandlerPtr& h) {
 }
 
 std::unique_ptr<Command> ListCommand(const HandlerPtr& h) {
-  const Shape shape{"list", {"ls"}, "list", 1, {"davezuz %s list --format csv", "davezuz %s ls --format json"}, nullptr};
+  const Shape shape{"list", {"ls"}, "list", 1, {"davezuz %s list --format csv", "davezuz %s ls --format json"},
+                    nullptr};
   return NewCommand(*h, shape, [h](Command&, const Args&) -> core::Status {
     OwnedValue list = h->NewRecordList();
     ExitOnError(h->ListInto(list.view));
@@ -315,7 +323,10 @@ std::unique_ptr<Command> ListCommand(const HandlerPtr& h) {
 }
 
 std::unique_ptr<Command> ImportCommand(const HandlerPtr& h) {
-  const Shape shape{"import [file]", {}, "import", 1,
+  const Shape shape{"import [file]",
+                    {},
+                    "import",
+                    1,
                     {"davezuz %s import data.yaml", "davezuz %s import data.csv", "davezuz %s import < data.json"},
                     MaximumNArgs(1)};
   auto cmd = NewCommand(*h, shape, [h](Command& self, const Args& args) -> core::Status {
@@ -336,7 +347,10 @@ std::unique_ptr<Command> ImportCommand(const HandlerPtr& h) {
 }
 
 std::unique_ptr<Command> ExportCommand(const HandlerPtr& h) {
-  const Shape shape{"export [file]", {}, "export", 1,
+  const Shape shape{"export [file]",
+                    {},
+                    "export",
+                    1,
                     {"davezuz %s export out.yaml", "davezuz %s export out.csv", "davezuz %s export --format json"},
                     MaximumNArgs(1)};
   auto cmd = NewCommand(*h, shape, [h](Command& self, const Args& args) -> core::Status {
@@ -348,7 +362,8 @@ std::unique_ptr<Command> ExportCommand(const HandlerPtr& h) {
       core::console::ConsoleExitWithErrorf("invalid status parameter: %v", st.error());
     }
     OwnedValue list = h->NewRecordList();
-    if (auto st = h->ExportInto(list.view, options.GetOptionsUrl("")); !st) core::console::ConsoleExitWithErrorf("Error exporting: %v", st.error());
+    if (auto st = h->ExportInto(list.view, options.GetOptionsUrl("")); !st)
+      core::console::ConsoleExitWithErrorf("Error exporting: %v", st.error());
     ExitOnError(recordio::WriteOutput(list.Const(), Format(), args.empty() ? std::string_view() : args.front()));
     core::console::Infof("%d %ss exported", static_cast<int>(CountOf(list)), h->Resource);
     return {};
@@ -359,8 +374,8 @@ std::unique_ptr<Command> ExportCommand(const HandlerPtr& h) {
 }
 
 std::unique_ptr<Command> HistoryCommand(const HandlerPtr& h) {
-  const Shape shape{"history <ID>", {}, "history", 1,
-                    {"davezuz %s history 123e4567-e89b-12d3-a456-426614174000"}, ExactArgs(1)};
+  const Shape shape{"history <ID>", {}, "history", 1, {"davezuz %s history 123e4567-e89b-12d3-a456-426614174000"},
+                    ExactArgs(1)};
   return NewCommand(*h, shape, [h](Command&, const Args& args) -> core::Status {
     auto id = h->LookupIDPrefix(args.front());
     if (!id) core::console::ConsoleExitWithErrorf("ID lookup failed for '%s': %v", args.front(), id.error());
@@ -376,12 +391,16 @@ std::unique_ptr<Command> RemoveCommand(const HandlerPtr& h) {
 }
 
 std::unique_ptr<Command> ExportRemovedCommand(const HandlerPtr& h) {
-  const Shape shape{"removed [file]", {"trashed", "discarded", "trash", "bin"}, "export_removed", 1,
+  const Shape shape{"removed [file]",
+                    {"trashed", "discarded", "trash", "bin"},
+                    "export_removed",
+                    1,
                     {"davezuz %s removed out.yaml", "davezuz %s removed out.csv", "davezuz %s removed --format json"},
                     MaximumNArgs(1)};
   return NewCommand(*h, shape, [h](Command&, const Args& args) -> core::Status {
     OwnedValue list = h->NewRecordList();
-    if (auto st = h->ExportRemovedInto(list.view); !st) core::console::ConsoleExitWithErrorf("Error exporting: %v", st.error());
+    if (auto st = h->ExportRemovedInto(list.view); !st)
+      core::console::ConsoleExitWithErrorf("Error exporting: %v", st.error());
     ExitOnError(WriteOrPrint(list, args));
     return {};
   });
@@ -400,9 +419,13 @@ std::unique_ptr<Command> UnarchiveCommand(const HandlerPtr& h) {
 }
 
 std::unique_ptr<Command> ExportArchivedCommand(const HandlerPtr& h) {
-  const Shape shape{"archived [file]", {}, "export_archived", 1,
-                    {"davezuz %s archived out.yaml", "davezuz %s archived out.csv", "davezuz %s archived --format json"},
-                    MaximumNArgs(1)};
+  const Shape shape{
+      "archived [file]",
+      {},
+      "export_archived",
+      1,
+      {"davezuz %s archived out.yaml", "davezuz %s archived out.csv", "davezuz %s archived --format json"},
+      MaximumNArgs(1)};
   return NewCommand(*h, shape, [h](Command&, const Args& args) -> core::Status {
     OwnedValue list = h->NewRecordList();
     if (auto st = h->ExportArchivedInto(list.view); !st) {

@@ -32,8 +32,8 @@ Command& RootCmd() {
   static Command root = [] {
     Command c;
     c.Use = "davezuz";
-    c.Example = "davezuz partners list\ndavezuz account disable <ID>\ndavezuz server " +
-                std::string(client::kDefaultServerUrl);
+    c.Example =
+        "davezuz partners list\ndavezuz account disable <ID>\ndavezuz server " + std::string(client::kDefaultServerUrl);
     return c;
   }();
   return root;

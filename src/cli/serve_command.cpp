@@ -42,9 +42,7 @@ void AddServeCommand(Command& root) {
   flags.String("user", 0, "", "Basic auth username (optional)");
   flags.String("pass", 0, "", "Basic auth password (optional)");
   flags.Bool("read-only", 0, false, "Serve in read-only mode (disable write methods)");
-  cmd->Run = [](Command& self, const Args&) -> core::Status {
-    return webdav::RunServe(ReadServeOptions(self));
-  };
+  cmd->Run = [](Command& self, const Args&) -> core::Status { return webdav::RunServe(ReadServeOptions(self)); };
   root.AddCommand(std::move(cmd));
 }
 

@@ -51,10 +51,12 @@ core::Status SessionExpire(const core::UUID& session) { return SessionAction(ses
 core::Result<nlohmann::json> GlobalSync(std::string_view bytes) {
   auto url = GetUrl("/api/sync");
   if (!url) return core::Fail(url.error());
-  auto res = FetchAuthorized(*url, "POST", FetchOptions{HeaderMap{{"Content-Type", "application/json"}}, SyncBody(bytes), kListAnswerBytes},
-                             kGlobalTimeout);
+  auto res = FetchAuthorized(
+      *url, "POST", FetchOptions{HeaderMap{{"Content-Type", "application/json"}}, SyncBody(bytes), kListAnswerBytes},
+      kGlobalTimeout);
   if (!res) return core::Fail(core::Errorf("HTTP POST /api/sync: %w", res.error()));
-  if (res->Status != kOK) return core::Fail(core::Errorf("Global sync failed: %s (%s)", res->StatusText, ServerTextForError(res->Message)));
+  if (res->Status != kOK)
+    return core::Fail(core::Errorf("Global sync failed: %s (%s)", res->StatusText, ServerTextForError(res->Message)));
   nlohmann::json value;
   if (auto st = DecodeReply(res->Body, recordio::MutableView(value)); !st) return core::Fail(st.error());
   return value;
@@ -64,11 +66,13 @@ core::Result<nlohmann::json> GlobalUpdates(std::string_view sinceMillis) {
   auto url = GetUrl("/api/updates");
   if (!url) return core::Fail(url.error());
   const std::string target = core::AppendUrlParam(*url, "since", std::string(sinceMillis));
-  auto res = FetchAuthorized(target, "GET", FetchOptions{HeaderMap{{"Accept", "application/json"}}, std::nullopt, kListAnswerBytes},
+  auto res = FetchAuthorized(target, "GET",
+                             FetchOptions{HeaderMap{{"Accept", "application/json"}}, std::nullopt, kListAnswerBytes},
                              kGlobalTimeout);
   if (!res) return core::Fail(core::i18n::Errorf("http_get_updates_api_error", res.error().Text()));
   if (res->Status != kOK) {
-    return core::Fail(core::Errorf("Global updates failed: %s (%s)", res->StatusText, ServerTextForError(res->Message)));
+    return core::Fail(
+        core::Errorf("Global updates failed: %s (%s)", res->StatusText, ServerTextForError(res->Message)));
   }
   nlohmann::json value;
   if (auto st = DecodeReply(res->Body, recordio::MutableView(value)); !st) return core::Fail(st.error());

@@ -40,9 +40,11 @@ core::Status Register(std::string_view token) {
   first.Token = std::string(token);
   FetchResult got = PostExchange("/auth/cli/register", first);
   if (got.Err) return core::Fail(core::Errorf("HTTP POST: %v", *got.Err));
-  if (got.Response->Status != kSignInSuccess) return core::Fail(core::Errorf("register failed: %s", got.Response->StatusText));
+  if (got.Response->Status != kSignInSuccess)
+    return core::Fail(core::Errorf("register failed: %s", got.Response->StatusText));
   AuthRequest reply;
-  if (auto st = DecodeAuthRequest(got.Response->Body, reply); !st) return core::Fail(core::Errorf("JSON Unmarshal: %v", st.error()));
+  if (auto st = DecodeAuthRequest(got.Response->Body, reply); !st)
+    return core::Fail(core::Errorf("JSON Unmarshal: %v", st.error()));
 
   const core::KeyPair keys = core::GenerateKeyPair();
   auto signature = core::SignChallenge(keys.Private, reply.Challenge.Bytes());
@@ -61,7 +63,8 @@ core::Status Register(std::string_view token) {
   if (got.Err) return core::Fail(core::Errorf("HTTP POST: %v", *got.Err));
   if (got.Response->Status != kSignInSuccess)
     return core::Fail(core::Errorf("register step 2 failed: %s", got.Response->StatusText));
-  if (auto st = DecodeAuthRequest(got.Response->Body, reply); !st) return core::Fail(core::Errorf("JSON Unmarshal: %v", st.error()));
+  if (auto st = DecodeAuthRequest(got.Response->Body, reply); !st)
+    return core::Fail(core::Errorf("JSON Unmarshal: %v", st.error()));
 
   // The dry-run answers carry none of the exchange's fields: storing them would wipe the keys.
   if (DryRun()) return {};
@@ -96,7 +99,8 @@ core::Status Login() {
   FetchResult got = PostExchange("/auth/cli/login", first);
   if (got.Err) return core::Fail(core::i18n::Errorf("http_post_error", *got.Err));
   if (got.Response->Status != kSignInSuccess)
-    return core::Fail(core::i18n::Errorf("login_failed", got.Response->StatusText, ServerTextForError(got.Response->Message)));
+    return core::Fail(
+        core::i18n::Errorf("login_failed", got.Response->StatusText, ServerTextForError(got.Response->Message)));
   AuthRequest reply;
   if (auto st = DecodeAuthRequest(got.Response->Body, reply); !st)
     return core::Fail(core::i18n::Errorf("json_unmarshal_error", st.error()));
@@ -109,15 +113,19 @@ core::Status Login() {
   AuthRequest second;
   second.RegistrationID = *registrationId;
   second.Signature = *signature;
-  got = PostExchange("/auth/cli/login/complete", second, HeaderMap{{"deviceId", deviceId}, {"deviceDisplayName", deviceName}});
+  got = PostExchange("/auth/cli/login/complete", second,
+                     HeaderMap{{"deviceId", deviceId}, {"deviceDisplayName", deviceName}});
   if (got.Err) return core::Fail(core::Errorf("HTTP POST: %v", *got.Err));
   if (got.Response->Status != kSignInSuccess)
-    return core::Fail(core::i18n::Errorf("login_failed", got.Response->StatusText, ServerTextForError(got.Response->Message)));
-  if (auto st = DecodeAuthRequest(got.Response->Body, reply); !st) return core::Fail(core::Errorf("JSON Unmarshal: %v", st.error()));
+    return core::Fail(
+        core::i18n::Errorf("login_failed", got.Response->StatusText, ServerTextForError(got.Response->Message)));
+  if (auto st = DecodeAuthRequest(got.Response->Body, reply); !st)
+    return core::Fail(core::Errorf("JSON Unmarshal: %v", st.error()));
 
   // The dry-run answer holds no session: storing it would sign the device out.
   if (DryRun()) return {};
-  if (auto st = SetSessionId(reply.SessionID); !st) return core::Fail(core::Errorf("storing the session: %w", st.error()));
+  if (auto st = SetSessionId(reply.SessionID); !st)
+    return core::Fail(core::Errorf("storing the session: %w", st.error()));
   return {};
 }
 

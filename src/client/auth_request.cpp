@@ -46,8 +46,9 @@ core::Status DecodeAuthRequest(std::string_view body, AuthRequest& into) {
   } else if (auto st = ReadValueMember(*json, "registrationId", into.RegistrationID); !st) {
     return st;
   }
-  for (auto [key, field] : {std::pair{"accountName", &into.AccountName}, std::pair{"accountFullName", &into.AccountFullName},
-                            std::pair{"token", &into.Token}, std::pair{"publicKey", &into.PublicKey}}) {
+  for (auto [key, field] :
+       {std::pair{"accountName", &into.AccountName}, std::pair{"accountFullName", &into.AccountFullName},
+        std::pair{"token", &into.Token}, std::pair{"publicKey", &into.PublicKey}}) {
     if (auto st = ReadTextMember(*json, key, *field); !st) return st;
   }
   if (auto st = ReadValueMember(*json, "challenge", into.Challenge); !st) return st;

@@ -84,12 +84,16 @@ void Overlay(json& base, const json& top) {
 // The text of a stored value as Get reports it.
 std::string Text(const json& v) {
   switch (v.type()) {
-    case json::value_t::string: return v.get<std::string>();
-    case json::value_t::boolean: return v.get<bool>() ? "true" : "false";
+    case json::value_t::string:
+      return v.get<std::string>();
+    case json::value_t::boolean:
+      return v.get<bool>() ? "true" : "false";
     case json::value_t::number_integer:
     case json::value_t::number_unsigned:
-    case json::value_t::number_float: return v.dump();
-    default: return "";
+    case json::value_t::number_float:
+      return v.dump();
+    default:
+      return "";
   }
 }
 
@@ -115,7 +119,9 @@ core::Status SetContextKey(std::string_view key, std::string_view value) { retur
 
 ConfigStore::ConfigStore(fs::path dir) : dir_(std::move(dir)) {}
 
-void ConfigStore::SetDefault(std::string_view key, std::string value) { Store(defaults_, KeyPath(key), std::move(value)); }
+void ConfigStore::SetDefault(std::string_view key, std::string value) {
+  Store(defaults_, KeyPath(key), std::move(value));
+}
 
 void ConfigStore::Set(std::string_view key, std::string value) { Store(set_, KeyPath(key), std::move(value)); }
 
@@ -141,9 +147,14 @@ ConfigStore::FileSettings ConfigStore::ReadFileSettings() const {
   FileSettings out;
   FileContent content = ReadRegularFile(ConfigFileUsed(), kMaxConfigYamlBytes);
   switch (content.state) {
-    case FileContent::State::Missing: return out;
-    case FileContent::State::NotRegular: out.state = FileSettings::State::Foreign; break;
-    case FileContent::State::Unreadable: out.state = FileSettings::State::Unusable; break;
+    case FileContent::State::Missing:
+      return out;
+    case FileContent::State::NotRegular:
+      out.state = FileSettings::State::Foreign;
+      break;
+    case FileContent::State::Unreadable:
+      out.state = FileSettings::State::Unusable;
+      break;
     case FileContent::State::Read: {
       auto tree = ParseConfigYaml(content.bytes);
       if (!tree) {
@@ -164,7 +175,8 @@ core::Status ConfigStore::KeepUnusableFile() {
   const fs::path file = ConfigFileUsed();
   std::error_code ec;
   fs::path kept = file.string() + ".corrupt-" + FileTimestamp();
-  for (int n = 1; fs::exists(kept, ec); ++n) kept = file.string() + ".corrupt-" + FileTimestamp() + "-" + std::to_string(n);
+  for (int n = 1; fs::exists(kept, ec); ++n)
+    kept = file.string() + ".corrupt-" + FileTimestamp() + "-" + std::to_string(n);
   if (::rename(file.c_str(), kept.c_str()) != 0) {
     return core::Fail(core::Errorf("keeping unreadable configuration file %s: %s", file.string(),
                                    std::generic_category().message(errno)));
@@ -185,8 +197,8 @@ core::Status ConfigStore::WriteConfigFile() {
   RemoveLeftoverTemporaryFiles(ConfigFileUsed());
   FileSettings current = ReadFileSettings();
   if (current.state == FileSettings::State::Foreign) {
-    return core::Fail(core::Errorf("configuration file %s is %s; it is left as it is", ConfigFileUsed().string(),
-                                   current.problem));
+    return core::Fail(
+        core::Errorf("configuration file %s is %s; it is left as it is", ConfigFileUsed().string(), current.problem));
   }
   if (current.state == FileSettings::State::Unusable) {
     if (auto st = KeepUnusableFile(); !st) return st;
@@ -327,7 +339,9 @@ void Reset() {
     fs::remove_all(dir, ec);
   }
   // The folder holds the device's private key: a reset that left it behind must not say it is gone.
-  if (ec) core::console::ConsoleExitWithErrorf("Configuration reset failed, '%s' not deleted: %s", dir.string(), ec.message());
+  if (ec)
+    core::console::ConsoleExitWithErrorf("Configuration reset failed, '%s' not deleted: %s", dir.string(),
+                                         ec.message());
   core::console::Infof("Configuration reset, '%s' deleted", dir.string());
   core::Exit(0);
 }

@@ -66,18 +66,24 @@ std::string Key(const std::string& key) { return IsPlainKey(key) ? key : Quote(k
 // The one-line form of a scalar or an empty collection.
 std::string Scalar(const json& v) {
   switch (v.type()) {
-    case json::value_t::string: return Quote(v.get_ref<const std::string&>());
-    case json::value_t::boolean: return v.get<bool>() ? "true" : "false";
-    case json::value_t::null: return "null";
+    case json::value_t::string:
+      return Quote(v.get_ref<const std::string&>());
+    case json::value_t::boolean:
+      return v.get<bool>() ? "true" : "false";
+    case json::value_t::null:
+      return "null";
     case json::value_t::number_float: {
       const double d = v.get<double>();
       if (std::isnan(d)) return ".nan";
       if (std::isinf(d)) return d > 0 ? ".inf" : "-.inf";
       return v.dump();
     }
-    case json::value_t::object: return "{}";
-    case json::value_t::array: return "[]";
-    default: return v.dump();
+    case json::value_t::object:
+      return "{}";
+    case json::value_t::array:
+      return "[]";
+    default:
+      return v.dump();
   }
 }
 
@@ -144,8 +150,10 @@ json PlainScalar(std::string_view text) {
 core::Result<json> ToTree(const recordio::YamlTree& tree, const recordio::YamlNode& node) {
   using Type = recordio::YamlNode::Type;
   switch (node.type) {
-    case Type::Null: return json(nullptr);
-    case Type::Scalar: return node.quoted ? json(std::string(node.text)) : PlainScalar(node.text);
+    case Type::Null:
+      return json(nullptr);
+    case Type::Scalar:
+      return node.quoted ? json(std::string(node.text)) : PlainScalar(node.text);
     case Type::Sequence: {
       json arr = json::array();
       for (const std::uint32_t item : tree.children(node)) {
@@ -195,8 +203,9 @@ core::Result<nlohmann::json> ParseConfigYaml(std::string_view text) {
 core::Result<std::string> EmitReadableConfigYaml(const nlohmann::json& tree) {
   std::string text = EmitConfigYaml(tree);
   if (text.size() > kMaxConfigYamlBytes) {
-    return core::Fail(core::Errorf("the settings would take %d bytes, more than the %d bytes a configuration file may have",
-                                   text.size(), kMaxConfigYamlBytes));
+    return core::Fail(
+        core::Errorf("the settings would take %d bytes, more than the %d bytes a configuration file may have",
+                     text.size(), kMaxConfigYamlBytes));
   }
   // Written text is compared rather than trees, so that values such as NaN compare as they read.
   auto back = ParseConfigYaml(text);

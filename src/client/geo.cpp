@@ -27,12 +27,15 @@ core::Result<GeoPoint> GetCoordinatesFrom(std::string_view baseURL, std::string_
   if (!reply) return core::Fail(core::NewError(reply.error().Text));
   if (reply->Status != 200) return core::Fail(core::Errorf("error calling OpenStreetMap API: %s", reply->StatusText));
 
-  auto results = recordio::FromJSON<std::vector<GeoPoint>>(reply->Body, recordio::JSONReadOptions{.allowUnknownKeys = true});
+  auto results =
+      recordio::FromJSON<std::vector<GeoPoint>>(reply->Body, recordio::JSONReadOptions{.allowUnknownKeys = true});
   if (!results) return core::Fail(results.error());
   if (results->empty()) return core::Fail(core::Errorf("no results for address '%s'", address));
   return results->front();
 }
 
-core::Result<GeoPoint> GetCoordinates(std::string_view address) { return GetCoordinatesFrom(kGeocodingBaseURL, address); }
+core::Result<GeoPoint> GetCoordinates(std::string_view address) {
+  return GetCoordinatesFrom(kGeocodingBaseURL, address);
+}
 
 }  // namespace dz::client

@@ -16,8 +16,8 @@ inline constexpr std::string_view kGeocodingBaseURL = "https://nominatim.openstr
 
 // Asks the geocoding service under `baseURL` (GET <baseURL>/search?format=json&limit=1&q=<address>,
 // 10 s for the whole exchange, answers up to 4 MiB) through the request layer for the coordinates
-// of `address`: the first result's point. Fails with the transfer's error, "error calling OpenStreetMap API: <status>" for a status other
-// than 200, the JSON reader's error, or "no results for address '<address>'".
+// of `address`: the first result's point. Fails with the transfer's error, "error calling OpenStreetMap API: <status>"
+// for a status other than 200, the JSON reader's error, or "no results for address '<address>'".
 core::Result<GeoPoint> GetCoordinatesFrom(std::string_view baseURL, std::string_view address);
 
 // GetCoordinatesFrom the public service.

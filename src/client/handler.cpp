@@ -10,9 +10,9 @@
 #include "core/i18n.h"
 #include "core/output.h"
 #include "core/types/json_text.h"
+#include "core/url.h"
 #include "recordio/json_reader.h"
 #include "recordio/json_writer.h"
-#include "core/url.h"
 #include "recordio/validation.h"
 
 namespace dz::client {
@@ -49,7 +49,16 @@ FetchOptions SendJSON(std::string body, std::size_t maxAnswer) {
 bool IsSegmentByte(unsigned char c) {
   if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
   switch (c) {
-    case '-': case '.': case '_': case '~': case '$': case '&': case '+': case ':': case '=': case '@':
+    case '-':
+    case '.':
+    case '_':
+    case '~':
+    case '$':
+    case '&':
+    case '+':
+    case ':':
+    case '=':
+    case '@':
       return true;
     default:
       return false;
@@ -176,7 +185,8 @@ core::Status ResourceHandler::GetByIDInto(std::string_view id, MutView record) c
   if (!url) return core::Fail(url.error());
   auto res = FetchAuthorized(*url, "GET", AcceptJSON(kRecordAnswerBytes), kSingleTimeout);
   if (!res) return core::Fail(core::i18n::Errorf("http_get_resource_error", Resource, id, res.error().Text()));
-  if (res->Status != kOK) return core::Fail(core::i18n::Errorf("not_found", Resource, res->StatusText, ServerTextForError(res->Message)));
+  if (res->Status != kOK)
+    return core::Fail(core::i18n::Errorf("not_found", Resource, res->StatusText, ServerTextForError(res->Message)));
   return DecodeReply(res->Body, record);
 }
 
@@ -352,7 +362,9 @@ core::Result<std::vector<std::string>> ResourceHandler::GetAllIDs() const {
   return CollectIDs(list.Const(), Resource);
 }
 
-core::Result<std::vector<std::string>> ResourceHandler::ReadIDCache() const { return ReadIDCacheFile(getIDCachePath()); }
+core::Result<std::vector<std::string>> ResourceHandler::ReadIDCache() const {
+  return ReadIDCacheFile(getIDCachePath());
+}
 
 core::Status ResourceHandler::WriteIDCache(ConstView list) const {
   const recordio::TypeInfo& t = *list.type;

@@ -67,10 +67,12 @@ RawReply DryRunReply() {
 
 core::Result<std::string> GetUrl(std::string_view path) {
   auto ref = core::ParseUrl(path);
-  if (!ref) return core::Fail(core::Errorf("invalid url: %w", core::Error(core::RedactUrlPasswords(ref.error().Text()))));
+  if (!ref)
+    return core::Fail(core::Errorf("invalid url: %w", core::Error(core::RedactUrlPasswords(ref.error().Text()))));
   if (!ref->Scheme.empty()) return std::string(path);
   auto base = core::ParseUrl(GetServerUrl());
-  if (!base) return core::Fail(core::Errorf("invalid baseURL: %w", core::Error(core::RedactUrlPasswords(base.error().Text()))));
+  if (!base)
+    return core::Fail(core::Errorf("invalid baseURL: %w", core::Error(core::RedactUrlPasswords(base.error().Text()))));
   return core::ResolveReference(*base, *ref).String();
 }
 
@@ -103,7 +105,8 @@ FetchResult FetchWithTimeout(std::string_view path, std::string_view method, con
   res.Duration = dry ? std::chrono::steady_clock::now() - start : reply->Duration;
   res.Message = MessageOf(res.Body);
   if (res.OK()) return {std::move(res), std::nullopt};
-  auto err = core::Errorf("http error %d: %s", res.Status, ServerTextForError(res.Message.empty() ? res.Body : res.Message));
+  auto err =
+      core::Errorf("http error %d: %s", res.Status, ServerTextForError(res.Message.empty() ? res.Body : res.Message));
   return {std::move(res), std::move(err)};
 }
 

@@ -18,8 +18,10 @@ using Clock = std::chrono::steady_clock;
 
 // `s` without blanks, tabs and line ends around it (the white space of a reply's head lines).
 std::string_view TrimAsciiSpace(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r' || s.front() == '\n')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) s.remove_suffix(1);
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r' || s.front() == '\n'))
+    s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
+    s.remove_suffix(1);
   return s;
 }
 
@@ -100,7 +102,8 @@ std::size_t OnBodyBytes(char* data, std::size_t size, std::size_t count, void* u
   if (c.sink != nullptr) {
     if (c.status != 200) {
       // Only the start of a failure's answer is kept: its message.
-      if (c.body.size() < kKeptFailureBodyBytes) c.body.append(data, std::min(n, kKeptFailureBodyBytes - c.body.size()));
+      if (c.body.size() < kKeptFailureBodyBytes)
+        c.body.append(data, std::min(n, kKeptFailureBodyBytes - c.body.size()));
       return n;
     }
     if (!c.sinkTold) {
@@ -155,7 +158,8 @@ std::string CanonicalHeaderKey(std::string_view name) {
   std::string out(name);
   bool upper = true;
   for (char& c : out) {
-    c = static_cast<char>(upper ? std::toupper(static_cast<unsigned char>(c)) : std::tolower(static_cast<unsigned char>(c)));
+    c = static_cast<char>(upper ? std::toupper(static_cast<unsigned char>(c))
+                                : std::tolower(static_cast<unsigned char>(c)));
     upper = c == '-';
   }
   return out;
@@ -181,7 +185,8 @@ std::expected<RawReply, TransferFailure> Transfer(const OutgoingRequest& request
   CurlHandles h;
   if (!h.easy || !h.url) return fail(Stage::Build, "cannot create an HTTP client");
   const std::string where = core::Sprintf("%s %q", request.Method, request.Url);
-  if (const CURLUcode uc = curl_url_set(h.url, CURLUPART_URL, request.Url.c_str(), CURLU_NON_SUPPORT_SCHEME); uc != CURLUE_OK) {
+  if (const CURLUcode uc = curl_url_set(h.url, CURLUPART_URL, request.Url.c_str(), CURLU_NON_SUPPORT_SCHEME);
+      uc != CURLUE_OK) {
     // A URL without a usable scheme or host names no server to talk to: like an unsupported
     // scheme, that is a failure to reach the server, not a malformed request.
     if (LacksSchemeOrHost(uc)) return fail(Stage::Transport, core::Sprintf("%s: %s", where, curl_url_strerror(uc)));
@@ -242,14 +247,18 @@ std::expected<RawReply, TransferFailure> Transfer(const OutgoingRequest& request
   const CURLcode rc = curl_easy_perform(e);
   if (rc != CURLE_OK) {
     if (got.headComplete) {
-      if (got.bodyTooLarge) return fail(Stage::BodyRead, core::Sprintf("%s: response body larger than %d bytes", where, request.MaxBodyBytes));
+      if (got.bodyTooLarge)
+        return fail(Stage::BodyRead,
+                    core::Sprintf("%s: response body larger than %d bytes", where, request.MaxBodyBytes));
       if (got.sinkFailed) return fail(Stage::BodyRead, core::Sprintf("%s: the body was refused as it arrived", where));
-      return fail(Stage::BodyRead, core::Sprintf("%s: reading the body: %s", where, errorText[0] ? errorText : curl_easy_strerror(rc)));
+      return fail(Stage::BodyRead,
+                  core::Sprintf("%s: reading the body: %s", where, errorText[0] ? errorText : curl_easy_strerror(rc)));
     }
     return fail(Stage::Transport, core::Sprintf("%s: %s", where, errorText[0] ? errorText : curl_easy_strerror(rc)));
   }
   if (!got.headComplete) return fail(Stage::Transport, where + ": no reply");
-  return RawReply{got.status, std::move(got.statusText), std::move(got.headers), std::move(got.body), since(got.headAt)};
+  return RawReply{got.status, std::move(got.statusText), std::move(got.headers), std::move(got.body),
+                  since(got.headAt)};
 }
 
 }  // namespace dz::client

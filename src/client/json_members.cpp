@@ -35,12 +35,18 @@ const nlohmann::json* FindMember(const nlohmann::json& object, std::string_view 
 
 std::string_view JsonKindName(const nlohmann::json& value) {
   switch (value.type()) {
-    case nlohmann::json::value_t::object: return "object";
-    case nlohmann::json::value_t::array: return "array";
-    case nlohmann::json::value_t::string: return "string";
-    case nlohmann::json::value_t::boolean: return "bool";
-    case nlohmann::json::value_t::null: return "null";
-    default: return "number";
+    case nlohmann::json::value_t::object:
+      return "object";
+    case nlohmann::json::value_t::array:
+      return "array";
+    case nlohmann::json::value_t::string:
+      return "string";
+    case nlohmann::json::value_t::boolean:
+      return "bool";
+    case nlohmann::json::value_t::null:
+      return "null";
+    default:
+      return "number";
   }
 }
 
@@ -57,7 +63,9 @@ core::JsonToken TokenOf(const nlohmann::json& value, std::string& storage) {
   using Kind = core::JsonToken::Kind;
   core::JsonToken t;
   switch (value.type()) {
-    case nlohmann::json::value_t::null: t.kind = Kind::Null; break;
+    case nlohmann::json::value_t::null:
+      t.kind = Kind::Null;
+      break;
     case nlohmann::json::value_t::boolean:
       t.kind = Kind::Bool;
       t.boolean = value.get<bool>();

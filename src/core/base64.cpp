@@ -17,7 +17,8 @@ constexpr char kPad = '=';
 constexpr std::array<std::uint8_t, 256> MakeDecodeTable() {
   std::array<std::uint8_t, 256> table{};
   table.fill(kInvalid);
-  for (std::size_t i = 0; i < kAlphabet.size(); ++i) table[static_cast<unsigned char>(kAlphabet[i])] = static_cast<std::uint8_t>(i);
+  for (std::size_t i = 0; i < kAlphabet.size(); ++i)
+    table[static_cast<unsigned char>(kAlphabet[i])] = static_cast<std::uint8_t>(i);
   return table;
 }
 constexpr std::array<std::uint8_t, 256> kDecode = MakeDecodeTable();
@@ -96,8 +97,9 @@ Result<std::string> Base64Decode(std::string_view text) {
       padded = true;
       break;
     }
-    const std::uint32_t v = static_cast<std::uint32_t>(quantum[0]) << 18 | static_cast<std::uint32_t>(quantum[1]) << 12 |
-                            static_cast<std::uint32_t>(quantum[2]) << 6 | quantum[3];
+    const std::uint32_t v = static_cast<std::uint32_t>(quantum[0]) << 18 |
+                            static_cast<std::uint32_t>(quantum[1]) << 12 | static_cast<std::uint32_t>(quantum[2]) << 6 |
+                            quantum[3];
     out.push_back(static_cast<char>(v >> 16 & 0xFF));
     if (count >= 3) out.push_back(static_cast<char>(v >> 8 & 0xFF));
     if (count == 4) out.push_back(static_cast<char>(v & 0xFF));

@@ -32,9 +32,9 @@ BuildInfo ComposeBuildInfo(BuildInfo b, std::int64_t startTimeMillis) {
 }
 
 void InitBuildInfo() {
-  const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                       std::chrono::system_clock::now().time_since_epoch())
-                       .count();
+  const auto now =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count();
   BuildInfo facts;
   facts.SemVer = build::SemVer;
   facts.BranchName = build::BranchName;

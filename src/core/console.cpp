@@ -14,7 +14,8 @@ std::string LastError(const std::optional<Error>& err) {
   const std::string& text = err->Text();
   if (text == "EOF") return "Server Error";
   const std::size_t bar = text.rfind('|');
-  const std::string_view last = bar == std::string::npos ? std::string_view(text) : std::string_view(text).substr(bar + 1);
+  const std::string_view last =
+      bar == std::string::npos ? std::string_view(text) : std::string_view(text).substr(bar + 1);
   return std::string(TrimSpace(last));
 }
 

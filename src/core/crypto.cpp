@@ -259,8 +259,9 @@ bool VerifyChallengeSignature(const PublicKey& key, std::string_view challenge, 
   const auto signature = Base64Decode(signatureBase64);
   if (!signature) return false;
   EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-  const bool valid = ctx && EVP_DigestVerifyInit(ctx, nullptr, EVP_sha256(), nullptr, key.get()) == 1 &&
-                     EVP_DigestVerify(ctx, Bytes(*signature), signature->size(), Bytes(challenge), challenge.size()) == 1;
+  const bool valid =
+      ctx && EVP_DigestVerifyInit(ctx, nullptr, EVP_sha256(), nullptr, key.get()) == 1 &&
+      EVP_DigestVerify(ctx, Bytes(*signature), signature->size(), Bytes(challenge), challenge.size()) == 1;
   EVP_MD_CTX_free(ctx);
   ERR_clear_error();
   return valid;

@@ -13,8 +13,7 @@ class Error {
   // Makes an error with the given text and no cause.
   explicit Error(std::string text) : state_(std::make_shared<State>(State{std::move(text), nullptr})) {}
   // Makes an error with the given text that wraps `cause`.
-  Error(std::string text, const Error& cause)
-      : state_(std::make_shared<State>(State{std::move(text), cause.state_})) {}
+  Error(std::string text, const Error& cause) : state_(std::make_shared<State>(State{std::move(text), cause.state_})) {}
 
   // The full text of the error (its own text; a wrapped cause is already part of it when made by Errorf).
   const std::string& Text() const { return state_->text; }

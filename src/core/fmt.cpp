@@ -84,14 +84,29 @@ void AppendQuotedRune(std::string& out, char32_t r, char32_t quote, bool asciiOn
     return;
   }
   switch (r) {
-    case U'\a': out += "\\a"; return;
-    case U'\b': out += "\\b"; return;
-    case U'\f': out += "\\f"; return;
-    case U'\n': out += "\\n"; return;
-    case U'\r': out += "\\r"; return;
-    case U'\t': out += "\\t"; return;
-    case U'\v': out += "\\v"; return;
-    default: break;
+    case U'\a':
+      out += "\\a";
+      return;
+    case U'\b':
+      out += "\\b";
+      return;
+    case U'\f':
+      out += "\\f";
+      return;
+    case U'\n':
+      out += "\\n";
+      return;
+    case U'\r':
+      out += "\\r";
+      return;
+    case U'\t':
+      out += "\\t";
+      return;
+    case U'\v':
+      out += "\\v";
+      return;
+    default:
+      break;
   }
   if (IsPrint(r) && (!asciiOnly || r < 0x80)) {
     AppendRune(out, r);
@@ -139,8 +154,8 @@ std::string QuoteRune(char32_t r, const Directive& dir) {
 }
 
 // Go's fmtInteger: digits, zero padding as precision, prefixes and sign, then blank padding.
-void FormatInteger(std::string& out, std::uint64_t magnitude, bool negative, int base, bool upper,
-                   const Directive& dir, char verb) {
+void FormatInteger(std::string& out, std::uint64_t magnitude, bool negative, int base, bool upper, const Directive& dir,
+                   char verb) {
   if (dir.prec == 0 && magnitude == 0) {
     if (dir.width > 0) WritePadding(out, static_cast<std::size_t>(dir.width), false);
     return;
@@ -187,8 +202,9 @@ void SplitScientific(std::string_view sci, std::string& digits, int& exp10) {
 // Shortest digits that read back as the same float32/float64, with the decimal exponent.
 void ShortestDigits(double v, int bits, std::string& digits, int& exp10) {
   char buf[64];
-  const auto res = bits == 32 ? std::to_chars(buf, buf + sizeof buf, static_cast<float>(v), std::chars_format::scientific)
-                              : std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+  const auto res = bits == 32
+                       ? std::to_chars(buf, buf + sizeof buf, static_cast<float>(v), std::chars_format::scientific)
+                       : std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
   SplitScientific(std::string_view(buf, static_cast<std::size_t>(res.ptr - buf)), digits, exp10);
   while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
   if (v == 0) exp10 = 0;
@@ -241,14 +257,20 @@ void SplitBinary(double v, int bits, std::uint64_t& mant, int& exp, int& mantBit
     mantBits = 23;
     exp = static_cast<int>((raw >> 23) & 0xFF);
     mant = raw & ((1u << 23) - 1);
-    if (exp == 0) ++exp; else mant |= 1u << 23;
+    if (exp == 0)
+      ++exp;
+    else
+      mant |= 1u << 23;
     exp -= 127;
   } else {
     const auto raw = std::bit_cast<std::uint64_t>(v);
     mantBits = 52;
     exp = static_cast<int>((raw >> 52) & 0x7FF);
     mant = raw & ((1ULL << 52) - 1);
-    if (exp == 0) ++exp; else mant |= 1ULL << 52;
+    if (exp == 0)
+      ++exp;
+    else
+      mant |= 1ULL << 52;
     exp -= 1023;
   }
 }
@@ -568,10 +590,17 @@ class Printer {
       case U'v':
         FormatFloat(out, arg.floatValue(), arg.floatBits(), 'g', dir, -1);
         return;
-      case U'b': case U'g': case U'G': case U'x': case U'X':
+      case U'b':
+      case U'g':
+      case U'G':
+      case U'x':
+      case U'X':
         FormatFloat(out, arg.floatValue(), arg.floatBits(), static_cast<char>(verb), dir, -1);
         return;
-      case U'e': case U'E': case U'f': case U'F':
+      case U'e':
+      case U'E':
+      case U'f':
+      case U'F':
         FormatFloat(out, arg.floatValue(), arg.floatBits(), static_cast<char>(verb), dir, 6);
         return;
       default:

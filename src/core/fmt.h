@@ -44,8 +44,8 @@ class Arg {
   Arg(T v) : kind_(Kind::Int), type_(GoTypeName<T>()), i_(static_cast<std::int64_t>(v)) {}
   // Any unsigned integer.
   template <std::unsigned_integral T>
-    requires(!std::same_as<T, bool>)
-  Arg(T v) : kind_(Kind::Uint), type_(GoTypeName<T>()), u_(static_cast<std::uint64_t>(v)) {}
+  requires(!std::same_as<T, bool>) Arg(T v)
+      : kind_(Kind::Uint), type_(GoTypeName<T>()), u_(static_cast<std::uint64_t>(v)) {}
   // A 64-bit float.
   Arg(double v) : kind_(Kind::Float), type_("float64"), f_(v), bits_(64) {}
   // A 32-bit float (formatted with float32 precision).
@@ -60,8 +60,8 @@ class Arg {
   Arg(const std::optional<Error>& e) : Arg(e ? Arg(*e) : Arg(nullptr)) {}
   // A value that prints itself through String().
   template <Stringer T>
-    requires(!std::same_as<T, Error> && !std::convertible_to<T, std::string_view>)
-  Arg(const T& v) : kind_(Kind::Stringer), type_(GoTypeName<T>()), s_(std::string(v.String())) {}
+  requires(!std::same_as<T, Error> && !std::convertible_to<T, std::string_view>) Arg(const T& v)
+      : kind_(Kind::Stringer), type_(GoTypeName<T>()), s_(std::string(v.String())) {}
   // Raw bytes (Go's []byte): %s prints them as text, %v as numbers.
   static Arg Bytes(std::string_view bytes) {
     Arg a(bytes);
@@ -177,9 +177,15 @@ std::string GoTypeName() {
     return "uint" + std::to_string(sizeof(U) * 8);
   } else if constexpr (std::same_as<U, Error>) {
     return "*errors.errorString";
-  } else if constexpr (requires(const U& v) { v.value(); v.has_value(); }) {
+  } else if constexpr (requires(const U& v) {
+                         v.value();
+                         v.has_value();
+                       }) {
     return "*" + GoTypeName<typename U::value_type>();
-  } else if constexpr (requires { typename U::value_type; typename U::allocator_type; }) {
+  } else if constexpr (requires {
+                         typename U::value_type;
+                         typename U::allocator_type;
+                       }) {
     return "[]" + GoTypeName<typename U::value_type>();
   } else {
     return "struct";

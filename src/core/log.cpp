@@ -17,12 +17,8 @@ struct LevelStyle {
 // The style of a level that has a tag (TRACE..FATAL), or nullptr.
 const LevelStyle* StyleOf(int level) {
   static constexpr LevelStyle kStyles[] = {
-      {"TRACE", "\x1b[90m", "  "},
-      {"DEBUG", "\x1b[90m", "  "},
-      {"INFO", "\x1b[32m", "\u2705"},
-      {"WARN", "\x1b[33m", "\u26a0\ufe0f"},
-      {"ERROR", "\x1b[31m", "\U0001F7E5"},
-      {"FATAL", "\x1b[31m", "\U0001F4A5"},
+      {"TRACE", "\x1b[90m", "  "},          {"DEBUG", "\x1b[90m", "  "},         {"INFO", "\x1b[32m", "\u2705"},
+      {"WARN", "\x1b[33m", "\u26a0\ufe0f"}, {"ERROR", "\x1b[31m", "\U0001F7E5"}, {"FATAL", "\x1b[31m", "\U0001F4A5"},
   };
   if (level < LevelTrace || level > LevelFatal) return nullptr;
   return &kStyles[level - LevelTrace];

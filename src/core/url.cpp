@@ -52,14 +52,16 @@ Result<UrlAuthority> ParseAuthority(std::string_view text, std::string_view whol
     if (close == std::string_view::npos) return Fail(Errorf("parse %q: missing ']' in host", whole));
     host = text.substr(0, close + 1);
     const auto rest = text.substr(close + 1);
-    if (!rest.empty() && !rest.starts_with(':')) return Fail(Errorf("parse %q: invalid port %q after host", whole, rest));
+    if (!rest.empty() && !rest.starts_with(':'))
+      return Fail(Errorf("parse %q: invalid port %q after host", whole, rest));
     if (!rest.empty()) port = rest.substr(1);
   } else if (const auto colon = text.find(':'); colon != std::string_view::npos) {
     host = text.substr(0, colon);
     port = text.substr(colon + 1);
   }
   for (char c : port) {
-    if (!IsAsciiDigit(c)) return Fail(Errorf("parse %q: invalid port %q after host", whole, std::string(":").append(port)));
+    if (!IsAsciiDigit(c))
+      return Fail(Errorf("parse %q: invalid port %q after host", whole, std::string(":").append(port)));
   }
   if (!host.starts_with('[')) {
     for (char c : host)
@@ -116,11 +118,14 @@ Result<Url> ParseUrl(std::string_view text) {
   std::size_t schemeEnd = 0;
   if (!rest.empty() && IsAlpha(rest[0])) {
     std::size_t i = 1;
-    while (i < rest.size() && (IsAlpha(rest[i]) || IsAsciiDigit(rest[i]) || rest[i] == '+' || rest[i] == '-' || rest[i] == '.')) ++i;
+    while (i < rest.size() &&
+           (IsAlpha(rest[i]) || IsAsciiDigit(rest[i]) || rest[i] == '+' || rest[i] == '-' || rest[i] == '.'))
+      ++i;
     if (i < rest.size() && rest[i] == ':') schemeEnd = i;
   }
   if (schemeEnd > 0) {
-    for (char c : rest.substr(0, schemeEnd)) u.Scheme.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    for (char c : rest.substr(0, schemeEnd))
+      u.Scheme.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
     rest.remove_prefix(schemeEnd + 1);
   } else {
     const auto firstSegment = rest.substr(0, rest.find_first_of("/?"));
@@ -209,7 +214,8 @@ Url ResolveReference(const Url& base, const Url& ref) {
         t.Path = RemoveDotSegments("/" + ref.Path);
       } else {
         const auto slash = base.Path.rfind('/');
-        const std::string merged = (slash == std::string::npos ? std::string() : base.Path.substr(0, slash + 1)) + ref.Path;
+        const std::string merged =
+            (slash == std::string::npos ? std::string() : base.Path.substr(0, slash + 1)) + ref.Path;
         t.Path = RemoveDotSegments(merged);
       }
       t.Query = ref.Query;

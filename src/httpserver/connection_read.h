@@ -96,9 +96,8 @@ void ConnectionOn<Stream>::Dispatch() {
       // Whatever the handler throws, std::bad_alloc included, costs this request only.
       res = HttpResponse{500, {{"Content-Type", "text/plain; charset=utf-8"}}, "internal server error", false};
     }
-    asio::post(self->stream_.get_executor(), [self, res = std::move(res), reply]() mutable {
-      self->Write(std::move(res), reply);
-    });
+    asio::post(self->stream_.get_executor(),
+               [self, res = std::move(res), reply]() mutable { self->Write(std::move(res), reply); });
   });
 }
 

@@ -26,7 +26,9 @@ void ConnectionOn<Stream>::Write(HttpResponse res, Reply reply) {
   msg->result(static_cast<unsigned>(code));
   if (View(http::obsolete_reason(msg->result())) == "<unknown-status>") msg->reason("Unknown");
   for (const auto& [name, value] : res.Headers) {
-    if (!core::IsHttpToken(name) || core::EqualFoldAscii(name, "Content-Length") || core::EqualFoldAscii(name, "Connection")) continue;
+    if (!core::IsHttpToken(name) || core::EqualFoldAscii(name, "Content-Length") ||
+        core::EqualFoldAscii(name, "Connection"))
+      continue;
     // Header values never carry line breaks, so a handler cannot smuggle extra header lines.
     msg->insert(name, core::WithoutLineBreaks(value));
   }

@@ -58,7 +58,9 @@ std::optional<std::string> HttpRequest::Header(std::string_view name) const {
 
 struct HttpServer::Impl {
   explicit Impl(std::shared_ptr<Shared> s)
-      : shared(std::move(s)), acceptor(asio::make_strand(ioc)), retryTimer(acceptor.get_executor()),
+      : shared(std::move(s)),
+        acceptor(asio::make_strand(ioc)),
+        retryTimer(acceptor.get_executor()),
         guard(asio::make_work_guard(ioc)) {}
 
   std::optional<asio::ssl::context> tls;  // declared first: connections left in the queue refer to it

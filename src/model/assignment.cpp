@@ -54,9 +54,11 @@ std::optional<core::Time> AssignmentType::CalculateDueDate(const core::Time& t) 
 }
 
 core::Result<bool> AssignmentService::IsBillable() const {
-  if (!Service) return core::Fail(core::Errorf("No Service loaded for AssignmentService with ServiceID: %s", ServiceID));
+  if (!Service)
+    return core::Fail(core::Errorf("No Service loaded for AssignmentService with ServiceID: %s", ServiceID));
   const FieldConfigs fields = Service->CommissionFields();
-  if (fields.empty()) return core::Fail(core::Errorf("No Commission Fields defined for Service with ID: %s", ServiceID));
+  if (fields.empty())
+    return core::Fail(core::Errorf("No Commission Fields defined for Service with ID: %s", ServiceID));
   for (const auto& field : fields) {
     const nlohmann::json* result = Results.Find(field->ID);
     if (result == nullptr || (result->is_string() && result->get_ref<const std::string&>().empty())) return false;
@@ -65,9 +67,8 @@ core::Result<bool> AssignmentService::IsBillable() const {
 }
 
 std::vector<std::string> Assignment::GetAssociations() {
-  return {"Services.Service", "Debtor",        "Creditor",   "Phase",        "Type",
-          "Meta.Client",      "Meta.Partner",  "Meta.Assignee", "Meta.Owner", "Meta.Creator",
-          "Meta.Modifier",    "History.Account"};
+  return {"Services.Service", "Debtor",        "Creditor",   "Phase",        "Type",          "Meta.Client",
+          "Meta.Partner",     "Meta.Assignee", "Meta.Owner", "Meta.Creator", "Meta.Modifier", "History.Account"};
 }
 
 std::string Assignment::GetDisplayName() const {

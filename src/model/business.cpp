@@ -59,8 +59,7 @@ DZ_DESCRIBE_RECORD(dz::model, Creditor) {
       .part<&R::Notes>(R"(json:",inline" yaml:",inline")")
       .field<&R::Assignments>("")
       .field<&R::Name>("")
-      .field<&R::OriginalCreditor>(
-          R"(json:"originalCreditor" yaml:"originalCreditor" csv:"originalCreditor")")
+      .field<&R::OriginalCreditor>(R"(json:"originalCreditor" yaml:"originalCreditor" csv:"originalCreditor")")
       .field<&R::SepaMandateReference>(
           R"(json:"sepaMandateReference" yaml:"sepaMandateReference" csv:"sepaMandateReference")")
       .field<&R::SepaClientIdentificationNumber>(

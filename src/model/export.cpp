@@ -39,7 +39,8 @@ std::span<const ExportOptions> ExportPresets() {
   static const std::array<ExportOptions, 8> presets = [] {
     std::array<ExportOptions, 8> all{};
     // removed, active, archived
-    constexpr bool kChoices[4][3] = {{true, false, false}, {false, true, false}, {false, false, true}, {true, true, true}};
+    constexpr bool kChoices[4][3] = {
+        {true, false, false}, {false, true, false}, {false, false, true}, {true, true, true}};
     for (std::size_t deep = 0; deep < 2; ++deep) {
       for (std::size_t i = 0; i < 4; ++i) {
         ExportOptions& o = all[deep * 4 + i];

@@ -9,7 +9,7 @@ namespace dz::model {
 
 std::string HistoryType::String() const {
   static constexpr std::array<std::string_view, 12> kNames = {
-      "unknown", "create", "update",   "archive",          "unarchive", "remove",
+      "unknown", "create", "update",    "archive",          "unarchive", "remove",
       "restore", "delete", "set_owner", "service_complete", "message",   "status_change"};
   if (value_ < 1 || value_ >= static_cast<std::int64_t>(kNames.size())) return "unknown";
   return std::string(kNames[static_cast<std::size_t>(value_)]);

@@ -64,7 +64,8 @@ DZ_DESCRIBE_RECORD(dz::model, Legal) {
   using R = dz::model::Legal;
   b.field<&R::CommercialRegister>(
        R"(json:"commercialRegister" yaml:"commercialRegister" csv:"CommercialRegister" human:"CommercialRegister")")
-      .field<&R::DistrictCourt>(R"(json:"districtCourt" yaml:"districtCourt" csv:"DistrictCourt" human:"DistrictCourt")")
+      .field<&R::DistrictCourt>(
+          R"(json:"districtCourt" yaml:"districtCourt" csv:"DistrictCourt" human:"DistrictCourt")")
       .field<&R::GeneralManager>(
           R"(json:"generalManager" yaml:"generalManager" csv:"GeneralManager" human:"GeneralManager")");
 }

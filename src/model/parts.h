@@ -91,7 +91,8 @@ struct Address {
   recordio::Ref<recordio::GeoPoint> GeoPoint;
 
   // When street, zip and city are set and no coordinates are, stores the coordinates that `lookup`
-  // (the server passes its geocoding client) finds for "<street> <zip> <city>"; a failed lookup leaves the coordinates unset.
+  // (the server passes its geocoding client) finds for "<street> <zip> <city>"; a failed lookup leaves the coordinates
+  // unset.
   void ResolveCoordinates(const CoordinatesLookup& lookup);
   // Drops the coordinates.
   void InvalidateAddress() { GeoPoint.reset(); }

@@ -16,7 +16,7 @@ struct StateRow {
   std::string_view id;
   std::string_view label;
   int phase;
-  std::optional<core::Time> AssignmentStateInfo::* date;
+  std::optional<core::Time> AssignmentStateInfo::*date;
   bool labelIsWord;
   std::array<std::string_view, 2> words;
 };
@@ -32,9 +32,17 @@ constexpr std::array<StateRow, 13> kStates = {{
     {AssignmentStateConfirmed, "Bestätigt", 2, &Info::ConfirmationDate, true, {"bestaetigt"}},
     {AssignmentStateRejected, "Abgelehnt", 2, nullptr, true, {}},
     {AssignmentStateProcessed, "Bearbeitet", 2, &Info::CompletionDate, true, {}},
-    {AssignmentStateCancellationRequested, "Rückruf erbeten", 2, nullptr, false,
+    {AssignmentStateCancellationRequested,
+     "Rückruf erbeten",
+     2,
+     nullptr,
+     false,
      {"rueckruf erbeten", "stornierung erbeten"}},
-    {AssignmentStateCancellationAccepted, "Rückruf akzeptiert", 2, &Info::CancellationDate, false,
+    {AssignmentStateCancellationAccepted,
+     "Rückruf akzeptiert",
+     2,
+     &Info::CancellationDate,
+     false,
      {"rueckruf akzeptiert", "stornierung akzeptiert"}},
     {AssignmentStateToInvoice, "Abzurechnen", 3, nullptr, true, {}},
     {AssignmentStateInvoiced, "Abgerechnet", 3, &Info::InvoiceDate, true, {}},
@@ -106,7 +114,8 @@ bool AssignmentStateInfo::CanSetState(int accountType, const std::optional<Assig
       if (want == AssignmentStateCancellationRequested) return current == AssignmentStateConfirmed;
       return false;
     case 4:  // Partner
-      if (want == AssignmentStateConfirmed || want == AssignmentStateRejected) return current == AssignmentStateToConfirm;
+      if (want == AssignmentStateConfirmed || want == AssignmentStateRejected)
+        return current == AssignmentStateToConfirm;
       if (want == AssignmentStateProcessed) return current == AssignmentStateConfirmed && allowProcessed;
       if (want == AssignmentStateCancellationAccepted) return current == AssignmentStateCancellationRequested;
       return false;
@@ -116,7 +125,7 @@ bool AssignmentStateInfo::CanSetState(int accountType, const std::optional<Assig
 }
 
 core::Status AssignmentStateInfo::SetState(const StateActor& actor, const std::optional<AssignmentStateType>& requested,
-                                          bool allowProcessed) {
+                                           bool allowProcessed) {
   if (!requested) return {};
   if (!State) {
     SetStateDateAndState(*requested);
@@ -124,9 +133,9 @@ core::Status AssignmentStateInfo::SetState(const StateActor& actor, const std::o
   }
   if (*State == *requested) return {};
   if (!actor.hasStateRight || !actor.hasStateRight()) {
-    return core::Fail(core::Errorf(
-        "assignment status updates (%s to %s) requires assignment:state privileges. Missing rights.", State->ID(),
-        requested->ID()));
+    return core::Fail(
+        core::Errorf("assignment status updates (%s to %s) requires assignment:state privileges. Missing rights.",
+                     State->ID(), requested->ID()));
   }
   if (!CanSetState(actor.accountType, requested, allowProcessed)) {
     return core::Fail(core::Errorf("%s cannot set state %s in current state: %s", actor.accountTypeName,
@@ -137,7 +146,7 @@ core::Status AssignmentStateInfo::SetState(const StateActor& actor, const std::o
 }
 
 core::Status AssignmentStateInfo::SetState(const model::Account& account, const std::vector<std::string>& relations,
-                                          const std::optional<AssignmentStateType>& requested, bool allowProcessed) {
+                                           const std::optional<AssignmentStateType>& requested, bool allowProcessed) {
   const AccountType type = account.GetAccountType();
   const StateActor actor{static_cast<int>(type), std::string(String(type)),
                          [&] { return account.HasRelationRight(AssignmentStateRight, relations); }};

@@ -3,8 +3,8 @@
 #include <array>
 #include <cmath>
 #include <limits>
-#include <type_traits>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 
 #include "core/fmt.h"
@@ -186,14 +186,22 @@ core::Status StoreJsonObject(void* slot, std::string_view text) { return As<core
 
 const std::unordered_map<const TypeInfo*, CellRule>& Rules() {
   static const std::unordered_map<const TypeInfo*, CellRule> rules = {
-      {&TypeInfoOf<std::int8_t>(), {"integer", &StoreInteger<std::int8_t>, false, true, &StoreStoredInteger<std::int8_t>}},
-      {&TypeInfoOf<std::int16_t>(), {"integer", &StoreInteger<std::int16_t>, false, true, &StoreStoredInteger<std::int16_t>}},
-      {&TypeInfoOf<std::int32_t>(), {"integer", &StoreInteger<std::int32_t>, false, true, &StoreStoredInteger<std::int32_t>}},
-      {&TypeInfoOf<std::int64_t>(), {"integer", &StoreInteger<std::int64_t>, false, true, &StoreStoredInteger<std::int64_t>}},
-      {&TypeInfoOf<std::uint8_t>(), {"integer", &StoreInteger<std::uint8_t>, false, true, &StoreStoredInteger<std::uint8_t>}},
-      {&TypeInfoOf<std::uint16_t>(), {"integer", &StoreInteger<std::uint16_t>, false, true, &StoreStoredInteger<std::uint16_t>}},
-      {&TypeInfoOf<std::uint32_t>(), {"integer", &StoreInteger<std::uint32_t>, false, true, &StoreStoredInteger<std::uint32_t>}},
-      {&TypeInfoOf<std::uint64_t>(), {"integer", &StoreInteger<std::uint64_t>, false, true, &StoreStoredInteger<std::uint64_t>}},
+      {&TypeInfoOf<std::int8_t>(),
+       {"integer", &StoreInteger<std::int8_t>, false, true, &StoreStoredInteger<std::int8_t>}},
+      {&TypeInfoOf<std::int16_t>(),
+       {"integer", &StoreInteger<std::int16_t>, false, true, &StoreStoredInteger<std::int16_t>}},
+      {&TypeInfoOf<std::int32_t>(),
+       {"integer", &StoreInteger<std::int32_t>, false, true, &StoreStoredInteger<std::int32_t>}},
+      {&TypeInfoOf<std::int64_t>(),
+       {"integer", &StoreInteger<std::int64_t>, false, true, &StoreStoredInteger<std::int64_t>}},
+      {&TypeInfoOf<std::uint8_t>(),
+       {"integer", &StoreInteger<std::uint8_t>, false, true, &StoreStoredInteger<std::uint8_t>}},
+      {&TypeInfoOf<std::uint16_t>(),
+       {"integer", &StoreInteger<std::uint16_t>, false, true, &StoreStoredInteger<std::uint16_t>}},
+      {&TypeInfoOf<std::uint32_t>(),
+       {"integer", &StoreInteger<std::uint32_t>, false, true, &StoreStoredInteger<std::uint32_t>}},
+      {&TypeInfoOf<std::uint64_t>(),
+       {"integer", &StoreInteger<std::uint64_t>, false, true, &StoreStoredInteger<std::uint64_t>}},
       {&TypeInfoOf<bool>(), {"boolean", &StoreBoolWord<bool>, true}},
       {&TypeInfoOf<std::string>(), {"", &StoreText}},
       {&TypeInfoOf<float>(), {"float32", &StoreFloat<32>, false, false, &StoreStoredFloat<32>}},
@@ -251,7 +259,8 @@ core::Status SetFromCell(MutView field, std::string_view cell, bool stored) {
   const std::string_view input = rule.integer && text.ends_with('.') ? text.substr(0, text.size() - 1) : text;
   const Converter convert = stored && rule.fromNumber != nullptr ? rule.fromNumber : rule.convert;
   const bool wasPresent = optional && t.boxGet(field.data) != nullptr;
-  void* slot = optional ? (wasPresent ? const_cast<void*>(t.boxGet(field.data)) : t.boxEmplace(field.data)) : field.data;
+  void* slot =
+      optional ? (wasPresent ? const_cast<void*>(t.boxGet(field.data)) : t.boxEmplace(field.data)) : field.data;
   auto status = convert(slot, input);
   if (status) return {};
   if (optional && !wasPresent) t.clear(field.data);
@@ -262,7 +271,8 @@ core::Status SetFromCell(MutView field, std::string_view cell, bool stored) {
 }  // namespace
 
 core::Result<bool> ParseBool(std::string_view text) {
-  static constexpr std::array<std::string_view, 10> kTrue{"1", "t", "x", "y", "j", "ja", "yes", "true", "wahr", "richtig"};
+  static constexpr std::array<std::string_view, 10> kTrue{"1",  "t",   "x",    "y",    "j",
+                                                          "ja", "yes", "true", "wahr", "richtig"};
   static constexpr std::array<std::string_view, 9> kFalse{"0", "-", "f", "n", "no", "nein", "false", "nicht", "falsch"};
   const std::string word = core::ToLower(core::TrimSpace(text));
   if (std::ranges::find(kTrue, word) != kTrue.end()) return true;

@@ -1,7 +1,7 @@
 #include "recordio/console.h"
 
-#include <utility>
 #include <unistd.h>
+#include <utility>
 
 #include <algorithm>
 #include <string_view>

@@ -20,12 +20,10 @@ core::Result<std::string> readFirstLine(std::istream& in);
 // ignored; the strict reader's errors are returned unchanged. Input that is not UTF-8 is read as
 // Windows-1252 with one warning line (AsUTF8OrWindows1252). See ReadTableInto for the rest.
 // No keys means the key "csv".
-core::Status ReadCSVStreamInto(MutView target, std::istream& in, const TagKeys& keys,
-                               const TableOptions& options = {});
+core::Status ReadCSVStreamInto(MutView target, std::istream& in, const TagKeys& keys, const TableOptions& options = {});
 
 // Repairs loosely written CSV (PreProcessCSV), then reads the result like ReadCSVStreamInto.
-core::Status ReadCSVInto(MutView target, std::string_view input, const TagKeys& keys,
-                         const TableOptions& options = {});
+core::Status ReadCSVInto(MutView target, std::string_view input, const TagKeys& keys, const TableOptions& options = {});
 
 // Reads CSV bytes (repaired first) into a new list T; columns by the tags under `keys` ("csv").
 template <class T>

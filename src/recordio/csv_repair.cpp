@@ -116,7 +116,9 @@ class FlexibleSplitter {
   }
 };
 
-std::size_t CountChar(std::string_view s, char c) { return static_cast<std::size_t>(std::count(s.begin(), s.end(), c)); }
+std::size_t CountChar(std::string_view s, char c) {
+  return static_cast<std::size_t>(std::count(s.begin(), s.end(), c));
+}
 
 // Normalises line ends to LF.
 std::string ToLineFeeds(std::string_view in) {
@@ -238,8 +240,7 @@ std::string sanitizeCSVField(std::string_view field, char separator, char quote)
     text = normalised;
   }
   const bool needsQuoting = text.find(separator) != std::string::npos || text.find('\n') != std::string::npos ||
-                            text.front() == ' ' || text.front() == '\t' || text.back() == ' ' ||
-                            text.back() == '\t';
+                            text.front() == ' ' || text.front() == '\t' || text.back() == ' ' || text.back() == '\t';
   const bool hasQuote = text.find(quote) != std::string::npos;
   if (!hasQuote && !needsQuoting) return std::string(text);
   std::string out(1, quote);
@@ -285,8 +286,8 @@ std::string PreProcessCSV(std::string_view input) {
   std::u32string quotes;
   if (text.find('"') != std::string::npos) quotes.push_back(U'"');
   if (text.find('\'') != std::string::npos) quotes.push_back(U'\'');
-  const std::size_t width =
-      std::max<std::size_t>(1, splitCSVLineFlexible(header, static_cast<unsigned char>(separator), quotes).fields.size());
+  const std::size_t width = std::max<std::size_t>(
+      1, splitCSVLineFlexible(header, static_cast<unsigned char>(separator), quotes).fields.size());
 
   std::string out;
   out.reserve(input.size() + input.size() / 8);

@@ -118,8 +118,8 @@ core::Result<std::vector<CSVRow>> ReadCSVRows(std::string_view input, char separ
           }
           if (line[i] == '"' && quote == std::string_view::npos) quote = i;
         }
-        std::string_view cell = sep == std::string_view::npos ? line.substr(0, line.size() - LineEndLength(line))
-                                                             : line.substr(0, sep);
+        std::string_view cell =
+            sep == std::string_view::npos ? line.substr(0, line.size() - LineEndLength(line)) : line.substr(0, sep);
         if (quote != std::string_view::npos && quote < cell.size()) {
           return core::Fail(ParseError(recordLine, source.Number(), col + static_cast<int>(quote), kBareQuote));
         }

@@ -1,6 +1,5 @@
 #include "recordio/emptiness.h"
 
-
 namespace dz::recordio {
 namespace {
 

@@ -13,7 +13,9 @@ bool IsEmpty(ConstView value);
 
 // Whether T is a record described for the field model.
 template <class T>
-concept DescribedRecord = requires(RecordBuilder<T>& builder) { describe(builder); };
+concept DescribedRecord = requires(RecordBuilder<T>& builder) {
+  describe(builder);
+};
 
 // Whether a member tagged "omitempty" is left out: false, zero, the empty
 // text, an absent reference, an empty list or map, an empty value type. A
@@ -27,7 +29,7 @@ namespace dz::core {
 
 // core::IsEmpty of a described record: empty when all its members are.
 template <class T>
-  requires recordio::DescribedRecord<T>
+requires recordio::DescribedRecord<T>
 struct EmptyTest<T> {
   // The record rule of the field model.
   static bool Check(const T& value) { return recordio::IsEmpty(recordio::View(value)); }

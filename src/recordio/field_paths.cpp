@@ -194,8 +194,7 @@ std::string_view getFieldTag(const TagKeys& keys, const Member& member) {
   return {};
 }
 
-std::vector<FieldPath> getTaggedFieldPaths(const TypeInfo& type, const TagKeys& keys,
-                                           std::span<const int> enclosing) {
+std::vector<FieldPath> getTaggedFieldPaths(const TypeInfo& type, const TagKeys& keys, std::span<const int> enclosing) {
   std::vector<FieldPath> out;
   if (type.kind != Kind::Record) return out;
   std::vector<int> path(enclosing.begin(), enclosing.end());

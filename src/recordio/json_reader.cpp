@@ -7,16 +7,16 @@
 #include <limits>
 #include <optional>
 #include <string>
-#include <utility>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <simdjson.h>
 
 #include "core/fmt.h"
 #include "core/unicode.h"
-#include "recordio/key_plan.h"
 #include "recordio/json_scan.h"
+#include "recordio/key_plan.h"
 #include "recordio/keyed_member.h"
 #include "recordio/table_limits.h"
 
@@ -284,11 +284,20 @@ class Reader {
   core::Status TypeError(const element& e, const TypeInfo& target) const {
     std::string found;
     switch (e.type()) {
-      case element_type::ARRAY: found = "array"; break;
-      case element_type::OBJECT: found = "object"; break;
-      case element_type::STRING: found = "string"; break;
-      case element_type::BOOL: found = "bool"; break;
-      default: found = "number " + NumberLiteral(e);
+      case element_type::ARRAY:
+        found = "array";
+        break;
+      case element_type::OBJECT:
+        found = "object";
+        break;
+      case element_type::STRING:
+        found = "string";
+        break;
+      case element_type::BOOL:
+        found = "bool";
+        break;
+      default:
+        found = "number " + NumberLiteral(e);
     }
     if (records_.empty()) {
       return core::Fail(core::Errorf("json: cannot unmarshal %s into Go value of type %s", found, target.name));

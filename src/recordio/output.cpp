@@ -36,7 +36,8 @@ core::Status StreamToStdout(const RecordFormat& encoding, ConstView value) {
   std::string out;
   core::Status st = encoding.print(value, out, spill);
   if (st) st = spill.Finish(out);
-  if (!st) return core::Fail(core::Errorf(writeFailed ? "error writing to stdout: %w" : "error serializing: %w", st.error()));
+  if (!st)
+    return core::Fail(core::Errorf(writeFailed ? "error writing to stdout: %w" : "error serializing: %w", st.error()));
   return {};
 }
 

@@ -27,7 +27,8 @@ core::Result<std::string> ReadFile(std::string_view fileName) {
   if (!file) return core::Fail(core::Errorf("open %s: %s", fileName, std::strerror(errno)));
   // A directory opens like a file but cannot be read.
   std::error_code ignored;
-  if (std::filesystem::is_directory(name, ignored)) return core::Fail(core::Errorf("read %s: is a directory", fileName));
+  if (std::filesystem::is_directory(name, ignored))
+    return core::Fail(core::Errorf("read %s: is a directory", fileName));
   // A regular file too large is refused before it is read; other files meet the cap while reading.
   if (const auto size = std::filesystem::file_size(name, ignored); !ignored && size > kMaxInputBytes) {
     return core::Fail(core::Errorf("read %s: %w", fileName, InputTooLargeError()));

@@ -12,8 +12,9 @@ ConstView TableLayout::Record(std::size_t row) const {
 }
 
 core::Result<TableLayout> LayoutTable(ConstView data, const TagKeys& keys, EmptyTable empty) {
-  const bool isList = data && (data.type->kind == Kind::List ||
-                               (data.type->kind == Kind::Any && static_cast<const nlohmann::json*>(data.data)->is_array()));
+  const bool isList =
+      data && (data.type->kind == Kind::List ||
+               (data.type->kind == Kind::Any && static_cast<const nlohmann::json*>(data.data)->is_array()));
   if (!isList) return core::Fail(core::NewError("data must be a slice"));
   TableLayout layout{data, {}};
   if (layout.Rows() == 0 && empty == EmptyTable::Refuse) return core::Fail(core::NewError("data is empty"));

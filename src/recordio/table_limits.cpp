@@ -22,10 +22,11 @@ core::Error TooManyCellBytesError() {
 }
 
 core::Error BuildBudgetError(std::size_t inputBytes) {
-  return core::Errorf("input too small for what it holds: %d bytes of input may build at most %d MiB of records "
-                      "and cells (%d MiB up to %d MiB of input, %d bytes more per byte beyond)",
-                      inputBytes, BuildBudget(inputBytes) >> 20, kSmallInputBuildBytes >> 20,
-                      kSmallInputBytes >> 20, kBuildBytesPerInputByte);
+  return core::Errorf(
+      "input too small for what it holds: %d bytes of input may build at most %d MiB of records "
+      "and cells (%d MiB up to %d MiB of input, %d bytes more per byte beyond)",
+      inputBytes, BuildBudget(inputBytes) >> 20, kSmallInputBuildBytes >> 20, kSmallInputBytes >> 20,
+      kBuildBytesPerInputByte);
 }
 
 core::Status CheckListBudget(const TypeInfo& list, std::size_t count, std::size_t inputBytes) {

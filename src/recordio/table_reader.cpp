@@ -51,7 +51,7 @@ MutView AppendRecord(MutView list) {
 }  // namespace
 
 std::string_view WithoutByteOrderMarks(std::string_view text) {
-  constexpr std::string_view kBOM = "\xEF\xBB\xBF";          // U+FEFF
+  constexpr std::string_view kBOM = "\xEF\xBB\xBF";         // U+FEFF
   constexpr std::string_view kSwappedBOM = "\xEF\xBF\xBE";  // U+FFFE
   while (text.starts_with(kBOM) || text.starts_with(kSwappedBOM)) text.remove_prefix(3);
   return text;

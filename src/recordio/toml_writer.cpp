@@ -16,13 +16,27 @@ void AppendString(std::string& out, std::string_view s) {
   for (char c : s) {
     const auto b = static_cast<unsigned char>(c);
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\f': out += "\\f"; break;
-      case '\r': out += "\\r"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
       default:
         if (b < 0x20 || b == 0x7F) {
           out += core::Sprintf("\\u%04X", static_cast<unsigned>(b));
@@ -79,8 +93,8 @@ Shape ShapeOf(ConstView v) {
     case Kind::List: {
       if (t.listIsNull(v.data)) return Shape::Absent;
       const Kind e = t.element().kind;
-      const bool records = e == Kind::Record || ((e == Kind::Ref || e == Kind::Optional) &&
-                                                 (t.element().element().kind == Kind::Record));
+      const bool records = e == Kind::Record ||
+                           ((e == Kind::Ref || e == Kind::Optional) && (t.element().element().kind == Kind::Record));
       return records && t.size(v.data) > 0 ? Shape::TableArray : Shape::Inline;
     }
     case Kind::Any: {
@@ -115,9 +129,12 @@ class TomlPrinter {
     std::vector<std::pair<std::string, ConstView>> entries;
     const TypeInfo& t = *v.type;
     if (t.kind == Kind::Record) {
-      for (const KeyedField& f : KeyedFields(t, Format::TOML)) entries.emplace_back(f.key, ConstView{&f.Type(), f.Of(v.data)});
+      for (const KeyedField& f : KeyedFields(t, Format::TOML))
+        entries.emplace_back(f.key, ConstView{&f.Type(), f.Of(v.data)});
     } else if (t.kind == Kind::Map) {
-      ForEachEntry(v, [&](const std::string& key, const void* item) { entries.emplace_back(key, ConstView{&t.element(), item}); });
+      ForEachEntry(v, [&](const std::string& key, const void* item) {
+        entries.emplace_back(key, ConstView{&t.element(), item});
+      });
     } else {
       JsonTable(*static_cast<const nlohmann::json*>(v.data), path);
       return;
@@ -261,7 +278,9 @@ class TomlPrinter {
           Inline(item);
         };
         if (t.kind == Kind::Map) {
-          ForEachEntry(v, [&](const std::string& key, const void* item) { member(key, ConstView{&t.element(), item}); });
+          ForEachEntry(v, [&](const std::string& key, const void* item) {
+            member(key, ConstView{&t.element(), item});
+          });
         } else {
           for (const KeyedField& f : KeyedFields(t, Format::TOML)) member(f.key, ConstView{&f.Type(), f.Of(v.data)});
         }

@@ -48,7 +48,7 @@ std::string_view ShortTypeName(const TypeInfo& type) {
 namespace {
 
 // The tag keys that the record formats read.
-constexpr std::array<std::string_view, 10> kKnownTagKeys = {"json", "yaml", "xml",  "csv",   "xlsx",
+constexpr std::array<std::string_view, 10> kKnownTagKeys = {"json",  "yaml", "xml",  "csv",   "xlsx",
                                                             "human", "wide", "list", "quiet", "mandatory"};
 
 // The problems of one record's own description (not of the records it refers to).
@@ -77,7 +77,8 @@ void CheckRecord(const TypeInfo& t, std::vector<std::string>& problems) {
     end = std::max(end, m->offset + mt.byteSize);
   }
   const bool emptyRecord = t.members.empty() && t.byteSize == 1;
-  if (!emptyRecord && alignUp(end, t.byteAlign) != t.byteSize) report("a member after the last described one is not described");
+  if (!emptyRecord && alignUp(end, t.byteAlign) != t.byteSize)
+    report("a member after the last described one is not described");
 }
 
 }  // namespace

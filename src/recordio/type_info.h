@@ -179,7 +179,8 @@ struct TypeInfo {
   // List: makes room for `n` elements in all, so that appending that many moves nothing.
   void (*listReserve)(void*, std::size_t n) = nullptr;
   // Map: calls `fn(ctx, key, value)` for each entry in ascending key order.
-  void (*mapForEach)(const void*, void* ctx, void (*fn)(void* ctx, const std::string& key, const void* value)) = nullptr;
+  void (*mapForEach)(const void*, void* ctx,
+                     void (*fn)(void* ctx, const std::string& key, const void* value)) = nullptr;
   // Map: the value under `key`, inserted with a default value when missing.
   void* (*mapEmplace)(void*, const std::string& key) = nullptr;
 
@@ -231,7 +232,7 @@ constexpr std::string_view LastNameComponent(std::string_view qualified) {
       if (depth++ == 0) end = i;
     } else if (c == '<') {
       if (--depth == 0) end = i;
-    } else if (depth == 0 && c == ':' ) {
+    } else if (depth == 0 && c == ':') {
       start = i + 1;
       break;
     }
@@ -392,7 +393,7 @@ void FillValue(TypeInfo& t) {
                 }) {
     t.xmlTree = [](const void* p) { return nlohmann::json(Tr::XMLTree(*static_cast<const T*>(p))); };
   }
-  if constexpr (requires(T& v, const nlohmann::json& tree) {
+  if constexpr (requires(T & v, const nlohmann::json& tree) {
                   { Tr::ReadXMLTree(v, tree) } -> std::same_as<core::Status>;
                 }) {
     t.readXMLTree = [](void* p, const nlohmann::json& tree) { return Tr::ReadXMLTree(*static_cast<T*>(p), tree); };
@@ -561,14 +562,14 @@ std::string_view ShortTypeName(const TypeInfo& type);
 // Declares the description of the record type `Ns::Type`, in the record's header at global scope:
 // its describe function, and the one instantiation of its TypeInfoOf that DZ_DESCRIBE_RECORD makes,
 // so that files using the record do not build its description again.
-#define DZ_DECLARE_RECORD(Ns, Type)                                   \
-  namespace Ns {                                                      \
-  void describe(::dz::recordio::RecordBuilder<Type>& b);              \
-  }                                                                   \
+#define DZ_DECLARE_RECORD(Ns, Type)                      \
+  namespace Ns {                                         \
+  void describe(::dz::recordio::RecordBuilder<Type>& b); \
+  }                                                      \
   extern template const ::dz::recordio::TypeInfo& ::dz::recordio::TypeInfoOf<Ns::Type>()
 
 // Starts the description of `Ns::Type` in the record's own source file, at global scope; the body of
 // its describe function (with the builder `b`) follows. Instantiates the record's TypeInfoOf once.
-#define DZ_DESCRIBE_RECORD(Ns, Type)                                                  \
+#define DZ_DESCRIBE_RECORD(Ns, Type)                                               \
   template const ::dz::recordio::TypeInfo& ::dz::recordio::TypeInfoOf<Ns::Type>(); \
   void Ns::describe(::dz::recordio::RecordBuilder<Ns::Type>& b)

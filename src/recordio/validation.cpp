@@ -57,8 +57,7 @@ void ValidationObject::AddItemArgs(std::string_view field, std::string_view key,
   std::vector<std::string> texts;
   texts.reserve(args.size());
   for (const core::Arg& arg : args) {
-    texts.push_back(arg.kind() == core::Arg::Kind::String ? arg.text()
-                                                           : core::SprintfArgs("%v", std::span(&arg, 1)));
+    texts.push_back(arg.kind() == core::Arg::Kind::String ? arg.text() : core::SprintfArgs("%v", std::span(&arg, 1)));
   }
   const std::vector<core::Arg> textArgs(texts.begin(), texts.end());
   Items.push_back(ValidationItem{std::string(field), core::Error(SprintfArgs(key, textArgs))});

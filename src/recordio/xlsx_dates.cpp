@@ -16,7 +16,20 @@ constexpr std::int64_t kMillisPerDay = 86'400'000;
 constexpr double kLastSerial = 2958465;
 
 // The parts of a date format code.
-enum class Part { Literal, Year, Month, Day, Hour, Minute, Second, Fraction, AmPm, ElapsedHours, ElapsedMinutes, ElapsedSeconds };
+enum class Part {
+  Literal,
+  Year,
+  Month,
+  Day,
+  Hour,
+  Minute,
+  Second,
+  Fraction,
+  AmPm,
+  ElapsedHours,
+  ElapsedMinutes,
+  ElapsedSeconds
+};
 
 struct Token {
   Part part = Part::Literal;
@@ -45,10 +58,14 @@ Part ElapsedPart(std::string_view inner) {
   for (const char c : inner)
     if (Lower(c) != first) return Part::Literal;
   switch (first) {
-    case 'h': return Part::ElapsedHours;
-    case 'm': return Part::ElapsedMinutes;
-    case 's': return Part::ElapsedSeconds;
-    default: return Part::Literal;
+    case 'h':
+      return Part::ElapsedHours;
+    case 'm':
+      return Part::ElapsedMinutes;
+    case 's':
+      return Part::ElapsedSeconds;
+    default:
+      return Part::Literal;
   }
 }
 
@@ -102,11 +119,8 @@ std::vector<Token> Tokenize(std::string_view code) {
     } else if (lower == 'y' || lower == 'm' || lower == 'd' || lower == 'h' || lower == 's') {
       std::size_t n = 1;
       while (i + n < code.size() && Lower(code[i + n]) == lower) ++n;
-      static constexpr std::array<std::pair<char, Part>, 5> kParts{{{'y', Part::Year},
-                                                                     {'m', Part::Month},
-                                                                     {'d', Part::Day},
-                                                                     {'h', Part::Hour},
-                                                                     {'s', Part::Second}}};
+      static constexpr std::array<std::pair<char, Part>, 5> kParts{
+          {{'y', Part::Year}, {'m', Part::Month}, {'d', Part::Day}, {'h', Part::Hour}, {'s', Part::Second}}};
       for (const auto& [letter, part] : kParts)
         if (letter == lower) tokens.push_back(Token{part, n, {}});
       i += n;
@@ -125,7 +139,8 @@ std::vector<Token> Tokenize(std::string_view code) {
     if (tokens[i].part != Part::Month || tokens[i].width > 2) continue;
     const Part before = PartBefore(tokens, i);
     const Part after = PartAfter(tokens, i);
-    if (before == Part::Hour || before == Part::ElapsedHours || after == Part::Second || after == Part::ElapsedSeconds) {
+    if (before == Part::Hour || before == Part::ElapsedHours || after == Part::Second ||
+        after == Part::ElapsedSeconds) {
       tokens[i].part = Part::Minute;
     }
   }
@@ -139,8 +154,9 @@ void AppendNumber(std::string& out, std::int64_t value, std::size_t width) {
   out += digits;
 }
 
-constexpr std::array<std::string_view, 12> kMonths{"January", "February", "March",     "April",   "May",      "June",
-                                                   "July",    "August",   "September", "October", "November", "December"};
+constexpr std::array<std::string_view, 12> kMonths{"January",   "February", "March",    "April",
+                                                   "May",       "June",     "July",     "August",
+                                                   "September", "October",  "November", "December"};
 constexpr std::array<std::string_view, 7> kWeekdays{"Sunday",   "Monday", "Tuesday", "Wednesday",
                                                     "Thursday", "Friday", "Saturday"};
 
@@ -154,29 +170,43 @@ bool IsDateFormatCode(std::string_view code) {
 
 std::string_view BuiltInDateFormat(int id) {
   switch (id) {
-    case 14: return "yyyy-mm-dd";
-    case 15: return "d-mmm-yy";
-    case 16: return "d-mmm";
-    case 17: return "mmm-yy";
-    case 18: return "h:mm AM/PM";
-    case 19: return "h:mm:ss AM/PM";
-    case 20: return "h:mm";
-    case 21: return "h:mm:ss";
-    case 22: return "yyyy-mm-dd h:mm";
-    case 45: return "mm:ss";
-    case 46: return "[h]:mm:ss";
-    case 47: return "mmss.0";
-    default: return {};
+    case 14:
+      return "yyyy-mm-dd";
+    case 15:
+      return "d-mmm-yy";
+    case 16:
+      return "d-mmm";
+    case 17:
+      return "mmm-yy";
+    case 18:
+      return "h:mm AM/PM";
+    case 19:
+      return "h:mm:ss AM/PM";
+    case 20:
+      return "h:mm";
+    case 21:
+      return "h:mm:ss";
+    case 22:
+      return "yyyy-mm-dd h:mm";
+    case 45:
+      return "mm:ss";
+    case 46:
+      return "[h]:mm:ss";
+    case 47:
+      return "mmss.0";
+    default:
+      return {};
   }
 }
 
 core::Result<core::Time> TimeFromSerial(double serial, bool date1904) {
-  if (!(serial >= 0 && serial < kLastSerial + 1)) return core::Fail(core::Errorf("date serial %v is out of range", serial));
+  if (!(serial >= 0 && serial < kLastSerial + 1))
+    return core::Fail(core::Errorf("date serial %v is out of range", serial));
   const auto millis = static_cast<std::int64_t>(std::llround(serial * static_cast<double>(kMillisPerDay)));
   const std::int64_t days = millis / kMillisPerDay;
   const std::int64_t ofDay = millis % kMillisPerDay;
   // The 1900 system counts a 29 February 1900 that never was: serials from 61 on are one day ahead.
-  const core::CivilDate base = date1904 ? core::CivilDate{1904, 1, 1}
+  const core::CivilDate base = date1904    ? core::CivilDate{1904, 1, 1}
                                : days < 60 ? core::CivilDate{1899, 12, 31}
                                            : core::CivilDate{1899, 12, 30};
   const std::int64_t seconds = (core::DaysFromCivil(base) + days) * 86'400 + ofDay / 1000;
@@ -195,11 +225,14 @@ std::string FormatDateCell(const core::Time& when, double serial, std::string_vi
   std::int64_t unit = 1000;
   for (std::size_t d = 0; d < fractionDigits && unit > 1; ++d) unit /= 10;
   const core::CivilTime t = when.Round(std::chrono::milliseconds(unit)).UTC().Civil();
-  const auto elapsedMillis = static_cast<std::int64_t>(std::llround(std::max(serial, 0.0) * kMillisPerDay / unit) * unit);
+  const auto elapsedMillis =
+      static_cast<std::int64_t>(std::llround(std::max(serial, 0.0) * kMillisPerDay / unit) * unit);
   std::string out;
   for (const Token& token : tokens) {
     switch (token.part) {
-      case Part::Literal: out += token.text; break;
+      case Part::Literal:
+        out += token.text;
+        break;
       case Part::Year:
         token.width <= 2 ? AppendNumber(out, t.year % 100, 2) : AppendNumber(out, t.year, 4);
         break;
@@ -220,10 +253,15 @@ std::string FormatDateCell(const core::Time& when, double serial, std::string_vi
         }
         break;
       case Part::Hour:
-        AppendNumber(out, twelveHours ? (t.hour % 12 == 0 ? 12 : t.hour % 12) : t.hour, std::min<std::size_t>(token.width, 2));
+        AppendNumber(out, twelveHours ? (t.hour % 12 == 0 ? 12 : t.hour % 12) : t.hour,
+                     std::min<std::size_t>(token.width, 2));
         break;
-      case Part::Minute: AppendNumber(out, t.minute, std::min<std::size_t>(token.width, 2)); break;
-      case Part::Second: AppendNumber(out, t.second, std::min<std::size_t>(token.width, 2)); break;
+      case Part::Minute:
+        AppendNumber(out, t.minute, std::min<std::size_t>(token.width, 2));
+        break;
+      case Part::Second:
+        AppendNumber(out, t.second, std::min<std::size_t>(token.width, 2));
+        break;
       case Part::Fraction: {
         out += '.';
         const std::int64_t millis = t.nanosecond / 1'000'000;
@@ -242,9 +280,15 @@ std::string FormatDateCell(const core::Time& when, double serial, std::string_vi
         }
         break;
       }
-      case Part::ElapsedHours: AppendNumber(out, elapsedMillis / 3'600'000, token.width); break;
-      case Part::ElapsedMinutes: AppendNumber(out, elapsedMillis / 60'000, token.width); break;
-      case Part::ElapsedSeconds: AppendNumber(out, elapsedMillis / 1000, token.width); break;
+      case Part::ElapsedHours:
+        AppendNumber(out, elapsedMillis / 3'600'000, token.width);
+        break;
+      case Part::ElapsedMinutes:
+        AppendNumber(out, elapsedMillis / 60'000, token.width);
+        break;
+      case Part::ElapsedSeconds:
+        AppendNumber(out, elapsedMillis / 1000, token.width);
+        break;
     }
   }
   return out;

@@ -11,12 +11,11 @@ constexpr std::string_view kNotAZip = "zip: not a valid zip file";
 
 }  // namespace
 
-core::Status ReadXLSXInto(MutView target, std::string_view workbook, const TagKeys& keys,
-                          const TableOptions& options) {
+core::Status ReadXLSXInto(MutView target, std::string_view workbook, const TagKeys& keys, const TableOptions& options) {
   auto sheet = ReadXLSXSheet(workbook);
   if (!sheet) {
-    const std::string_view wrapper = sheet.error().Text() == kNotAZip ? "error opening xlsx reader: %v"
-                                                                      : "error reading rows: %v";
+    const std::string_view wrapper =
+        sheet.error().Text() == kNotAZip ? "error opening xlsx reader: %v" : "error reading rows: %v";
     return core::Fail(core::Errorf(wrapper, sheet.error()));
   }
   TableOptions xlsx = options;

@@ -6,8 +6,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <unordered_map>
 #include <string>
+#include <unordered_map>
 
 #include "core/fmt.h"
 #include "recordio/cell.h"
@@ -283,9 +283,12 @@ core::Status Sheet::Set(MutView field, std::size_t r, std::size_t i) const {
   const CellEntry& cell = Cell(r, i);
   const std::string_view text = Text(r, i);
   switch (cell.value) {
-    case SheetValue::Text: return Parse(field, text);
-    case SheetValue::Number: return ParseNumber(field, text);
-    case SheetValue::Date: break;
+    case SheetValue::Text:
+      return Parse(field, text);
+    case SheetValue::Number:
+      return ParseNumber(field, text);
+    case SheetValue::Date:
+      break;
   }
   const auto serial = ParseFloatText(text, 64);
   if (!serial) return ParseNumber(field, text);
@@ -373,8 +376,9 @@ core::Result<Sheet> ReadXLSXSheet(std::string_view workbook) {
       if (c >= 0 && c <= 16383 && static_cast<std::size_t>(c) > nextCol) nextCol = static_cast<std::size_t>(c);
       cellType = Attribute(attrs, "t");
       const long style = Number(Attribute(attrs, "s"));
-      dateFormat = style >= 0 && static_cast<std::size_t>(style) < styles->size() ? (*styles)[static_cast<std::size_t>(style)]
-                                                                                   : kNoDate;
+      dateFormat = style >= 0 && static_cast<std::size_t>(style) < styles->size()
+                       ? (*styles)[static_cast<std::size_t>(style)]
+                       : kNoDate;
       value.clear();
       inlineText.clear();
       hasValue = false;

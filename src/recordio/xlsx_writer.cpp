@@ -34,45 +34,44 @@ struct FixedPart {
 };
 
 constexpr FixedPart kFixedParts[] = {
-    {"[Content_Types].xml",
-     DZ_XML_HEAD "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-                 "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-                 "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
-                 "<Override PartName=\"/xl/workbook.xml\" "
-                 "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
-                 "<Override PartName=\"/xl/worksheets/sheet1.xml\" "
-                 "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
-                 "<Override PartName=\"/xl/styles.xml\" "
-                 "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>"
-                 "</Types>"},
+    {"[Content_Types].xml", DZ_XML_HEAD
+     "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+     "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+     "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+     "<Override PartName=\"/xl/workbook.xml\" "
+     "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
+     "<Override PartName=\"/xl/worksheets/sheet1.xml\" "
+     "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
+     "<Override PartName=\"/xl/styles.xml\" "
+     "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>"
+     "</Types>"},
     {"_rels/.rels",
      DZ_XML_HEAD "<Relationships xmlns=\"" DZ_PACKAGE_REL_NS "\">"
                  "<Relationship Id=\"rId1\" Type=\"" DZ_REL_NS "/officeDocument\" Target=\"xl/workbook.xml\"/>"
                  "</Relationships>"},
-    {"xl/workbook.xml",
-     DZ_XML_HEAD "<workbook xmlns=\"" DZ_MAIN_NS "\" xmlns:r=\"" DZ_REL_NS "\">"
-                 "<bookViews><workbookView activeTab=\"0\"/></bookViews>"
-                 "<sheets><sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+    {"xl/workbook.xml", DZ_XML_HEAD "<workbook xmlns=\"" DZ_MAIN_NS "\" xmlns:r=\"" DZ_REL_NS "\">"
+                                    "<bookViews><workbookView activeTab=\"0\"/></bookViews>"
+                                    "<sheets><sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
     {"xl/_rels/workbook.xml.rels",
      DZ_XML_HEAD "<Relationships xmlns=\"" DZ_PACKAGE_REL_NS "\">"
                  "<Relationship Id=\"rId1\" Type=\"" DZ_REL_NS "/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
                  "<Relationship Id=\"rId2\" Type=\"" DZ_REL_NS "/styles\" Target=\"styles.xml\"/>"
                  "</Relationships>"},
-    {"xl/styles.xml",
-     DZ_XML_HEAD "<styleSheet xmlns=\"" DZ_MAIN_NS "\">"
-                 "<fonts count=\"1\"><font><sz val=\"11\"/><name val=\"Calibri\"/><family val=\"2\"/></font></fonts>"
-                 "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill>"
-                 "<fill><patternFill patternType=\"gray125\"/></fill></fills>"
-                 "<borders count=\"1\"><border><left/><right/><top/><bottom/><diagonal/></border></borders>"
-                 "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>"
-                 "<cellXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/></cellXfs>"
-                 "<cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>"
-                 "</styleSheet>"},
+    {"xl/styles.xml", DZ_XML_HEAD
+     "<styleSheet xmlns=\"" DZ_MAIN_NS "\">"
+     "<fonts count=\"1\"><font><sz val=\"11\"/><name val=\"Calibri\"/><family val=\"2\"/></font></fonts>"
+     "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill>"
+     "<fill><patternFill patternType=\"gray125\"/></fill></fills>"
+     "<borders count=\"1\"><border><left/><right/><top/><bottom/><diagonal/></border></borders>"
+     "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>"
+     "<cellXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/></cellXfs>"
+     "<cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>"
+     "</styleSheet>"},
 };
 
 // The start of the sheet up to its dimension's last cell.
-constexpr std::string_view kSheetHead = DZ_XML_HEAD "<worksheet xmlns=\"" DZ_MAIN_NS "\" xmlns:r=\"" DZ_REL_NS
-                                                    "\"><dimension ref=\"A1:";
+constexpr std::string_view kSheetHead =
+    DZ_XML_HEAD "<worksheet xmlns=\"" DZ_MAIN_NS "\" xmlns:r=\"" DZ_REL_NS "\"><dimension ref=\"A1:";
 
 #undef DZ_XML_HEAD
 #undef DZ_MAIN_NS
@@ -82,7 +81,8 @@ constexpr std::string_view kSheetHead = DZ_XML_HEAD "<worksheet xmlns=\"" DZ_MAI
 // The letters of a column from 0 ("A", "Z", "AA").
 std::string ColumnLetters(std::size_t column) {
   std::string letters;
-  for (std::size_t n = column + 1; n > 0; n = (n - 1) / 26) letters.insert(letters.begin(), static_cast<char>('A' + (n - 1) % 26));
+  for (std::size_t n = column + 1; n > 0; n = (n - 1) / 26)
+    letters.insert(letters.begin(), static_cast<char>('A' + (n - 1) % 26));
   return letters;
 }
 
@@ -113,11 +113,20 @@ std::string ValidUTF8(std::string_view text) {
 void AppendXmlText(std::string& out, std::string_view text) {
   for (const char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '\r': out += "&#13;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '\r':
+        out += "&#13;";
+        break;
+      default:
+        out += c;
     }
   }
 }
@@ -139,8 +148,9 @@ class SheetWriter {
     xml_ += kSheetHead;
     xml_ += letters_.empty() ? std::string("A") : letters_.back();
     xml_ += std::to_string(rows);
-    xml_ += "\"/><sheetViews><sheetView tabSelected=\"1\" workbookViewId=\"0\"/></sheetViews>"
-            "<sheetFormatPr defaultRowHeight=\"15\"/><sheetData>";
+    xml_ +=
+        "\"/><sheetViews><sheetView tabSelected=\"1\" workbookViewId=\"0\"/></sheetViews>"
+        "<sheetFormatPr defaultRowHeight=\"15\"/><sheetData>";
   }
 
   // Starts row `row` (from 0).
@@ -166,8 +176,9 @@ class SheetWriter {
       text = valid;
     }
     if (const std::size_t length = UTF16Length(text); length > kMaxCellCharacters) {
-      return core::Fail(core::Errorf("xlsx: record %d, column %s: text of %d characters is longer than a cell holds (%d)",
-                                     record, column, length, kMaxCellCharacters));
+      return core::Fail(
+          core::Errorf("xlsx: record %d, column %s: text of %d characters is longer than a cell holds (%d)", record,
+                       column, length, kMaxCellCharacters));
     }
     xml_ += "<c r=\"";
     xml_ += letters_[col];
@@ -190,8 +201,9 @@ class SheetWriter {
 
   // Ends the sheet.
   core::Status End() {
-    xml_ += "</sheetData><pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" "
-            "footer=\"0.3\"/></worksheet>";
+    xml_ +=
+        "</sheetData><pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" "
+        "footer=\"0.3\"/></worksheet>";
     return Flush();
   }
 
@@ -217,7 +229,8 @@ core::Status WriteSheet(ZipWriter& zip, const TableLayout& layout) {
     return core::Fail(core::Errorf("xlsx: %d records are more than a sheet holds (%d)", rows, kMaxRows - 1));
   }
   if (layout.columns.size() > kMaxColumns) {
-    return core::Fail(core::Errorf("xlsx: %d columns are more than a sheet holds (%d)", layout.columns.size(), kMaxColumns));
+    return core::Fail(
+        core::Errorf("xlsx: %d columns are more than a sheet holds (%d)", layout.columns.size(), kMaxColumns));
   }
   if (auto st = zip.Begin("xl/worksheets/sheet1.xml"); !st) return st;
   SheetWriter sheet(zip, layout.columns.size());

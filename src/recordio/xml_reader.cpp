@@ -1,9 +1,9 @@
 #include "recordio/xml_reader.h"
 
-#include <utility>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <expat.h>
@@ -12,8 +12,8 @@
 #include "core/unicode.h"
 #include "recordio/key_plan.h"
 #include "recordio/keyed_member.h"
-#include "recordio/table_limits.h"
 #include "recordio/number_text.h"
+#include "recordio/table_limits.h"
 
 namespace dz::recordio {
 namespace {
@@ -329,7 +329,8 @@ class Reader {
     stack_.pop_back();
     if (frame.role == Role::Tree) {
       // An element with children is an object of them, one without is its text.
-      nlohmann::json value = frame.children.is_null() ? nlohmann::json(std::move(frame.text)) : std::move(frame.children);
+      nlohmann::json value =
+          frame.children.is_null() ? nlohmann::json(std::move(frame.text)) : std::move(frame.children);
       stack_.back().children[frame.name].push_back(std::move(value));
     } else if (frame.role == Role::Value && frame.target.type->readXMLTree != nullptr) {
       if (frame.children.is_null()) frame.children = nlohmann::json::object();

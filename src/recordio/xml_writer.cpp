@@ -17,9 +17,7 @@ bool InCharacterRange(char32_t r) {
          (r >= 0x10000 && r <= 0x10FFFF);
 }
 
-core::Error Unsupported(std::string_view typeName) {
-  return core::Errorf("xml: unsupported type: %s", typeName);
-}
+core::Error Unsupported(std::string_view typeName) { return core::Errorf("xml: unsupported type: %s", typeName); }
 
 // Writes indented elements: a start tag on its own line, an end tag on the start
 // tag's line when the element holds no child elements.
@@ -86,10 +84,10 @@ class XmlPrinter {
       const ConstView member{&f.Type(), f.Of(record)};
       if (f.omitEmpty && IsOmittable(member, false)) continue;
       trimTo(f.parents);
-      const bool absent = (member.type->kind == Kind::Optional || member.type->kind == Kind::Ref)
-                              ? member.type->boxGet(member.data) == nullptr
-                              : member.type->kind == Kind::Any &&
-                                    static_cast<const nlohmann::json*>(member.data)->is_null();
+      const bool absent =
+          (member.type->kind == Kind::Optional || member.type->kind == Kind::Ref)
+              ? member.type->boxGet(member.data) == nullptr
+              : member.type->kind == Kind::Any && static_cast<const nlohmann::json*>(member.data)->is_null();
       if (!absent) {
         for (std::size_t i = parents.size(); i < f.parents.size(); ++i) {
           Start(f.parents[i]);
@@ -209,14 +207,30 @@ void AppendXMLText(std::string& out, std::string_view s) {
     const char32_t r = b < 0x80 ? b : core::DecodeRune(s.substr(i), size);
     std::string_view esc;
     switch (r) {
-      case '"': esc = "&#34;"; break;
-      case '\'': esc = "&#39;"; break;
-      case '&': esc = "&amp;"; break;
-      case '<': esc = "&lt;"; break;
-      case '>': esc = "&gt;"; break;
-      case '\t': esc = "&#x9;"; break;
-      case '\n': esc = "&#xA;"; break;
-      case '\r': esc = "&#xD;"; break;
+      case '"':
+        esc = "&#34;";
+        break;
+      case '\'':
+        esc = "&#39;";
+        break;
+      case '&':
+        esc = "&amp;";
+        break;
+      case '<':
+        esc = "&lt;";
+        break;
+      case '>':
+        esc = "&gt;";
+        break;
+      case '\t':
+        esc = "&#x9;";
+        break;
+      case '\n':
+        esc = "&#xA;";
+        break;
+      case '\r':
+        esc = "&#xD;";
+        break;
       default:
         if (!InCharacterRange(r) || (r == core::kRuneError && size == 1)) esc = "\uFFFD";
     }

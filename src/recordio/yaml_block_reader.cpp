@@ -194,8 +194,22 @@ class BlockReader {
     if (in_[p] == '\'') return SingleQuoted(p, out);
     if (in_[p] == '"') return DoubleQuoted(p, out);
     switch (in_[p]) {
-      case ',': case '[': case ']': case '{': case '}': case '#': case '&': case '*': case '!': case '|':
-      case '>': case '%': case '@': case '`': case '?': case ':':
+      case ',':
+      case '[':
+      case ']':
+      case '{':
+      case '}':
+      case '#':
+      case '&':
+      case '*':
+      case '!':
+      case '|':
+      case '>':
+      case '%':
+      case '@':
+      case '`':
+      case '?':
+      case ':':
         return false;
       case '-':
         if (p + 1 == end_ || in_[p + 1] == ' ') return false;
@@ -259,19 +273,44 @@ class BlockReader {
       escaped = true;
       ++i;
       switch (in_[i]) {
-        case '\\': owned += '\\'; break;
-        case '"': owned += '"'; break;
-        case '/': owned += '/'; break;
-        case '0': owned += '\0'; break;
-        case 'a': owned += '\a'; break;
-        case 'b': owned += '\b'; break;
-        case 't': owned += '\t'; break;
-        case 'n': owned += '\n'; break;
-        case 'v': owned += '\v'; break;
-        case 'f': owned += '\f'; break;
-        case 'r': owned += '\r'; break;
-        case 'e': owned += '\x1B'; break;
-        default: return false;
+        case '\\':
+          owned += '\\';
+          break;
+        case '"':
+          owned += '"';
+          break;
+        case '/':
+          owned += '/';
+          break;
+        case '0':
+          owned += '\0';
+          break;
+        case 'a':
+          owned += '\a';
+          break;
+        case 'b':
+          owned += '\b';
+          break;
+        case 't':
+          owned += '\t';
+          break;
+        case 'n':
+          owned += '\n';
+          break;
+        case 'v':
+          owned += '\v';
+          break;
+        case 'f':
+          owned += '\f';
+          break;
+        case 'r':
+          owned += '\r';
+          break;
+        case 'e':
+          owned += '\x1B';
+          break;
+        default:
+          return false;
       }
       start = i + 1;
     }

@@ -154,7 +154,6 @@ class Reader {
     return token;
   }
 
-
   // An integer scalar, or a float scalar with a whole value within the integer range.
   static std::optional<std::int64_t> WholeNumber(const core::YamlToken& token) {
     if (const auto i = core::YamlInt(token)) return i;

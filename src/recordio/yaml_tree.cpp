@@ -97,8 +97,7 @@ class TreeBuilder : public YAML::EventHandler {
     for (const std::uint32_t child : std::span(pending_).subspan(done.firstChild)) {
       total.expanded += size_[child].expanded;
       total.depth = std::max(total.depth, size_[child].depth + 1);
-      if (total.expanded > maxExpanded_)
-        throw LimitExceeded{"document contains excessive aliasing"};
+      if (total.expanded > maxExpanded_) throw LimitExceeded{"document contains excessive aliasing"};
     }
     if (total.depth > kMaxYamlDepth) throw LimitExceeded{"document nested too deeply"};
     size_[done.node] = total;

@@ -6,10 +6,10 @@
 #include "core/fmt.h"
 #include "core/hex.h"
 #include "core/unicode.h"
-#include "recordio/number_text.h"
 #include "recordio/buffer_reserve.h"
 #include "recordio/emptiness.h"
 #include "recordio/key_plan.h"
+#include "recordio/number_text.h"
 
 namespace dz::recordio {
 namespace {
@@ -133,9 +133,9 @@ bool PlainScalarReadsAsOtherType(std::string_view s) {
   static constexpr std::string_view kStarts = "0123456789+-.~<nNtTfFyYoO";
   if (kStarts.find(s.front()) == std::string_view::npos) return false;
   static constexpr std::array<std::string_view, 36> kWords = {
-      "",     "~",     "null",  "Null", "NULL", "true", "True", "TRUE", "false", "False", "FALSE", "y",
-      "Y",    "yes",   "Yes",   "YES",  "n",    "N",    "no",   "No",   "NO",    "on",    "On",    "ON",
-      "off",  "Off",   "OFF",   ".inf", ".Inf", ".INF", ".nan", ".NaN", ".NAN",  "<<",    "+.inf", "-.inf"};
+      "",    "~",   "null", "Null", "NULL", "true", "True", "TRUE", "false", "False", "FALSE", "y",
+      "Y",   "yes", "Yes",  "YES",  "n",    "N",    "no",   "No",   "NO",    "on",    "On",    "ON",
+      "off", "Off", "OFF",  ".inf", ".Inf", ".INF", ".nan", ".NaN", ".NAN",  "<<",    "+.inf", "-.inf"};
   for (std::string_view w : kWords) {
     if (s == w) return true;
   }
@@ -166,11 +166,27 @@ Style ChooseStyle(std::string_view s) {
   if (PlainScalarReadsAsOtherType(s)) return Style::Double;
   bool plainAllowed = !s.starts_with("---") && !s.starts_with("...") && s.front() != ' ' && s.back() != ' ';
   switch (s.front()) {
-    case '#': case ',': case '[': case ']': case '{': case '}': case '&': case '*': case '!':
-    case '|': case '>': case '\'': case '"': case '%': case '@': case '`':
+    case '#':
+    case ',':
+    case '[':
+    case ']':
+    case '{':
+    case '}':
+    case '&':
+    case '*':
+    case '!':
+    case '|':
+    case '>':
+    case '\'':
+    case '"':
+    case '%':
+    case '@':
+    case '`':
       plainAllowed = false;
       break;
-    case '?': case ':': case '-':
+    case '?':
+    case ':':
+    case '-':
       if (s.size() == 1 || s[1] == ' ') plainAllowed = false;
       break;
     default:
@@ -234,18 +250,42 @@ void AppendDoubleQuoted(std::string& out, std::string_view s) {
       continue;
     }
     switch (r) {
-      case 0x00: out += "\\0"; break;
-      case 0x07: out += "\\a"; break;
-      case 0x08: out += "\\b"; break;
-      case 0x09: out += "\\t"; break;
-      case 0x0A: out += "\\n"; break;
-      case 0x0B: out += "\\v"; break;
-      case 0x0C: out += "\\f"; break;
-      case 0x0D: out += "\\r"; break;
-      case 0x1B: out += "\\e"; break;
-      case 0x85: out += "\\N"; break;
-      case 0x2028: out += "\\L"; break;
-      case 0x2029: out += "\\P"; break;
+      case 0x00:
+        out += "\\0";
+        break;
+      case 0x07:
+        out += "\\a";
+        break;
+      case 0x08:
+        out += "\\b";
+        break;
+      case 0x09:
+        out += "\\t";
+        break;
+      case 0x0A:
+        out += "\\n";
+        break;
+      case 0x0B:
+        out += "\\v";
+        break;
+      case 0x0C:
+        out += "\\f";
+        break;
+      case 0x0D:
+        out += "\\r";
+        break;
+      case 0x1B:
+        out += "\\e";
+        break;
+      case 0x85:
+        out += "\\N";
+        break;
+      case 0x2028:
+        out += "\\L";
+        break;
+      case 0x2029:
+        out += "\\P";
+        break;
       default:
         if (r <= 0xFF) {
           AppendHexEscape(out, 'x', r, 2);

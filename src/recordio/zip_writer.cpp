@@ -97,7 +97,8 @@ core::Status ZipWriter::Write(std::string_view bytes) {
   while (!bytes.empty()) {
     const std::string_view slice = bytes.substr(0, kSlice);
     Entry& e = entries_.back();
-    e.crc = static_cast<std::uint32_t>(crc32(e.crc, reinterpret_cast<const Bytef*>(slice.data()), static_cast<uInt>(slice.size())));
+    e.crc = static_cast<std::uint32_t>(
+        crc32(e.crc, reinterpret_cast<const Bytef*>(slice.data()), static_cast<uInt>(slice.size())));
     entrySize_ += slice.size();
     if (auto st = Deflate(slice, Z_NO_FLUSH); !st) return st;
     bytes.remove_prefix(slice.size());

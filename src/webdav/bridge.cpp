@@ -23,7 +23,7 @@ void AddGateway(ResourceGateways& gateways, const std::string& base) {
   for (const auto& [name, config] : VirtualFileConfigs()) {
     if (name != base) continue;
     gateways[base] = std::make_shared<GatewayFor<T, client::ClientHandler<T>>>(base, ValidationLanguage, config.Entity,
-                                                                              config.Group, config.Entity);
+                                                                               config.Group, config.Entity);
   }
 }
 

@@ -104,8 +104,8 @@ core::Result<LockRequest> ParseLockInfo(std::string_view body) {
   if (const XmlNode* owner = root->Child(kDavNamespace, "owner")) {
     request.OwnerXml = InnerXml(*owner, "");
     if (request.OwnerXml.size() > kMaxLockOwnerBytes)
-      return core::Fail(core::Errorf("xml: the lock owner takes %d bytes, at most %d are kept: %w", request.OwnerXml.size(),
-                                     kMaxLockOwnerBytes, ErrTooLarge()));
+      return core::Fail(core::Errorf("xml: the lock owner takes %d bytes, at most %d are kept: %w",
+                                     request.OwnerXml.size(), kMaxLockOwnerBytes, ErrTooLarge()));
   }
   return request;
 }

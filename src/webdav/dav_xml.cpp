@@ -29,7 +29,7 @@ class TreeBuilder {
 
   core::Result<XmlNode> Run(std::string_view body) {
     std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)> parser(XML_ParserCreateNS("UTF-8", kSeparator),
-                                                                       &XML_ParserFree);
+                                                                        &XML_ParserFree);
     if (!parser) return core::Fail(core::NewError("xml: cannot create parser"));
     parser_ = parser.get();
     XML_SetUserData(parser_, this);

@@ -19,7 +19,8 @@ constexpr std::size_t kEntryOverhead = 64;
 // The bytes the properties of one path take, as the limits count them.
 std::size_t BytesOf(std::string_view path, const std::map<XmlName, std::string>& properties) {
   std::size_t bytes = path.size() + kEntryOverhead;
-  for (const auto& [name, value] : properties) bytes += name.Space.size() + name.Local.size() + value.size() + kEntryOverhead;
+  for (const auto& [name, value] : properties)
+    bytes += name.Space.size() + name.Local.size() + value.size() + kEntryOverhead;
   return bytes;
 }
 
@@ -53,7 +54,8 @@ core::Status DeadPropertyStore::Apply(std::string_view path, const std::vector<P
       return core::Fail(core::Errorf("the properties of %s would take %d bytes, at most %d are kept: %w", path, after,
                                      limits_.PerResourceBytes, ErrTooLarge()));
     if (totalBytes_ - before + after > limits_.TotalBytes)
-      return core::Fail(core::Errorf("the room for properties (%d bytes) is used up: %w", limits_.TotalBytes, ErrTooLarge()));
+      return core::Fail(
+          core::Errorf("the room for properties (%d bytes) is used up: %w", limits_.TotalBytes, ErrTooLarge()));
   }
   PutLocked(key, std::move(properties));
   return {};

@@ -57,9 +57,7 @@ core::Error AsConflict(const core::Error& err) { return core::Error(err.Text(), 
 
 core::Error AsBadGateway(const core::Error& err) { return core::Error(err.Text(), ErrBadGateway()); }
 
-std::string ContentHashOf(std::string_view content) {
-  return core::Sprintf("%x", core::Sha256(content).substr(0, 16));
-}
+std::string ContentHashOf(std::string_view content) { return core::Sprintf("%x", core::Sha256(content).substr(0, 16)); }
 
 core::Result<std::string> ReadAll(File& file, std::size_t maxBytes) {
   if (auto pos = file.Seek(0, SEEK_SET); !pos) return core::Fail(pos.error());

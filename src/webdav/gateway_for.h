@@ -34,14 +34,16 @@ concept ExportImportHandler = requires(const H& handler, const std::vector<T>& r
 // current records and imported, with the log lines and error texts of the virtual file system.
 // `plural` is the word in those texts ("accounts").
 template <class T, class H>
-  requires ExportImportHandler<H, T>
+requires ExportImportHandler<H, T>
 class GatewayFor : public ResourceGateway {
  public:
   // A gateway whose handler is made from `handlerArgs`; `language` gives the language in which
   // records are validated.
   template <class... HandlerArgs>
   GatewayFor(std::string plural, std::function<std::string()> language, HandlerArgs&&... handlerArgs)
-      : handler_(std::forward<HandlerArgs>(handlerArgs)...), plural_(std::move(plural)), language_(std::move(language)) {}
+      : handler_(std::forward<HandlerArgs>(handlerArgs)...),
+        plural_(std::move(plural)),
+        language_(std::move(language)) {}
 
   // See ResourceGateway.
   core::Result<std::shared_ptr<const RecordSnapshot>> Fetch() override {

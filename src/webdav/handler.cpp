@@ -119,7 +119,10 @@ std::optional<std::chrono::seconds> ParseTimeout(std::string_view header) {
 }
 
 Handler::Handler(std::shared_ptr<FileSystem> fs, std::shared_ptr<LockManager> locks, HandlerOptions options)
-    : fs_(std::move(fs)), locks_(std::move(locks)), options_(std::move(options)), prefix_(NormalisedPrefix(options_.Prefix)) {}
+    : fs_(std::move(fs)),
+      locks_(std::move(locks)),
+      options_(std::move(options)),
+      prefix_(NormalisedPrefix(options_.Prefix)) {}
 
 Response Handler::Serve(const Request& request) const {
   if (request.Body.size() > options_.MaxBodyBytes) return PlainResponse(413, "request body too large");
@@ -315,7 +318,8 @@ Response Handler::Get(const Call& call) const {
   std::string body(static_cast<std::size_t>(length), '\0');
   std::size_t done = 0;
   while (done < body.size()) {
-    auto n = file.ReadAt(std::span<char>(body.data() + done, body.size() - done), offset + static_cast<std::int64_t>(done));
+    auto n =
+        file.ReadAt(std::span<char>(body.data() + done, body.size() - done), offset + static_cast<std::int64_t>(done));
     if (!n) {
       (void)file.Close();
       return ErrorResponse(n.error());
@@ -330,8 +334,8 @@ Response Handler::Get(const Call& call) const {
   AddEntityHeaders(res, info);
   res.Headers.emplace_back("Accept-Ranges", "bytes");
   if (range.Partial) {
-    res.Headers.emplace_back("Content-Range",
-                             core::Sprintf("bytes %d-%d/%d", offset, offset + static_cast<std::int64_t>(done) - 1, info.Size));
+    res.Headers.emplace_back("Content-Range", core::Sprintf("bytes %d-%d/%d", offset,
+                                                            offset + static_cast<std::int64_t>(done) - 1, info.Size));
   }
   res.Body = std::move(body);
   return res;

@@ -116,7 +116,8 @@ Response Handler::Proppatch(const Call& call) const {
   }
   std::vector<Propstat> propstats;
   if (forbidden.PropXml.empty()) {
-    if (auto stored = deadProperties_.Apply(call.Path, *changes); !stored) return PlainResponse(413, stored.error().Text());
+    if (auto stored = deadProperties_.Apply(call.Path, *changes); !stored)
+      return PlainResponse(413, stored.error().Text());
     applied.PropXml = std::move(dependent.PropXml);
     propstats.push_back(std::move(applied));
   } else {

@@ -30,9 +30,9 @@ void AppendText(std::string& out, std::string_view local, std::string_view text)
 }  // namespace
 
 const std::vector<std::string_view>& LivePropertyNames() {
-  static const std::vector<std::string_view> names = {
-      "resourcetype",   "displayname", "getcontentlength", "getcontenttype", "getetag",
-      "getlastmodified", "creationdate", "supportedlock",   "lockdiscovery"};
+  static const std::vector<std::string_view> names = {"resourcetype",   "displayname",   "getcontentlength",
+                                                      "getcontenttype", "getetag",       "getlastmodified",
+                                                      "creationdate",   "supportedlock", "lockdiscovery"};
   return names;
 }
 

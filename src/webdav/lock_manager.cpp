@@ -90,8 +90,8 @@ core::Result<ActiveLock> LockManager::Create(LockDetails details, std::optional<
     }
   }
   if (locks_.size() >= options_.MaxLocks)
-    return core::Fail(core::Errorf("%d locks are held, no more are granted until one is released: %w", locks_.size(),
-                                   ErrLocked()));
+    return core::Fail(
+        core::Errorf("%d locks are held, no more are granted until one is released: %w", locks_.size(), ErrLocked()));
   const auto duration = Capped(timeout);
   const std::string token = core::NewUUID().URN();
   const Entry& entry = locks_[token] = Entry{std::move(details), duration, now + duration};

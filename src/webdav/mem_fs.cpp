@@ -21,7 +21,9 @@ class MemFile : public MemoryFile {
           bool truncate)
       : MemoryFile(std::move(path), content, write, write && !truncate && content ? *content : std::string(),
                    fs.maxFileBytes_),
-        fs_(fs), info_(std::move(info)), truncated_(write && truncate) {}
+        fs_(fs),
+        info_(std::move(info)),
+        truncated_(write && truncate) {}
 
   core::Result<std::size_t> ReadAt(std::span<char> buffer, std::int64_t offset) override {
     if (info_.IsDir) return core::Fail(core::Errorf("read %s: %w", name_, ErrIsDir()));
@@ -132,12 +134,14 @@ core::Result<std::unique_ptr<File>> MemFS::OpenFile(std::string_view name, int f
     auto parent = nodes_.find(ParentPath(path));
     if (parent == nodes_.end()) return core::Fail(core::Errorf("open %s: %w", path, ErrNotExist()));
     if (!parent->second.IsDir) return core::Fail(core::Errorf("open %s: %w", path, ErrNotDir()));
-    it = nodes_.emplace(path, Node{false, perm & 0777, core::Now(), std::make_shared<const std::string>(), ContentHashOf("")})
+    it = nodes_
+             .emplace(path,
+                      Node{false, perm & 0777, core::Now(), std::make_shared<const std::string>(), ContentHashOf("")})
              .first;
   }
   if (it->second.IsDir && write) return core::Fail(core::Errorf("open %s: %w", path, ErrIsDir()));
   return std::unique_ptr<File>(std::make_unique<MemFile>(*this, path, InfoLocked(path, it->second), it->second.Content,
-                                                        write, (flags & O_TRUNC) != 0));
+                                                         write, (flags & O_TRUNC) != 0));
 }
 
 core::Status MemFS::RemoveAll(std::string_view name) {
@@ -162,7 +166,8 @@ core::Status MemFS::Rename(std::string_view oldName, std::string_view newName) {
   auto source = nodes_.find(from);
   if (source == nodes_.end()) return core::Fail(core::Errorf("rename %s: %w", from, ErrNotExist()));
   auto parent = nodes_.find(ParentPath(to));
-  if (parent == nodes_.end() || !parent->second.IsDir) return core::Fail(core::Errorf("rename %s: %w", to, ErrNotExist()));
+  if (parent == nodes_.end() || !parent->second.IsDir)
+    return core::Fail(core::Errorf("rename %s: %w", to, ErrNotExist()));
   if (auto target = nodes_.find(to); target != nodes_.end()) {
     if (target->second.IsDir) return core::Fail(core::Errorf("rename %s: %w", to, ErrExist()));
     if (source->second.IsDir) return core::Fail(core::Errorf("rename %s: %w", to, ErrNotDir()));

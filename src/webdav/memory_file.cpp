@@ -9,7 +9,10 @@ namespace dz::webdav {
 
 MemoryFile::MemoryFile(std::string name, std::shared_ptr<const std::string> snapshot, bool write, std::string initial,
                        std::uint64_t maxBytes)
-    : name_(std::move(name)), snapshot_(std::move(snapshot)), write_(write), buffer_(std::move(initial)),
+    : name_(std::move(name)),
+      snapshot_(std::move(snapshot)),
+      write_(write),
+      buffer_(std::move(initial)),
       maxBytes_(maxBytes) {}
 
 std::string_view MemoryFile::Data() const {

@@ -31,7 +31,8 @@ core::Status Decode(recordio::MutView list, std::string_view bytes, std::string_
 
 core::Result<std::string> EncodeRecords(recordio::ConstView list, std::string_view format, std::string_view plural) {
   auto bytes = Encode(list, format);
-  if (!bytes) return core::Fail(core::Errorf("failed to convert %s to %s: %w", plural, core::ToUpper(format), bytes.error()));
+  if (!bytes)
+    return core::Fail(core::Errorf("failed to convert %s to %s: %w", plural, core::ToUpper(format), bytes.error()));
   return bytes;
 }
 

@@ -30,7 +30,8 @@ HttpHandler logRequest(HttpHandler inner) {
     HttpResponse response = inner(request);
     const auto elapsed = std::chrono::steady_clock::now() - start;
     // One Printf is one write, so lines of concurrent requests never mix.
-    core::console::Printf("%s %s %s %s\n", LoggedAddress(request.RemoteAddress), request.Method, LoggedPath(request.Target),
+    core::console::Printf("%s %s %s %s\n", LoggedAddress(request.RemoteAddress), request.Method,
+                          LoggedPath(request.Target),
                           core::FormatDuration(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed)));
     return response;
   };

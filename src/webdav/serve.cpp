@@ -108,9 +108,9 @@ core::Result<std::unique_ptr<HttpServer>> Listen(HttpServerOptions settings, con
 }  // namespace
 
 std::string ServeBanner(const ServeOptions& options) {
-  std::string banner = core::Sprintf("Starting %s WebDAV server (%s) on %s://localhost:%d\n",
-                                     options.Http ? "HTTP" : "HTTPS", options.ReadOnly ? "ro" : "rw",
-                                     options.Http ? "http" : "https", options.Port);
+  std::string banner =
+      core::Sprintf("Starting %s WebDAV server (%s) on %s://localhost:%d\n", options.Http ? "HTTP" : "HTTPS",
+                    options.ReadOnly ? "ro" : "rw", options.Http ? "http" : "https", options.Port);
   banner += "Available virtual files: accounts.*, partners.*, clients.*, tasks.* (csv, xlsx, json, yaml)\n";
   if (!options.Http && options.Cert.empty() && options.Key.empty())
     banner += "(self-signed certificate will be generated; browsers will warn)\n";
@@ -148,9 +148,8 @@ core::Status RunServe(const ServeOptions& options) {
   core::console::Printf("%s", ServeBanner(options));
 
   Bridge bridge = MakeBridge(options.ReadOnly);
-  HttpHandler handler =
-      logRequest(WithAccessFilter(AccessRules{options.User, options.Pass, options.ReadOnly, parseHosts(options.Hosts)},
-                                  std::move(bridge.Handler)));
+  HttpHandler handler = logRequest(WithAccessFilter(
+      AccessRules{options.User, options.Pass, options.ReadOnly, parseHosts(options.Hosts)}, std::move(bridge.Handler)));
 
   HttpServerOptions settings;
   settings.Port = static_cast<std::uint16_t>(options.Port);

@@ -147,11 +147,13 @@ bool IsExcelTempFile(std::string_view name) {
 }
 
 bool IsOfficeLockFile(std::string_view name) {
-  return (name.starts_with(".~lock.") && name.ends_with('#') && name.size() > 8) || (name.starts_with("~$") && name.size() > 2);
+  return (name.starts_with(".~lock.") && name.ends_with('#') && name.size() > 8) ||
+         (name.starts_with("~$") && name.size() > 2);
 }
 
 bool IsSinglePathElement(std::string_view name) {
-  return !name.empty() && name != "." && name != ".." && name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
 }
 
 core::Error SystemError(std::string_view op, std::string_view path, int errnum) {

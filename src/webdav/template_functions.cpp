@@ -31,11 +31,16 @@ core::Result<nlohmann::json> dict(std::span<const nlohmann::json> values) {
 
 std::string_view badgeClass(core::Severity severity) {
   switch (severity.Value()) {
-    case 1: return "bg-success";
-    case 2: return "bg-primary";
-    case 3: return "bg-warning text-dark";
-    case 4: return "bg-danger";
-    default: return "bg-light text-dark";
+    case 1:
+      return "bg-success";
+    case 2:
+      return "bg-primary";
+    case 3:
+      return "bg-warning text-dark";
+    case 4:
+      return "bg-danger";
+    default:
+      return "bg-light text-dark";
   }
 }
 

@@ -2,7 +2,6 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
-#include <unistd.h>
 #include <openssl/asn1.h>
 #include <openssl/bio.h>
 #include <openssl/bn.h>
@@ -10,6 +9,7 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -47,9 +47,7 @@ using UsagePtr = std::unique_ptr<ASN1_BIT_STRING, Deleter<ASN1_BIT_STRING, ASN1_
 using ExtUsagePtr = std::unique_ptr<EXTENDED_KEY_USAGE, Deleter<EXTENDED_KEY_USAGE, EXTENDED_KEY_USAGE_free>>;
 
 // An error naming the failed step and the crypto library's reason.
-core::Error LibraryFailure(std::string_view step) {
-  return core::Errorf("%s: %s", step, core::CryptoLibraryError());
-}
+core::Error LibraryFailure(std::string_view step) { return core::Errorf("%s: %s", step, core::CryptoLibraryError()); }
 
 // The address bytes of an IPv4 or IPv6 address text (4 bytes for IPv4, also when written as an
 // IPv4-mapped IPv6 address), or nothing when the text is no address.
@@ -108,9 +106,8 @@ core::Status AddExtensions(X509* cert, const std::vector<std::string>& hosts) {
   UsagePtr usage(ASN1_BIT_STRING_new());
   BasicConstraintsPtr constraints(BASIC_CONSTRAINTS_new());
   ExtUsagePtr extUsage(sk_ASN1_OBJECT_new_null());
-  if (!usage || !constraints || !extUsage ||
-      ASN1_BIT_STRING_set_bit(usage.get(), 0, 1) != 1 ||  // digital signature
-      ASN1_BIT_STRING_set_bit(usage.get(), 2, 1) != 1 ||  // key encipherment
+  if (!usage || !constraints || !extUsage || ASN1_BIT_STRING_set_bit(usage.get(), 0, 1) != 1 ||  // digital signature
+      ASN1_BIT_STRING_set_bit(usage.get(), 2, 1) != 1 ||                                         // key encipherment
       sk_ASN1_OBJECT_push(extUsage.get(), OBJ_nid2obj(NID_server_auth)) == 0)
     return core::Fail(LibraryFailure("x509: extensions"));
   constraints->ca = 0;
@@ -203,14 +200,13 @@ core::Result<PemKeyPair> generateSelfSignedCert(const std::vector<std::string>& 
 
   const std::time_t now = std::time(nullptr);
   X509_NAME* name = X509_get_subject_name(cert.get());
-  const bool ok =
-      X509_set_version(cert.get(), X509_VERSION_3) == 1 &&
-      X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("davezuz"), -1, -1,
-                                 0) == 1 &&
-      X509_set_issuer_name(cert.get(), name) == 1 &&
-      ASN1_TIME_set(X509_getm_notBefore(cert.get()), now - kBackdateSeconds) != nullptr &&
-      ASN1_TIME_set(X509_getm_notAfter(cert.get()), now + kLifetimeSeconds) != nullptr &&
-      X509_set_pubkey(cert.get(), key.get()) == 1;
+  const bool ok = X509_set_version(cert.get(), X509_VERSION_3) == 1 &&
+                  X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("davezuz"),
+                                             -1, -1, 0) == 1 &&
+                  X509_set_issuer_name(cert.get(), name) == 1 &&
+                  ASN1_TIME_set(X509_getm_notBefore(cert.get()), now - kBackdateSeconds) != nullptr &&
+                  ASN1_TIME_set(X509_getm_notAfter(cert.get()), now + kLifetimeSeconds) != nullptr &&
+                  X509_set_pubkey(cert.get(), key.get()) == 1;
   if (!ok) return core::Fail(LibraryFailure("x509: certificate fields"));
   if (auto st = AddExtensions(cert.get(), hosts); !st) return core::Fail(st.error());
   if (X509_sign(cert.get(), key.get(), EVP_sha256()) == 0) return core::Fail(LibraryFailure("x509: signing"));

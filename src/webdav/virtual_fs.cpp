@@ -187,7 +187,7 @@ core::Result<VirtualFS::Snapshot> VirtualFS::SnapshotLocked(const VirtualFile& f
 }
 
 std::optional<core::Result<VirtualFS::Snapshot>> VirtualFS::SettledLocked(VirtualFile& file, core::Time now,
-                                                                           bool logFailure) {
+                                                                          bool logFailure) {
   Resource& res = *file.Res;
   if (res.Records && now.After(res.RecordsExp)) res.Records.reset();
   if (file.DeletedUntil.After(now) || !now.After(file.CacheExp)) return SnapshotLocked(file, now);

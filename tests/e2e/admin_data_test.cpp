@@ -38,8 +38,8 @@ TEST_F(AdminAndData, AmbiguousPrefixCreatesNoTokenAndFails) {
   RunResult r = s.Run({"account", "token", "3f2a"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, std::string("ID lookup failed for '3f2a': prefix '3f2a' is ambiguous (matches: ") + k3f2a1 +
-                       ", " + k3f2a2 + ")\n");
+  EXPECT_EQ(r.err, std::string("ID lookup failed for '3f2a': prefix '3f2a' is ambiguous (matches: ") + k3f2a1 + ", " +
+                       k3f2a2 + ")\n");
   EXPECT_EQ(Targets(), std::vector<std::string>{"GET /admin/account/list"});
 }
 
@@ -85,7 +85,8 @@ TEST_F(AdminAndData, ProlongAnswered200IsAFailure) {
 TEST_F(AdminAndData, ServerFailureOfOneSessionLeavesTheOthers) {
   SeedSessions({k3f2a1, kDef});
   Ok({"session", "list"});
-  platform.AddFault({{"path", std::string("/admin/session/") + k3f2a1 + "/expire"}, {"status", 500},
+  platform.AddFault({{"path", std::string("/admin/session/") + k3f2a1 + "/expire"},
+                     {"status", 500},
                      {"body", R"({"error":"boom"})"}});
   RunResult r = s.Run({"session", "expire", "3f", "de"});
   EXPECT_EQ(r.status, 1);
@@ -152,9 +153,9 @@ TEST_F(AdminAndData, UpdatesSinceAGermanDate) {
   Ok({"-f", "json", "updates", "--since", "1722729600000"});
   r = Ok({"-f", "json", "updates", "--since", "4102444800000"});
   EXPECT_EQ(r.out, "{}");
-  EXPECT_EQ(Targets(), (std::vector<std::string>{"GET /api/updates?since=1759276800000",
-                                                 "GET /api/updates?since=1722729600000",
-                                                 "GET /api/updates?since=4102444800000"}));
+  EXPECT_EQ(Targets(),
+            (std::vector<std::string>{"GET /api/updates?since=1759276800000", "GET /api/updates?since=1722729600000",
+                                      "GET /api/updates?since=4102444800000"}));
 
   r = s.Run({"updates", "--since", "yesterday"});
   EXPECT_EQ(r.status, 1);

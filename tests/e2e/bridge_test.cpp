@@ -22,10 +22,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kTableFiles[] = {
-    "accounts.xlsx", "accounts.json", "accounts.yaml", "accounts.csv", "partners.xlsx", "partners.json",
-    "partners.yaml", "partners.csv",  "clients.xlsx",  "clients.json",  "clients.yaml",  "clients.csv",
-    "tasks.xlsx",    "tasks.json",    "tasks.yaml",    "tasks.csv"};
+constexpr std::string_view kTableFiles[] = {"accounts.xlsx", "accounts.json", "accounts.yaml", "accounts.csv",
+                                            "partners.xlsx", "partners.json", "partners.yaml", "partners.csv",
+                                            "clients.xlsx",  "clients.json",  "clients.yaml",  "clients.csv",
+                                            "tasks.xlsx",    "tasks.json",    "tasks.yaml",    "tasks.csv"};
 
 // The published resources: base name, the command word that lists them, and a member whose text
 // the tests change in a file (with its value on the platform).
@@ -55,10 +55,10 @@ void SeedRichRecords(const PlatformProcess& platform) {
                     {"roles", {"admin"}},
                     {"enabled", true},
                     {"lastLogin", 1700000000123}}}}});
-  platform.Seed({{"group", "api"},
-                 {"resource", "client"},
-                 {"records",
-                  {{{"id", "c0000000-0000-4000-8000-000000000001"}, {"companyName", "Kunde AG"}, {"city", "Köln"}}}}});
+  platform.Seed(
+      {{"group", "api"},
+       {"resource", "client"},
+       {"records", {{{"id", "c0000000-0000-4000-8000-000000000001"}, {"companyName", "Kunde AG"}, {"city", "Köln"}}}}});
   // A task with every member its rules ask for.
   const auto task = [](std::string id, std::string reference) {
     return nlohmann::json{{"id", id},
@@ -152,7 +152,8 @@ class Bridge : public ServedBridge {
   // The method and target of each logged platform request, oldest first; the log is cleared.
   std::vector<std::string> Requests() {
     std::vector<std::string> out;
-    for (const auto& r : platform.Log()) out.push_back(r["method"].get<std::string>() + " " + r["target"].get<std::string>());
+    for (const auto& r : platform.Log())
+      out.push_back(r["method"].get<std::string>() + " " + r["target"].get<std::string>());
     platform.ClearLog();
     return out;
   }
@@ -161,7 +162,8 @@ class Bridge : public ServedBridge {
   std::vector<nlohmann::json> Imports(const std::string& path) {
     std::vector<nlohmann::json> out;
     for (const auto& r : platform.Log())
-      if (r["method"] == "POST" && r["target"] == path) out.push_back(nlohmann::json::parse(r["body"].get<std::string>()));
+      if (r["method"] == "POST" && r["target"] == path)
+        out.push_back(nlohmann::json::parse(r["body"].get<std::string>()));
     platform.ClearLog();
     return out;
   }
@@ -278,8 +280,8 @@ TEST_F(Bridge, PutOfACsvFileImportsItsRecordsOnce) {
   ASSERT_EQ(imports[0].size(), 2u) << imports[0];
   EXPECT_EQ(imports[0][0]["companyName"], "Neue Partner GmbH");
   EXPECT_EQ(imports[0][1]["city"], "Bonn");
-  EXPECT_EQ(PartnerNames(),
-            (std::set<std::string>{"Firma 1 GmbH & Co. KG", "Firma 2 GmbH & Co. KG", "Neue Partner GmbH", "Zweite KG"}));
+  EXPECT_EQ(PartnerNames(), (std::set<std::string>{"Firma 1 GmbH & Co. KG", "Firma 2 GmbH & Co. KG",
+                                                   "Neue Partner GmbH", "Zweite KG"}));
   EXPECT_TRUE(serve->WaitForOutput("[virtualfs] successfully imported partners.csv\n")) << serve->out;
 }
 
@@ -325,7 +327,8 @@ TEST_F(Bridge, OfficeSaveSequenceImportsOnceAndStopRemovesTheTempFolder) {
 
 TEST_F(Bridge, ASaveThatTheImportRefusesIsAnsweredWithAnError) {
   Start();
-  platform.AddFault({{"path", "/api/partner/import"}, {"method", "POST"}, {"status", 500}, {"body", R"({"error":"db down"})"}});
+  platform.AddFault(
+      {{"path", "/api/partner/import"}, {"method", "POST"}, {"status", 500}, {"body", R"({"error":"db down"})"}});
   struct Case {
     std::string name;
     std::string file;
@@ -377,11 +380,12 @@ TEST_F(Bridge, CadaverListsDownloadsAndUploads) {
   Start();
   const fs::path upload = WriteLocal("upload.csv", "companyName,city\nCadaver GmbH,Hamburg\n");
   const fs::path download = s.Home() / "download.csv";
-  const std::string script = "ls\nget partners.csv " + download.string() + "\nput " + upload.string() +
-                             " partners.csv\nquit\n";
+  const std::string script =
+      "ls\nget partners.csv " + download.string() + "\nput " + upload.string() + " partners.csv\nquit\n";
   const RunResult r = RunProcess("/usr/bin/cadaver", {Url("")}, s.Env(), script);
   EXPECT_EQ(r.status, 0) << r.out << r.err;
-  for (std::string_view name : kTableFiles) EXPECT_NE(r.out.find(std::string(name)), std::string::npos) << name << "\n" << r.out;
+  for (std::string_view name : kTableFiles)
+    EXPECT_NE(r.out.find(std::string(name)), std::string::npos) << name << "\n" << r.out;
   std::ifstream in(download);
   const std::string downloaded((std::istreambuf_iterator<char>(in)), {});
   EXPECT_NE(downloaded.find("Firma 1 GmbH & Co. KG"), std::string::npos) << downloaded;
@@ -512,7 +516,8 @@ TEST_F(BridgeSaves, AMountedFolderStoresTheTasksWorkbookWithOneEditedCell) {
   ASSERT_FALSE(saved.empty());
   EXPECT_EQ(Upload("lu123.tmp", saved), "201");
   EXPECT_EQ(StatusOf(CurlStatus({"-o", "/dev/null", "-X", "DELETE", Url("tasks.xlsx")})), "204");
-  const RunResult r = CurlStatus({"-o", "/dev/null", "-X", "MOVE", "-H", "Destination: " + Url("tasks.xlsx"), Url("lu123.tmp")});
+  const RunResult r =
+      CurlStatus({"-o", "/dev/null", "-X", "MOVE", "-H", "Destination: " + Url("tasks.xlsx"), Url("lu123.tmp")});
   EXPECT_EQ(StatusOf(r), "201");
   std::string expected = before;
   expected.replace(expected.find("\"G-0001\""), 8, "\"G-0001 neu\"");

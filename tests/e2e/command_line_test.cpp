@@ -19,9 +19,9 @@ TEST(CommandLine, RootAlonePrintsHelpWithTheSixGroupsInOrder) {
   EXPECT_EQ(r.err, "");
   EXPECT_TRUE(r.out.starts_with("davezuz allows IT administrators to manage the .orvu platform")) << r.out;
   std::size_t last = 0;
-  for (const char* title : {"\nLegacy Formats\n", "\nServer Access:\n", "\nServer Administration:\n",
-                            "\nData Transfer Objects:\n", "\nData Model Objects:\n", "\nReference Data:\n",
-                            "\nAdditional Commands:\n"}) {
+  for (const char* title :
+       {"\nLegacy Formats\n", "\nServer Access:\n", "\nServer Administration:\n", "\nData Transfer Objects:\n",
+        "\nData Model Objects:\n", "\nReference Data:\n", "\nAdditional Commands:\n"}) {
     const std::size_t at = Find(r.out, title);
     EXPECT_GT(at, last) << title;
     last = at;

@@ -232,8 +232,8 @@ TEST(ConfigStore, ConcurrentCommandsLoseNoUpdate) {
   EXPECT_EQ(config["contexts"]["ahpk"]["url"].as<std::string>(), "http://localhost:8080");
 }
 
-// A registration (its token can be used once) racing a loop of language changes keeps both: the keys, the registration and
-// the names, and the language last set; a login afterwards works.
+// A registration (its token can be used once) racing a loop of language changes keeps both: the keys, the registration
+// and the names, and the language last set; a login afterwards works.
 TEST(ConfigStore, ARegistrationRacingOtherCommandsIsKept) {
   PlatformProcess platform;
   Sandbox s;
@@ -273,7 +273,8 @@ TEST(ConfigStore, AnythingButARegularFileIsRefused) {
 
     const RunResult write = s.Run({"local"});
     EXPECT_EQ(write.status, 1) << kind;
-    EXPECT_EQ(write.out, "configuration file " + s.ConfigFile().string() + " is not a regular file; it is left as it is\n")
+    EXPECT_EQ(write.out,
+              "configuration file " + s.ConfigFile().string() + " is not a regular file; it is left as it is\n")
         << kind;
     struct stat st {};
     ASSERT_EQ(::stat(s.ConfigFile().c_str(), &st), 0);

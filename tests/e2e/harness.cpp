@@ -46,7 +46,8 @@ bool Pump(int inFd, int outFd, int errFd, const std::string& input, RunResult& r
   }
   while (outFd >= 0 || errFd >= 0) {
     std::array<pollfd, 3> fds{pollfd{outFd, POLLIN, 0}, pollfd{errFd, POLLIN, 0}, pollfd{inFd, POLLOUT, 0}};
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;
     if (::poll(fds.data(), fds.size(), static_cast<int>(left.count())) < 0 && errno != EINTR) return false;
     std::array<char, 65536> buf{};
@@ -167,9 +168,15 @@ bool IsUuidLine(std::string_view text) {
     const char c = text[i];
     const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
     switch (kShape[i]) {
-      case 'x': if (!hex) return false; break;
-      case 'v': if (std::string_view("89ab").find(c) == std::string_view::npos) return false; break;
-      default: if (c != kShape[i]) return false; break;
+      case 'x':
+        if (!hex) return false;
+        break;
+      case 'v':
+        if (std::string_view("89ab").find(c) == std::string_view::npos) return false;
+        break;
+      default:
+        if (c != kShape[i]) return false;
+        break;
     }
   }
   return true;

@@ -107,8 +107,8 @@ TEST_F(Partner, ExportSendsSinceAndStatus) {
 TEST_F(Partner, ImportOf1001RecordsPrintsProgress) {
   nlohmann::json records = nlohmann::json::array();
   for (int i = 0; i < 1001; ++i) records.push_back({{"companyName", "Firma " + std::to_string(i)}});
-  RunResult r = Ok({"-f", "json", "partner", "import", "--client", "123e4567-e89b-12d3-a456-426614174000"},
-                   records.dump());
+  RunResult r =
+      Ok({"-f", "json", "partner", "import", "--client", "123e4567-e89b-12d3-a456-426614174000"}, records.dump());
   EXPECT_EQ(r.err,
             "Validating 1001 partner objects\nSending 1001 valid partner objects to server\n"
             "Importing a large number of objects (1001). This may take some time.\n1001 partners imported\n");

@@ -125,15 +125,17 @@ class PlatformProcess {
     curl_easy_setopt(h, CURLOPT_TIMEOUT, 10L);
     if (!body.empty()) curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.c_str());
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &reply);
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, +[](char* p, size_t s, size_t n, void* u) {
-      static_cast<std::string*>(u)->append(p, s * n);
-      return s * n;
-    });
+    curl_easy_setopt(
+        h, CURLOPT_WRITEFUNCTION, +[](char* p, size_t s, size_t n, void* u) {
+          static_cast<std::string*>(u)->append(p, s * n);
+          return s * n;
+        });
     long status = 0;
     const CURLcode rc = curl_easy_perform(h);
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
     curl_easy_cleanup(h);
-    if (rc != CURLE_OK || status >= 300) throw std::runtime_error("platform control call failed: " + method + " " + path);
+    if (rc != CURLE_OK || status >= 300)
+      throw std::runtime_error("platform control call failed: " + method + " " + path);
     return reply;
   }
 

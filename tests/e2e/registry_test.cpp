@@ -56,9 +56,8 @@ class Registry : public SignedIn {
  protected:
   // Seeds two records into a resource.
   void SeedTwo(const ResourceCase& rc) {
-    platform.Seed({{"group", rc.group},
-                   {"resource", rc.resource},
-                   {"records", {{{rc.idKey, kId1}}, {{rc.idKey, kId2}}}}});
+    platform.Seed(
+        {{"group", rc.group}, {"resource", rc.resource}, {"records", {{{rc.idKey, kId1}}, {{rc.idKey, kId2}}}}});
   }
   // The identifier cache file of a resource.
   std::filesystem::path CacheFile(const char* resource) const {
@@ -143,8 +142,8 @@ TEST_F(Registry, LegacyImportsAndTheVqr3Export) {
     EXPECT_TRUE(r.err.starts_with("Validating 1 vqr1 objects\nSending 1 valid vqr1 objects to server\n")) << r.err;
   }
   Ok({"-f", "json", "sä", "import"}, R"([{"auftrag":"Z-1","auftragsstatus":"storniert"}])");
-  EXPECT_EQ(Targets(), (std::vector<std::string>{"POST /api/vqr1/import", "POST /api/vqr1/import",
-                                                 "POST /api/vqr2/import"}));
+  EXPECT_EQ(Targets(),
+            (std::vector<std::string>{"POST /api/vqr1/import", "POST /api/vqr1/import", "POST /api/vqr2/import"}));
   // The VQR1 resource has no list: the word is no subcommand of it.
   RunResult r = s.Run({"na", "list"});
   EXPECT_TRUE(Targets() != std::vector<std::string>{"GET /api/vqr1/list"});
@@ -227,9 +226,11 @@ TEST_F(Registry, AccountsEnableDisableAndToken) {
 }
 
 TEST_F(Registry, RightsListReadAndExport) {
-  platform.Seed({{"group", "admin"},
-                 {"resource", "right"},
-                 {"records", {{{"ID", "task:read"}, {"Name", "Aufgaben lesen"}}, {{"ID", "partner:read"}, {"Name", "Partner lesen"}}}}});
+  platform.Seed(
+      {{"group", "admin"},
+       {"resource", "right"},
+       {"records",
+        {{{"ID", "task:read"}, {"Name", "Aufgaben lesen"}}, {{"ID", "partner:read"}, {"Name", "Partner lesen"}}}}});
   RunResult r = Ok({"right", "list"});
   EXPECT_NE(r.out.find("task:read"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Aufgaben lesen"), std::string::npos) << r.out;
@@ -244,9 +245,10 @@ TEST_F(Registry, RightsListReadAndExport) {
 }
 
 TEST_F(Registry, AssignmentStatesListReadAndExport) {
-  platform.Seed({{"group", "api"},
-                 {"resource", "assignment-state"},
-                 {"records", {{{"id", "created"}, {"name", "Erstellt"}}, {{"id", "confirmed"}, {"name", "Bestätigt"}}}}});
+  platform.Seed(
+      {{"group", "api"},
+       {"resource", "assignment-state"},
+       {"records", {{{"id", "created"}, {"name", "Erstellt"}}, {{"id", "confirmed"}, {"name", "Bestätigt"}}}}});
   RunResult r = Ok({"as", "list"});
   EXPECT_NE(r.out.find("Bestätigt"), std::string::npos) << r.out;
   EXPECT_EQ(ReadFile(CacheFile("assignment-state")), "[\"confirmed\",\"created\"]\n");
@@ -269,11 +271,10 @@ TEST_F(Registry, SessionsHaveOnlyTheirFiveSubcommands) {
   EXPECT_EQ(r.out, std::string("Session ") + kId1 + " prolonged\n");
   r = Ok({"session", "delete", kId2});
   EXPECT_EQ(r.err, std::string("session ") + kId2 + " deleted\n");
-  EXPECT_EQ(Targets(), (std::vector<std::string>{
-                           "GET /admin/session/list", "GET /admin/session/" + std::string(kId1),
-                           "POST /admin/session/" + std::string(kId1) + "/expire",
-                           "POST /admin/session/" + std::string(kId1) + "/prolong",
-                           "DELETE /admin/session/" + std::string(kId2)}));
+  EXPECT_EQ(Targets(), (std::vector<std::string>{"GET /admin/session/list", "GET /admin/session/" + std::string(kId1),
+                                                 "POST /admin/session/" + std::string(kId1) + "/expire",
+                                                 "POST /admin/session/" + std::string(kId1) + "/prolong",
+                                                 "DELETE /admin/session/" + std::string(kId2)}));
 
   const RunResult help = Ok({"session", "--help"});
   for (const char* word : {"  delete ", "  read ", "  list ", "  expire ", "  prolong "}) {

@@ -45,7 +45,8 @@ TEST_F(GuardedBridge, AnotherHostNameIsRefusedBeforeAnyPlatformCall) {
   EXPECT_TRUE(serve->WaitForOutput(" PUT /partners.json ")) << serve->out;
 
   // The local names, and the names given with --hosts, are answered.
-  for (const std::string& host : std::vector<std::string>{"localhost:" + p, "127.0.0.1:" + p, "[::1]:" + p, "files.example:" + p}) {
+  for (const std::string& host :
+       std::vector<std::string>{"localhost:" + p, "127.0.0.1:" + p, "[::1]:" + p, "files.example:" + p}) {
     const RunResult r = CurlStatus({"-o", "/dev/null", "-H", "Host: " + host, Url("partners.json")});
     EXPECT_EQ(StatusOf(r), "200") << host << " " << r.err;
   }
@@ -55,8 +56,8 @@ TEST_F(GuardedBridge, AnotherHostNameIsRefusedBeforeAnyPlatformCall) {
 TEST_F(GuardedBridge, ATemporaryNameCannotForgeLogLines) {
   Start();
   const std::string forged = "[virtualfs] successfully imported partners.xlsx";
-  const RunResult put = CurlStatus(
-      {"-g", "-o", "/dev/null", "--data-binary", "x", "-X", "PUT", Url("evil%0a[virtualfs]%20successfully%20imported%20partners.xlsx%0a.tmp")});
+  const RunResult put = CurlStatus({"-g", "-o", "/dev/null", "--data-binary", "x", "-X", "PUT",
+                                    Url("evil%0a[virtualfs]%20successfully%20imported%20partners.xlsx%0a.tmp")});
   EXPECT_EQ(StatusOf(put), "201") << put.err;
   ASSERT_TRUE(serve->WaitForOutput("[virtualfs] closed temp file: ")) << serve->out;
   ASSERT_TRUE(serve->WaitForOutput(" PUT /evil")) << serve->out;
@@ -73,7 +74,8 @@ TEST_F(GuardedBridge, ATemporaryNameCannotForgeLogLines) {
 TEST_F(GuardedBridge, NamesTheFolderHasNoPlaceForGetAClientError) {
   Start();
   // A temporary name longer than a file name may be.
-  const RunResult longName = CurlStatus({"-o", "/dev/null", "--data-binary", "x", "-X", "PUT", Url(std::string(300, 'n') + ".tmp")});
+  const RunResult longName =
+      CurlStatus({"-o", "/dev/null", "--data-binary", "x", "-X", "PUT", Url(std::string(300, 'n') + ".tmp")});
   EXPECT_EQ(StatusOf(longName), "400") << longName.err;
   // A name that is neither a table file nor a temporary file: the folder exists, the name is refused.
   const RunResult unknown = CurlStatus({"--data-binary", "x", "-X", "PUT", Url("notes.txt")});

@@ -111,7 +111,8 @@ class ServeProcess {
   bool WaitForOutput(const std::string& text, std::chrono::seconds timeout = std::chrono::seconds(20)) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (out.find(text) == std::string::npos) {
-      if (std::chrono::steady_clock::now() > deadline || !Pump(std::chrono::milliseconds(100))) return out.find(text) != std::string::npos;
+      if (std::chrono::steady_clock::now() > deadline || !Pump(std::chrono::milliseconds(100)))
+        return out.find(text) != std::string::npos;
     }
     return true;
   }
@@ -203,9 +204,9 @@ inline std::string StatusOf(const RunResult& r) { return r.out.size() >= 3 ? r.o
 
 // The certificate the server at `port` presents, as PEM.
 inline std::string ServedCertificate(Sandbox& s, int port) {
-  const RunResult r = RunProcess("/usr/bin/openssl",
-                                 {"s_client", "-connect", "127.0.0.1:" + std::to_string(port), "-servername", "localhost"},
-                                 s.Env(), "Q\n");
+  const RunResult r = RunProcess(
+      "/usr/bin/openssl", {"s_client", "-connect", "127.0.0.1:" + std::to_string(port), "-servername", "localhost"},
+      s.Env(), "Q\n");
   const auto begin = r.out.find("-----BEGIN CERTIFICATE-----");
   const auto end = r.out.find("-----END CERTIFICATE-----");
   if (begin == std::string::npos || end == std::string::npos) return "";

@@ -159,16 +159,16 @@ TEST(Serve, HttpsWithASelfSignedCertificateForTheHosts) {
   const fs::path ca = s.Home() / "served.pem";
   std::ofstream(ca) << pem;
   const RunResult text = RunProcess("/usr/bin/openssl", {"x509", "-noout", "-text", "-in", ca.string()}, s.Env());
-  for (const char* expected : {"Subject: O = davezuz", "Issuer: O = davezuz", "Public-Key: (2048 bit)",
-                               "Digital Signature, Key Encipherment", "TLS Web Server Authentication",
-                               "CA:FALSE", "DNS:localhost, IP Address:127.0.0.1", "sha256WithRSAEncryption"})
+  for (const char* expected :
+       {"Subject: O = davezuz", "Issuer: O = davezuz", "Public-Key: (2048 bit)", "Digital Signature, Key Encipherment",
+        "TLS Web Server Authentication", "CA:FALSE", "DNS:localhost, IP Address:127.0.0.1", "sha256WithRSAEncryption"})
     EXPECT_NE(text.out.find(expected), std::string::npos) << expected << "\n" << text.out;
 
   // A client that trusts that certificate verifies the server under both names.
   for (const std::string host : {"localhost", "127.0.0.1"}) {
-    const RunResult r = Curl(s, {"--cacert", ca.string(), "-o", "/dev/null", "-w", "%{http_code}", "--resolve",
-                                 "localhost:" + std::to_string(port) + ":127.0.0.1",
-                                 "https://" + host + ":" + std::to_string(port) + "/"});
+    const RunResult r = Curl(
+        s, {"--cacert", ca.string(), "-o", "/dev/null", "-w", "%{http_code}", "--resolve",
+            "localhost:" + std::to_string(port) + ":127.0.0.1", "https://" + host + ":" + std::to_string(port) + "/"});
     EXPECT_EQ(r.status, 0) << host << ": " << r.err;
   }
   // Without trusting it the handshake is refused.
@@ -182,11 +182,11 @@ TEST(Serve, HttpsWithASelfSignedCertificateForTheHosts) {
 TEST(Serve, HttpsWithCertificateFiles) {
   ServeSandbox s;
   const fs::path cert = s.Home() / "cert.pem", key = s.Home() / "key.pem";
-  const RunResult made = RunProcess(
-      "/usr/bin/openssl",
-      {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key.string(), "-out", cert.string(), "-days", "1",
-       "-subj", "/CN=files.example", "-addext", "subjectAltName=DNS:files.example"},
-      s.Env());
+  const RunResult made =
+      RunProcess("/usr/bin/openssl",
+                 {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key.string(), "-out", cert.string(),
+                  "-days", "1", "-subj", "/CN=files.example", "-addext", "subjectAltName=DNS:files.example"},
+                 s.Env());
   ASSERT_EQ(made.status, 0) << made.err;
   const int port = FreePort();
   ServeProcess serve(s, {"-p", std::to_string(port), "--http=false", "--cert", cert.string(), "--key", key.string()});
@@ -213,21 +213,31 @@ TEST(Serve, FailuresToStartEndWithStatusOne) {
   };
   const std::vector<Case> cases = {
       {{"-p", port, "--http=false", "--cert", (s.Home() / "cert.pem").string()},
-       "Error: --cert and --key must be given together\n", false},
-      {{"-p", port, "--key", (s.Home() / "key.pem").string()}, "Error: --cert and --key must be given together\n", false},
+       "Error: --cert and --key must be given together\n",
+       false},
+      {{"-p", port, "--key", (s.Home() / "key.pem").string()},
+       "Error: --cert and --key must be given together\n",
+       false},
       {{"-p", "70000"}, "Error: invalid port 70000: must be from 1 to 65535\n", false},
       {{"-p", port, "--user", "alice"},
-       "Error: --user needs a non-empty --pass: other machines can connect when a user is set\n", false},
+       "Error: --user needs a non-empty --pass: other machines can connect when a user is set\n",
+       false},
       {{"-p", port, "--user", "alice", "--pass", ""},
-       "Error: --user needs a non-empty --pass: other machines can connect when a user is set\n", false},
-      {{"-p", port, "--pass", "s3cret"}, "Error: --pass needs --user: without a user no password is asked for\n", false},
+       "Error: --user needs a non-empty --pass: other machines can connect when a user is set\n",
+       false},
+      {{"-p", port, "--pass", "s3cret"},
+       "Error: --pass needs --user: without a user no password is asked for\n",
+       false},
       {{"-p", port, "--cert", (s.Home() / "cert.pem").string(), "--key", (s.Home() / "key.pem").string()},
-       "Error: --cert and --key need --http=false: plain HTTP would not use them\n", false},
+       "Error: --cert and --key need --http=false: plain HTTP would not use them\n",
+       false},
       {{"-p", port, "--http=false", "--cert", missing, "--key", (s.Home() / "key.pem").string()},
-       "Error: open " + missing + ": No such file or directory\n", true},
+       "Error: open " + missing + ": No such file or directory\n",
+       true},
       {{"-p", port, "--http=false", "--cert", (s.Home() / "cert.pem").string(), "--key",
         (s.Home() / "key.pem").string()},
-       "Error: tls: no certificate in the PEM input: ", true},
+       "Error: tls: no certificate in the PEM input: ",
+       true},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args{"serve"};
@@ -282,14 +292,14 @@ TEST(Serve, HelpNamesTheOptionsAndSaysWhoCanConnect) {
   Sandbox s;
   const RunResult r = s.Run({"serve", "--help"});
   EXPECT_EQ(r.status, 0);
-  for (const char* line : {"  -p, --port int ", "Port to listen on (default 8090)", "      --http ",
-                           "Disable TLS and serve plain HTTP (default true)", "      --cert string ",
-                           "TLS certificate file (PEM)", "      --key string ", "TLS private key file (PEM)",
-                           "Comma-separated hostnames/IPs for self-signed cert (when no cert/key provided) (default "
-                           "\"localhost,127.0.0.1\")",
-                           "Basic auth username (optional)", "Basic auth password (optional)",
-                           "Serve in read-only mode (disable write methods)", "this machine only",
-                           "reachable from other machines"})
+  for (const char* line :
+       {"  -p, --port int ", "Port to listen on (default 8090)", "      --http ",
+        "Disable TLS and serve plain HTTP (default true)", "      --cert string ", "TLS certificate file (PEM)",
+        "      --key string ", "TLS private key file (PEM)",
+        "Comma-separated hostnames/IPs for self-signed cert (when no cert/key provided) (default "
+        "\"localhost,127.0.0.1\")",
+        "Basic auth username (optional)", "Basic auth password (optional)",
+        "Serve in read-only mode (disable write methods)", "this machine only", "reachable from other machines"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
 }
 

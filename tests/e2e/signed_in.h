@@ -27,7 +27,8 @@ class SignedIn : public ::testing::Test {
   // The method and target of each logged request, oldest first; the log is cleared.
   std::vector<std::string> Targets() {
     std::vector<std::string> out;
-    for (const auto& r : platform.Log()) out.push_back(r["method"].get<std::string>() + " " + r["target"].get<std::string>());
+    for (const auto& r : platform.Log())
+      out.push_back(r["method"].get<std::string>() + " " + r["target"].get<std::string>());
     platform.ClearLog();
     return out;
   }

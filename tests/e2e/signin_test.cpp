@@ -34,8 +34,8 @@ class SignIn : public ::testing::Test {
   // A header of a logged request, its name compared without regard to case.
   static std::optional<std::string> Header(const nlohmann::json& request, std::string name) {
     for (const auto& [n, v] : request["headers"].items()) {
-      if (n.size() == name.size() &&
-          std::equal(n.begin(), n.end(), name.begin(), [](char a, char b) { return std::tolower(a) == std::tolower(b); }))
+      if (n.size() == name.size() && std::equal(n.begin(), n.end(), name.begin(),
+                                                [](char a, char b) { return std::tolower(a) == std::tolower(b); }))
         return v.get<std::string>();
     }
     return std::nullopt;
@@ -151,8 +151,7 @@ TEST_F(SignIn, ADelayedAnswerFailsAtTheDeadline) {
   platform.AddFault({{"path", "/auth/cli/login"}, {"delayMs", 8000}});
   const RunResult r = s.Run({"login"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(r.out.starts_with("HTTP POST: request error: POST \"" + platform.Url() + "/auth/cli/login\": "))
-      << r.out;
+  EXPECT_TRUE(r.out.starts_with("HTTP POST: request error: POST \"" + platform.Url() + "/auth/cli/login\": ")) << r.out;
   EXPECT_EQ(s.ReadConfigFile(), before);
 }
 

@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include <nlohmann/json.hpp>
 #include <openssl/evp.h>
 #include <openssl/x509.h>
+#include <nlohmann/json.hpp>
 
 #include "core/base64.h"
 #include "core/fmt.h"
@@ -40,7 +40,7 @@ std::optional<Exchange> ReadExchange(const std::string& body) {
 
 // A reply in the exchange's shape: every member present, the challenge as Base64 or null.
 httpserver::HttpResponse ExchangeReply(const std::string& registrationId, const TokenGrant& grant,
-                                   const std::string& challenge, const std::string& sessionId) {
+                                       const std::string& challenge, const std::string& sessionId) {
   nlohmann::json j = {
       {"registrationId", registrationId.empty() ? std::string(kNilUuid) : registrationId},
       {"accountName", grant.AccountName},
@@ -58,7 +58,8 @@ httpserver::HttpResponse ExchangeReply(const std::string& registrationId, const 
 
 }  // namespace
 
-bool VerifyDeviceSignature(const std::string& publicKeyB64, const std::string& message, const std::string& signatureB64) {
+bool VerifyDeviceSignature(const std::string& publicKeyB64, const std::string& message,
+                           const std::string& signatureB64) {
   const auto der = core::Base64Decode(publicKeyB64);
   const auto sig = core::Base64Decode(signatureB64);
   if (!der || !sig) return false;
@@ -68,7 +69,8 @@ bool VerifyDeviceSignature(const std::string& publicKeyB64, const std::string& m
   if (!key || !EVP_PKEY_is_a(key.get(), "EC")) return false;
   char group[64] = {};
   std::size_t groupLen = 0;
-  if (EVP_PKEY_get_group_name(key.get(), group, sizeof group, &groupLen) != 1 || std::string_view(group) != "prime256v1")
+  if (EVP_PKEY_get_group_name(key.get(), group, sizeof group, &groupLen) != 1 ||
+      std::string_view(group) != "prime256v1")
     return false;
   std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
   if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, EVP_sha256(), nullptr, key.get()) != 1) return false;

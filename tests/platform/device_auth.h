@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/router.h"
 #include "httpserver/http_server.h"
+#include "platform/router.h"
 
 namespace dz::platform {
 
@@ -65,6 +65,7 @@ class DeviceAuth {
 
 // Whether `signatureB64` (Base64 of a DER ECDSA signature) signs the SHA-256 digest of `message`
 // with the P-256 key in `publicKeyB64` (Base64 of a SubjectPublicKeyInfo).
-bool VerifyDeviceSignature(const std::string& publicKeyB64, const std::string& message, const std::string& signatureB64);
+bool VerifyDeviceSignature(const std::string& publicKeyB64, const std::string& message,
+                           const std::string& signatureB64);
 
 }  // namespace dz::platform

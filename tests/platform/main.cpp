@@ -40,7 +40,8 @@ int main(int argc, char** argv) {
       const std::string count(request.substr(eq + 1));
       const unsigned long n = std::strtoul(count.c_str(), &end, 10);
       if (count.empty() || *end != '\0') return Usage();
-      seeds.push_back({std::string(request.substr(0, slash)), std::string(request.substr(slash + 1, eq - slash - 1)), n});
+      seeds.push_back(
+          {std::string(request.substr(0, slash)), std::string(request.substr(slash + 1, eq - slash - 1)), n});
     } else if (arg == "--token" && i + 3 < argc) {
       tokens.emplace_back(argv[i + 1], dz::platform::TokenGrant{argv[i + 2], argv[i + 3]});
       i += 3;

@@ -19,7 +19,8 @@ core::Result<std::unique_ptr<PlatformServer>> PlatformServer::Start(std::uint16_
   httpserver::HttpServerOptions options;
   options.Address = "127.0.0.1";
   options.Port = port;
-  auto http = httpserver::HttpServer::Start(options, [s = server.get()](const httpserver::HttpRequest& r) { return s->Handle(r); });
+  auto http = httpserver::HttpServer::Start(
+      options, [s = server.get()](const httpserver::HttpRequest& r) { return s->Handle(r); });
   if (!http) return core::Fail(http.error());
   server->http_ = std::move(*http);
   return server;

@@ -5,11 +5,11 @@
 #include <string>
 
 #include "core/error.h"
+#include "httpserver/http_server.h"
 #include "platform/device_auth.h"
 #include "platform/record_store.h"
 #include "platform/router.h"
 #include "platform/test_control.h"
-#include "httpserver/http_server.h"
 
 namespace dz::platform {
 

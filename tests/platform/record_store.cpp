@@ -326,8 +326,7 @@ HttpResponse RecordStore::List(const Call& call, std::string_view which) {
   if (which == "archived") keep = &ArchivedOnly<Stored>;
   if (which == "removed") keep = &RemovedOnly<Stored>;
   std::lock_guard lock(mu_);
-  return JsonResponse(200, ListText(TableOf(GroupOf(call), call.Params.at("resource")),
-                                    keep, since, status));
+  return JsonResponse(200, ListText(TableOf(GroupOf(call), call.Params.at("resource")), keep, since, status));
 }
 
 HttpResponse RecordStore::Import(const Call& call, const Session& s) {
@@ -358,14 +357,12 @@ HttpResponse RecordStore::Updates(const Call& call) {
   std::int64_t since = 0;
   if (!SinceOf(call, since)) return ErrorResponse(400, "since must be Unix milliseconds");
   std::lock_guard lock(mu_);
-  return JsonResponse(200, ListText(TableOf(GroupOf(call), call.Params.at("resource")),
-                                    &Any<Stored>, since, ""));
+  return JsonResponse(200, ListText(TableOf(GroupOf(call), call.Params.at("resource")), &Any<Stored>, since, ""));
 }
 
 HttpResponse RecordStore::History(const Call& call) {
   std::lock_guard lock(mu_);
-  const Stored* r = Find(TableOf(GroupOf(call), call.Params.at("resource")),
-                         call.Params.at("id"));
+  const Stored* r = Find(TableOf(GroupOf(call), call.Params.at("resource")), call.Params.at("id"));
   if (!r) return NotFound(call);
   return JsonResponse(200, json(r->history).dump());
 }

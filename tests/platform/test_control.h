@@ -9,8 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/router.h"
 #include "httpserver/http_server.h"
+#include "platform/router.h"
 
 namespace dz::platform {
 

@@ -41,23 +41,32 @@ std::optional<Bool10> ToBool10Ptr(const std::optional<bool>& value) {
 
 Status ValueTraits<Bool10>::ReadJSON(Bool10& v, const JsonToken& token) {
   switch (token.kind) {
-    case JsonToken::Kind::Null: v.FromBool(false); return {};
-    case JsonToken::Kind::Bool: v.FromBool(token.boolean); return {};
-    case JsonToken::Kind::String: return StoreParsed(v, token.text);
-    default: return Fail(JsonTypeError(token, "string"));
+    case JsonToken::Kind::Null:
+      v.FromBool(false);
+      return {};
+    case JsonToken::Kind::Bool:
+      v.FromBool(token.boolean);
+      return {};
+    case JsonToken::Kind::String:
+      return StoreParsed(v, token.text);
+    default:
+      return Fail(JsonTypeError(token, "string"));
   }
 }
 
 Status ValueTraits<Bool10>::ReadYAML(Bool10& v, const YamlToken& token) {
   switch (token.kind) {
-    case YamlToken::Kind::Null: v.FromBool(false); return {};
+    case YamlToken::Kind::Null:
+      v.FromBool(false);
+      return {};
     case YamlToken::Kind::Scalar:
       if (const auto value = YamlBool(token)) {
         v.FromBool(*value);
         return {};
       }
       return StoreParsed(v, token.text);
-    default: return Fail(YamlTypeError(token, "string"));
+    default:
+      return Fail(YamlTypeError(token, "string"));
   }
 }
 
@@ -65,16 +74,24 @@ Status ValueTraits<Bool10>::ReadText(Bool10& v, std::string_view text) { return 
 
 Status ValueTraits<BoolJN>::ReadJSON(BoolJN& v, const JsonToken& token) {
   switch (token.kind) {
-    case JsonToken::Kind::Null: v.FromBool(false); return {};
-    case JsonToken::Kind::String: return StoreParsed(v, token.text);
-    case JsonToken::Kind::Bool: v.FromBool(token.boolean); return {};
-    default: return Fail(JsonTypeError(token, "bool"));
+    case JsonToken::Kind::Null:
+      v.FromBool(false);
+      return {};
+    case JsonToken::Kind::String:
+      return StoreParsed(v, token.text);
+    case JsonToken::Kind::Bool:
+      v.FromBool(token.boolean);
+      return {};
+    default:
+      return Fail(JsonTypeError(token, "bool"));
   }
 }
 
 Status ValueTraits<BoolJN>::ReadYAML(BoolJN& v, const YamlToken& token) {
   switch (token.kind) {
-    case YamlToken::Kind::Null: v.FromBool(false); return {};
+    case YamlToken::Kind::Null:
+      v.FromBool(false);
+      return {};
     case YamlToken::Kind::Scalar: {
       auto parsed = ParseBool(token.text);
       if (parsed) {
@@ -87,7 +104,8 @@ Status ValueTraits<BoolJN>::ReadYAML(BoolJN& v, const YamlToken& token) {
       }
       return Fail(parsed.error());
     }
-    default: return Fail(YamlTypeError(token, "bool"));
+    default:
+      return Fail(YamlTypeError(token, "bool"));
   }
 }
 

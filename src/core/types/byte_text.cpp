@@ -33,17 +33,23 @@ void ValueTraits<Base64>::AppendJSON(std::string& out, const Base64& v) { Append
 
 Status ValueTraits<Base64>::ReadJSON(Base64& v, const JsonToken& token) {
   switch (token.kind) {
-    case JsonToken::Kind::Null: return {};
-    case JsonToken::Kind::String: return ReadText(v, token.text);
-    default: return Fail(JsonTypeError(token, Base64::TypeName));
+    case JsonToken::Kind::Null:
+      return {};
+    case JsonToken::Kind::String:
+      return ReadText(v, token.text);
+    default:
+      return Fail(JsonTypeError(token, Base64::TypeName));
   }
 }
 
 Status ValueTraits<Base64>::ReadYAML(Base64& v, const YamlToken& token) {
   switch (token.kind) {
-    case YamlToken::Kind::Null: return {};
-    case YamlToken::Kind::Scalar: return ReadText(v, token.text);
-    default: return Fail(YamlTypeError(token, Base64::TypeName));
+    case YamlToken::Kind::Null:
+      return {};
+    case YamlToken::Kind::Scalar:
+      return ReadText(v, token.text);
+    default:
+      return Fail(YamlTypeError(token, Base64::TypeName));
   }
 }
 
@@ -66,18 +72,26 @@ void ByteListTraits<T>::AppendJSON(std::string& out, const T& v) {
 template <class T>
 Status ByteListTraits<T>::ReadJSON(T& v, const JsonToken& token) {
   switch (token.kind) {
-    case JsonToken::Kind::Null: v = T(); return {};
-    case JsonToken::Kind::String: return ReadText(v, token.text);
-    default: return Fail(JsonTypeError(token, T::TypeName));
+    case JsonToken::Kind::Null:
+      v = T();
+      return {};
+    case JsonToken::Kind::String:
+      return ReadText(v, token.text);
+    default:
+      return Fail(JsonTypeError(token, T::TypeName));
   }
 }
 
 template <class T>
 Status ByteListTraits<T>::ReadYAML(T& v, const YamlToken& token) {
   switch (token.kind) {
-    case YamlToken::Kind::Null: v = T(); return {};
-    case YamlToken::Kind::Scalar: return ReadText(v, token.text);
-    default: return Fail(YamlTypeError(token, T::TypeName));
+    case YamlToken::Kind::Null:
+      v = T();
+      return {};
+    case YamlToken::Kind::Scalar:
+      return ReadText(v, token.text);
+    default:
+      return Fail(YamlTypeError(token, T::TypeName));
   }
 }
 

@@ -47,7 +47,9 @@ constexpr CivilDate CivilFromDays(std::int64_t days) {
 }
 
 // Floor division, rounding toward negative infinity (b > 0, or b < 0 with a above the minimum).
-constexpr std::int64_t FloorDiv(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0); }
+constexpr std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
+  return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0);
+}
 
 // Floor remainder, with the sign of the divisor; taken from the truncated remainder, so that it
 // cannot overflow for dividends near the ends of the range.

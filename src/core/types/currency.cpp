@@ -111,28 +111,35 @@ std::string ValueTraits<Currency>::XML(const Currency& v) { return Sprintf("%v",
 
 Status ValueTraits<Currency>::ReadJSON(Currency& v, const JsonToken& token) {
   switch (token.kind) {
-    case JsonToken::Kind::Null: v = Currency(); return {};
+    case JsonToken::Kind::Null:
+      v = Currency();
+      return {};
     case JsonToken::Kind::Number:
       if (const auto value = FiniteFloat(token.text)) {
         v = Currency(*value);
         return {};
       }
       return Fail(CannotParse(token.text));
-    case JsonToken::Kind::String: return Store(v, ParseCurrency(token.text));
-    default: return Fail(JsonTypeError(token, "string"));
+    case JsonToken::Kind::String:
+      return Store(v, ParseCurrency(token.text));
+    default:
+      return Fail(JsonTypeError(token, "string"));
   }
 }
 
 Status ValueTraits<Currency>::ReadYAML(Currency& v, const YamlToken& token) {
   switch (token.kind) {
-    case YamlToken::Kind::Null: v = Currency(); return {};
+    case YamlToken::Kind::Null:
+      v = Currency();
+      return {};
     case YamlToken::Kind::Scalar:
       if (const auto value = YamlFloat(token); value && std::isfinite(*value)) {
         v = Currency(*value);
         return {};
       }
       return Store(v, ParseCurrency(token.text));
-    default: return Fail(YamlTypeError(token, "string"));
+    default:
+      return Fail(YamlTypeError(token, "string"));
   }
 }
 

@@ -124,7 +124,9 @@ template <>
 struct ValueTraits<CurrencyDE> {
   static constexpr std::string_view Name = CurrencyDE::TypeName;
   static std::string Text(const CurrencyDE& v) { return v.ToCurrency().String(); }
-  static void AppendJSON(std::string& out, const CurrencyDE& v) { ValueTraits<Currency>::AppendJSON(out, v.ToCurrency()); }
+  static void AppendJSON(std::string& out, const CurrencyDE& v) {
+    ValueTraits<Currency>::AppendJSON(out, v.ToCurrency());
+  }
   static nlohmann::json YAML(const CurrencyDE& v) { return v.String(); }
   static std::string XML(const CurrencyDE& v) { return ValueTraits<Currency>::XML(v.ToCurrency()); }
   static Status ReadJSON(CurrencyDE& v, const JsonToken& token);

@@ -46,15 +46,20 @@ void ValueTraits<DateDE>::AppendJSON(std::string& out, const DateDE& v) { Append
 
 Status ValueTraits<DateDE>::ReadJSON(DateDE& v, const JsonToken& token) {
   switch (token.kind) {
-    case JsonToken::Kind::Null: return v.parseFromString({});
-    case JsonToken::Kind::String: return v.parseFromString(token.text);
-    default: return ValueTraits<Time>::ReadJSON(v, token);
+    case JsonToken::Kind::Null:
+      return v.parseFromString({});
+    case JsonToken::Kind::String:
+      return v.parseFromString(token.text);
+    default:
+      return ValueTraits<Time>::ReadJSON(v, token);
   }
 }
 
 Status ValueTraits<DateDE>::ReadYAML(DateDE& v, const YamlToken& token) {
   switch (token.kind) {
-    case YamlToken::Kind::Null: v.FromTime(Time()); return {};
+    case YamlToken::Kind::Null:
+      v.FromTime(Time());
+      return {};
     case YamlToken::Kind::Scalar: {
       if (token.text.empty()) {
         v.FromTime(Time());
@@ -65,7 +70,8 @@ Status ValueTraits<DateDE>::ReadYAML(DateDE& v, const YamlToken& token) {
       v = *parsed;
       return {};
     }
-    default: return ValueTraits<Time>::ReadYAML(v, token);
+    default:
+      return ValueTraits<Time>::ReadYAML(v, token);
   }
 }
 

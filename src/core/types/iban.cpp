@@ -104,17 +104,24 @@ void ValueTraits<Iban>::AppendJSON(std::string& out, const Iban& v) { AppendJSON
 
 Status ValueTraits<Iban>::ReadJSON(Iban& v, const JsonToken& token) {
   switch (token.kind) {
-    case JsonToken::Kind::Null: v = Iban(); return {};
-    case JsonToken::Kind::String: return v.FromString(token.text);
-    default: return Fail(JsonTypeError(token, "string"));
+    case JsonToken::Kind::Null:
+      v = Iban();
+      return {};
+    case JsonToken::Kind::String:
+      return v.FromString(token.text);
+    default:
+      return Fail(JsonTypeError(token, "string"));
   }
 }
 
 Status ValueTraits<Iban>::ReadYAML(Iban& v, const YamlToken& token) {
   switch (token.kind) {
-    case YamlToken::Kind::Null: return v.FromString({});
-    case YamlToken::Kind::Scalar: return v.FromString(token.text);
-    default: return Fail(YamlTypeError(token, "string"));
+    case YamlToken::Kind::Null:
+      return v.FromString({});
+    case YamlToken::Kind::Scalar:
+      return v.FromString(token.text);
+    default:
+      return Fail(YamlTypeError(token, "string"));
   }
 }
 

@@ -50,28 +50,34 @@ void ValueTraits<JsonObject>::AppendJSON(std::string& out, const JsonObject& v) 
 
 Status ValueTraits<JsonObject>::ReadJSON(JsonObject& v, const JsonToken& token) {
   switch (token.kind) {
-    case JsonToken::Kind::Null: v = JsonObject(); return {};
+    case JsonToken::Kind::Null:
+      v = JsonObject();
+      return {};
     case JsonToken::Kind::Object:
       if (token.tree != nullptr) {
         v = JsonObject(*token.tree);
         return {};
       }
       break;
-    default: break;
+    default:
+      break;
   }
   return Fail(JsonTypeError(token, JsonObject::TypeName));
 }
 
 Status ValueTraits<JsonObject>::ReadYAML(JsonObject& v, const YamlToken& token) {
   switch (token.kind) {
-    case YamlToken::Kind::Null: v = JsonObject(); return {};
+    case YamlToken::Kind::Null:
+      v = JsonObject();
+      return {};
     case YamlToken::Kind::Mapping:
       if (token.tree != nullptr) {
         v = JsonObject(*token.tree);
         return {};
       }
       break;
-    default: break;
+    default:
+      break;
   }
   return Fail(YamlTypeError(token, JsonObject::TypeName));
 }

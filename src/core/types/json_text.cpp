@@ -32,14 +32,30 @@ void AppendJSONString(std::string& out, std::string_view text) {
       }
       flushPlain(i);
       switch (b) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default: AppendUnicodeEscape(out, b); break;
+        case '"':
+          out += "\\\"";
+          break;
+        case '\\':
+          out += "\\\\";
+          break;
+        case '\b':
+          out += "\\b";
+          break;
+        case '\f':
+          out += "\\f";
+          break;
+        case '\n':
+          out += "\\n";
+          break;
+        case '\r':
+          out += "\\r";
+          break;
+        case '\t':
+          out += "\\t";
+          break;
+        default:
+          AppendUnicodeEscape(out, b);
+          break;
       }
       plainStart = ++i;
       continue;
@@ -67,8 +83,9 @@ void AppendJSONFloat(std::string& out, double value, int bits) {
   // The shortest digits that read back as the same value, from the exponent form.
   char buffer[64];
   const auto [end, ec] =
-      bits == 32 ? std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(value), std::chars_format::scientific)
-                 : std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+      bits == 32
+          ? std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(value), std::chars_format::scientific)
+          : std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
   const std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
   const std::size_t e = text.find('e');
   const bool negative = text.front() == '-';
@@ -80,9 +97,9 @@ void AppendJSONFloat(std::string& out, double value, int bits) {
 
   const double magnitude = bits == 32 ? std::fabs(static_cast<double>(static_cast<float>(value))) : std::fabs(value);
   if (negative) out.push_back('-');
-  const bool exponentForm = bits == 32 ? magnitude != 0 && (static_cast<float>(magnitude) < 1e-6f ||
-                                                            static_cast<float>(magnitude) >= 1e21f)
-                                       : magnitude != 0 && (magnitude < 1e-6 || magnitude >= 1e21);
+  const bool exponentForm =
+      bits == 32 ? magnitude != 0 && (static_cast<float>(magnitude) < 1e-6f || static_cast<float>(magnitude) >= 1e21f)
+                 : magnitude != 0 && (magnitude < 1e-6 || magnitude >= 1e21);
   if (exponentForm) {
     // Exponent form with at least two exponent digits, except below 1e-6 where one suffices.
     out.push_back(digits.front());
@@ -140,12 +157,24 @@ void AppendJSONValue(std::string& out, const nlohmann::json& value) {
       out.push_back(']');
       return;
     }
-    case Type::string: AppendJSONString(out, value.get_ref<const std::string&>()); return;
-    case Type::boolean: out += value.get<bool>() ? "true" : "false"; return;
-    case Type::number_integer: out += std::to_string(value.get<std::int64_t>()); return;
-    case Type::number_unsigned: out += std::to_string(value.get<std::uint64_t>()); return;
-    case Type::number_float: AppendJSONFloat(out, value.get<double>()); return;
-    default: out += "null"; return;
+    case Type::string:
+      AppendJSONString(out, value.get_ref<const std::string&>());
+      return;
+    case Type::boolean:
+      out += value.get<bool>() ? "true" : "false";
+      return;
+    case Type::number_integer:
+      out += std::to_string(value.get<std::int64_t>());
+      return;
+    case Type::number_unsigned:
+      out += std::to_string(value.get<std::uint64_t>());
+      return;
+    case Type::number_float:
+      AppendJSONFloat(out, value.get<double>());
+      return;
+    default:
+      out += "null";
+      return;
   }
 }
 

@@ -23,10 +23,9 @@ namespace {
 constexpr std::array<std::string_view, 21> kNotations = {
     "Y-M-DTh:i:sZ",  // RFC 3339 with fraction
     "Y-M-DTh:i:sZ",  // RFC 3339
-    "Y-M-D h:i:sZ",  "Y-M-D h:i:s", "Y-M-D",       "M-D-Y",       "M-D-y",
-    "D.M.Y",         "D.M.Y h:i:s", "d.m.y",       "D.m.y",       "d.M.y",
-    "d.m.Y",         "D.m.Y",       "d.M.Y",       "d.m.y h:i:s", "D.m.y h:i:s",
-    "d.M.y h:i:s",   "d.m.Y h:i:s", "D.m.Y h:i:s", "d.M.Y h:i:s",
+    "Y-M-D h:i:sZ", "Y-M-D h:i:s", "Y-M-D",       "M-D-Y",       "M-D-y",       "D.M.Y", "D.M.Y h:i:s",
+    "d.m.y",        "D.m.y",       "d.M.y",       "d.m.Y",       "D.m.Y",       "d.M.Y", "d.m.y h:i:s",
+    "D.m.y h:i:s",  "d.M.y h:i:s", "d.m.Y h:i:s", "D.m.Y h:i:s", "d.M.Y h:i:s",
 };
 
 // The fields read from a text.

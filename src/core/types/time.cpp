@@ -4,11 +4,11 @@
 #include <limits>
 
 #include "core/types/calendar.h"
-#include "core/unicode.h"
 #include "core/types/number_parse.h"
 #include "core/types/parse_time.h"
 #include "core/types/time_layout.h"
 #include "core/types/yaml_scalar.h"
+#include "core/unicode.h"
 
 namespace dz::core {
 
@@ -57,9 +57,12 @@ Status StoreParsed(Time& v, std::string_view text) {
 
 int TimeZone::OffsetAt(std::int64_t unixSeconds) const {
   switch (kind_) {
-    case Kind::UTC: return 0;
-    case Kind::Fixed: return offset_;
-    case Kind::Local: break;
+    case Kind::UTC:
+      return 0;
+    case Kind::Fixed:
+      return offset_;
+    case Kind::Local:
+      break;
   }
   const auto seconds = static_cast<std::time_t>(unixSeconds);
   std::tm fields{};
@@ -123,9 +126,7 @@ std::string Time::UnixMilliString() const { return std::to_string(UnixMilli()); 
 
 Time Time::Add(Duration d) const { return FromUnixNanos(UnixNanos(*this) + d.count(), zone_); }
 
-Duration Time::Sub(const Time& other) const {
-  return Duration(ClampToInt64(UnixNanos(*this) - UnixNanos(other)));
-}
+Duration Time::Sub(const Time& other) const { return Duration(ClampToInt64(UnixNanos(*this) - UnixNanos(other))); }
 
 Time Time::Truncate(Duration d) const {
   if (d.count() <= 0) return *this;
@@ -160,9 +161,8 @@ Time NewTime(std::int64_t unixMilli) {
 }
 
 Time Now() {
-  const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                         std::chrono::system_clock::now().time_since_epoch())
-                         .count();
+  const auto nanos =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
   return Time::Unix(0, nanos);
 }
 
@@ -181,7 +181,9 @@ void ValueTraits<Time>::AppendJSON(std::string& out, const Time& v) { out += v.U
 
 Status ValueTraits<Time>::ReadJSON(Time& v, const JsonToken& token) {
   switch (token.kind) {
-    case JsonToken::Kind::Null: v = LocalFromMilli(0); return {};
+    case JsonToken::Kind::Null:
+      v = LocalFromMilli(0);
+      return {};
     case JsonToken::Kind::Number:
       if (const auto ms = ParseInt64(token.text)) {
         v = LocalFromMilli(*ms);
@@ -191,7 +193,8 @@ Status ValueTraits<Time>::ReadJSON(Time& v, const JsonToken& token) {
     case JsonToken::Kind::String:
       if (token.text.empty()) return {};
       return StoreParsed(v, token.text);
-    default: break;
+    default:
+      break;
   }
   return Fail(JsonTypeError(token, "string"));
 }

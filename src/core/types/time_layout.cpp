@@ -6,22 +6,50 @@ namespace dz::core {
 
 namespace {
 
-constexpr std::array<std::string_view, 12> kMonths = {"January", "February", "March",     "April",   "May",      "June",
-                                                      "July",    "August",   "September", "October", "November", "December"};
+constexpr std::array<std::string_view, 12> kMonths = {"January",   "February", "March",    "April",
+                                                      "May",       "June",     "July",     "August",
+                                                      "September", "October",  "November", "December"};
 constexpr std::array<std::string_view, 7> kWeekdays = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                                        "Thursday", "Friday", "Saturday"};
 
 // The layout elements.
 enum class Element {
   None,
-  LongMonth, Month, NumMonth, ZeroMonth,
-  LongWeekDay, WeekDay,
-  Day, UnderDay, ZeroDay, UnderYearDay, ZeroYearDay,
-  Hour, Hour12, ZeroHour12, Minute, ZeroMinute, Second, ZeroSecond,
-  LongYear, Year, PM, pm, TZ,
-  ISO8601TZ, ISO8601SecondsTZ, ISO8601ShortTZ, ISO8601ColonTZ, ISO8601ColonSecondsTZ,
-  NumTZ, NumSecondsTz, NumShortTZ, NumColonTZ, NumColonSecondsTZ,
-  FracSecond0, FracSecond9,
+  LongMonth,
+  Month,
+  NumMonth,
+  ZeroMonth,
+  LongWeekDay,
+  WeekDay,
+  Day,
+  UnderDay,
+  ZeroDay,
+  UnderYearDay,
+  ZeroYearDay,
+  Hour,
+  Hour12,
+  ZeroHour12,
+  Minute,
+  ZeroMinute,
+  Second,
+  ZeroSecond,
+  LongYear,
+  Year,
+  PM,
+  pm,
+  TZ,
+  ISO8601TZ,
+  ISO8601SecondsTZ,
+  ISO8601ShortTZ,
+  ISO8601ColonTZ,
+  ISO8601ColonSecondsTZ,
+  NumTZ,
+  NumSecondsTz,
+  NumShortTZ,
+  NumColonTZ,
+  NumColonSecondsTZ,
+  FracSecond0,
+  FracSecond9,
 };
 
 // One element found in a layout: the literal text before it, the element and its length.
@@ -31,7 +59,9 @@ struct Chunk {
   std::size_t length = 0;
 };
 
-bool StartsWith(std::string_view s, std::size_t i, std::string_view prefix) { return s.substr(i, prefix.size()) == prefix; }
+bool StartsWith(std::string_view s, std::size_t i, std::string_view prefix) {
+  return s.substr(i, prefix.size()) == prefix;
+}
 bool LowerAt(std::string_view s, std::size_t i) { return i < s.size() && s[i] >= 'a' && s[i] <= 'z'; }
 bool DigitAt(std::string_view s, std::size_t i) { return i < s.size() && s[i] >= '0' && s[i] <= '9'; }
 
@@ -72,9 +102,12 @@ Chunk NextChunk(std::string_view layout) {
         if (StartsWith(layout, i, "__2")) return hit(Element::UnderYearDay, 3);
         if (StartsWith(layout, i, "_2")) return hit(Element::UnderDay, 2);
         break;
-      case '3': return hit(Element::Hour12, 1);
-      case '4': return hit(Element::Minute, 1);
-      case '5': return hit(Element::Second, 1);
+      case '3':
+        return hit(Element::Hour12, 1);
+      case '4':
+        return hit(Element::Minute, 1);
+      case '5':
+        return hit(Element::Second, 1);
       case 'P':
         if (StartsWith(layout, i, "PM")) return hit(Element::PM, 2);
         break;
@@ -104,7 +137,8 @@ Chunk NextChunk(std::string_view layout) {
           if (!DigitAt(layout, j)) return hit(digit == '0' ? Element::FracSecond0 : Element::FracSecond9, j - i);
         }
         break;
-      default: break;
+      default:
+        break;
     }
   }
   return Chunk{layout.size(), Element::None, 0};
@@ -153,36 +187,77 @@ void AppendFraction(std::string& out, char separator, int nanosecond, std::size_
 void AppendElement(std::string& out, const CivilTime& c, Element element, std::string_view chunk) {
   const int hour12 = c.hour % 12 == 0 ? 12 : c.hour % 12;
   switch (element) {
-    case Element::None: break;
-    case Element::LongMonth: out += kMonths[static_cast<std::size_t>(c.month - 1)]; break;
-    case Element::Month: out += kMonths[static_cast<std::size_t>(c.month - 1)].substr(0, 3); break;
-    case Element::NumMonth: AppendPaddedInt(out, c.month, 1); break;
-    case Element::ZeroMonth: AppendPaddedInt(out, c.month, 2); break;
-    case Element::LongWeekDay: out += kWeekdays[static_cast<std::size_t>(c.weekday)]; break;
-    case Element::WeekDay: out += kWeekdays[static_cast<std::size_t>(c.weekday)].substr(0, 3); break;
-    case Element::Day: AppendPaddedInt(out, c.day, 1); break;
+    case Element::None:
+      break;
+    case Element::LongMonth:
+      out += kMonths[static_cast<std::size_t>(c.month - 1)];
+      break;
+    case Element::Month:
+      out += kMonths[static_cast<std::size_t>(c.month - 1)].substr(0, 3);
+      break;
+    case Element::NumMonth:
+      AppendPaddedInt(out, c.month, 1);
+      break;
+    case Element::ZeroMonth:
+      AppendPaddedInt(out, c.month, 2);
+      break;
+    case Element::LongWeekDay:
+      out += kWeekdays[static_cast<std::size_t>(c.weekday)];
+      break;
+    case Element::WeekDay:
+      out += kWeekdays[static_cast<std::size_t>(c.weekday)].substr(0, 3);
+      break;
+    case Element::Day:
+      AppendPaddedInt(out, c.day, 1);
+      break;
     case Element::UnderDay:
       if (c.day < 10) out.push_back(' ');
       AppendPaddedInt(out, c.day, 1);
       break;
-    case Element::ZeroDay: AppendPaddedInt(out, c.day, 2); break;
+    case Element::ZeroDay:
+      AppendPaddedInt(out, c.day, 2);
+      break;
     case Element::UnderYearDay:
       if (c.yearDay < 100) out.push_back(' ');
       if (c.yearDay < 10) out.push_back(' ');
       AppendPaddedInt(out, c.yearDay, 1);
       break;
-    case Element::ZeroYearDay: AppendPaddedInt(out, c.yearDay, 3); break;
-    case Element::Hour: AppendPaddedInt(out, c.hour, 2); break;
-    case Element::Hour12: AppendPaddedInt(out, hour12, 1); break;
-    case Element::ZeroHour12: AppendPaddedInt(out, hour12, 2); break;
-    case Element::Minute: AppendPaddedInt(out, c.minute, 1); break;
-    case Element::ZeroMinute: AppendPaddedInt(out, c.minute, 2); break;
-    case Element::Second: AppendPaddedInt(out, c.second, 1); break;
-    case Element::ZeroSecond: AppendPaddedInt(out, c.second, 2); break;
-    case Element::LongYear: AppendPaddedInt(out, c.year, 4); break;
-    case Element::Year: AppendPaddedInt(out, (c.year % 100 + 100) % 100, 2); break;
-    case Element::PM: out += c.hour >= 12 ? "PM" : "AM"; break;
-    case Element::pm: out += c.hour >= 12 ? "pm" : "am"; break;
+    case Element::ZeroYearDay:
+      AppendPaddedInt(out, c.yearDay, 3);
+      break;
+    case Element::Hour:
+      AppendPaddedInt(out, c.hour, 2);
+      break;
+    case Element::Hour12:
+      AppendPaddedInt(out, hour12, 1);
+      break;
+    case Element::ZeroHour12:
+      AppendPaddedInt(out, hour12, 2);
+      break;
+    case Element::Minute:
+      AppendPaddedInt(out, c.minute, 1);
+      break;
+    case Element::ZeroMinute:
+      AppendPaddedInt(out, c.minute, 2);
+      break;
+    case Element::Second:
+      AppendPaddedInt(out, c.second, 1);
+      break;
+    case Element::ZeroSecond:
+      AppendPaddedInt(out, c.second, 2);
+      break;
+    case Element::LongYear:
+      AppendPaddedInt(out, c.year, 4);
+      break;
+    case Element::Year:
+      AppendPaddedInt(out, (c.year % 100 + 100) % 100, 2);
+      break;
+    case Element::PM:
+      out += c.hour >= 12 ? "PM" : "AM";
+      break;
+    case Element::pm:
+      out += c.hour >= 12 ? "pm" : "am";
+      break;
     case Element::TZ:
       if (c.offset == 0) {
         out += "UTC";
@@ -194,7 +269,9 @@ void AppendElement(std::string& out, const CivilTime& c, Element element, std::s
     case Element::FracSecond9:
       AppendFraction(out, chunk.front(), c.nanosecond, chunk.size() - 1, element == Element::FracSecond9);
       break;
-    default: AppendOffset(out, c.offset, element); break;
+    default:
+      AppendOffset(out, c.offset, element);
+      break;
   }
 }
 

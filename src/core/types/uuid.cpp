@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "core/hex.h"
 #include "core/crypto.h"
 #include "core/fmt.h"
+#include "core/hex.h"
 #include "core/process_exit.h"
 #include "core/unicode.h"
 
@@ -63,16 +63,19 @@ Result<UUID> ParseUUID(std::string_view text) {
         bytes[i] = *b;
       }
       return UUID(bytes);
-    case 36: break;
+    case 36:
+      break;
     case 38:
       if (text.front() != '{' || text.back() != '}') return Fail(InvalidFormat());
       text = text.substr(1, 36);
       break;
     case 45:
-      if (!EqualFoldAscii(text.substr(0, 9), "urn:uuid:")) return Fail(Errorf("invalid urn prefix: %q", text.substr(0, 9)));
+      if (!EqualFoldAscii(text.substr(0, 9), "urn:uuid:"))
+        return Fail(Errorf("invalid urn prefix: %q", text.substr(0, 9)));
       text.remove_prefix(9);
       break;
-    default: return Fail(Errorf("invalid UUID length: %d", text.size()));
+    default:
+      return Fail(Errorf("invalid UUID length: %d", text.size()));
   }
   if (text[8] != '-' || text[13] != '-' || text[18] != '-' || text[23] != '-') return Fail(InvalidFormat());
   for (std::size_t i = 0; i < 16; ++i) {
@@ -113,22 +116,29 @@ void ValueTraits<UUID>::AppendJSON(std::string& out, const UUID& v) {
 
 Status ValueTraits<UUID>::ReadJSON(UUID& v, const JsonToken& token) {
   switch (token.kind) {
-    case JsonToken::Kind::Null: v = UUID(); return {};
+    case JsonToken::Kind::Null:
+      v = UUID();
+      return {};
     case JsonToken::Kind::String:
       if (token.text.empty()) {
         v = UUID();
         return {};
       }
       return ReadText(v, token.text);
-    default: return Fail(JsonTypeError(token, "string"));
+    default:
+      return Fail(JsonTypeError(token, "string"));
   }
 }
 
 Status ValueTraits<UUID>::ReadYAML(UUID& v, const YamlToken& token) {
   switch (token.kind) {
-    case YamlToken::Kind::Null: v = UUID(); return {};
-    case YamlToken::Kind::Scalar: return ReadText(v, token.text);
-    default: return Fail(YamlTypeError(token, "string"));
+    case YamlToken::Kind::Null:
+      v = UUID();
+      return {};
+    case YamlToken::Kind::Scalar:
+      return ReadText(v, token.text);
+    default:
+      return Fail(YamlTypeError(token, "string"));
   }
 }
 

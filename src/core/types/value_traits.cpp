@@ -9,12 +9,18 @@ namespace {
 
 std::string_view JsonKindName(JsonToken::Kind kind) {
   switch (kind) {
-    case JsonToken::Kind::Null: return "null";
-    case JsonToken::Kind::Bool: return "bool";
-    case JsonToken::Kind::Number: return "number";
-    case JsonToken::Kind::String: return "string";
-    case JsonToken::Kind::Object: return "object";
-    case JsonToken::Kind::Array: return "array";
+    case JsonToken::Kind::Null:
+      return "null";
+    case JsonToken::Kind::Bool:
+      return "bool";
+    case JsonToken::Kind::Number:
+      return "number";
+    case JsonToken::Kind::String:
+      return "string";
+    case JsonToken::Kind::Object:
+      return "object";
+    case JsonToken::Kind::Array:
+      return "array";
   }
   return "value";
 }

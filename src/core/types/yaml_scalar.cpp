@@ -115,7 +115,8 @@ std::optional<double> YamlFloat(const YamlToken& token) {
   if (OneOf(text, kInf) || (text.size() > 1 && text[0] == '+' && OneOf(text.substr(1), kInf)))
     return std::numeric_limits<double>::infinity();
   if (text.size() > 1 && text[0] == '-' && OneOf(text.substr(1), kInf)) return -std::numeric_limits<double>::infinity();
-  if (OneOf(text, std::array<std::string_view, 3>{".nan", ".NaN", ".NAN"})) return std::numeric_limits<double>::quiet_NaN();
+  if (OneOf(text, std::array<std::string_view, 3>{".nan", ".NaN", ".NAN"}))
+    return std::numeric_limits<double>::quiet_NaN();
   const std::string plain = WithoutUnderscores(text);
   if (!IsYamlStyleFloat(plain)) return std::nullopt;
   return ParseFloat64(plain);
@@ -135,10 +136,14 @@ std::optional<bool> YamlBool(const YamlToken& token) {
 
 std::string_view YamlTag(const YamlToken& token) {
   switch (token.kind) {
-    case YamlToken::Kind::Null: return "!!null";
-    case YamlToken::Kind::Mapping: return "!!map";
-    case YamlToken::Kind::Sequence: return "!!seq";
-    case YamlToken::Kind::Scalar: break;
+    case YamlToken::Kind::Null:
+      return "!!null";
+    case YamlToken::Kind::Mapping:
+      return "!!map";
+    case YamlToken::Kind::Sequence:
+      return "!!seq";
+    case YamlToken::Kind::Scalar:
+      break;
   }
   if (token.quoted) return "!!str";
   if (OneOf(token.text, std::array<std::string_view, 6>{"true", "True", "TRUE", "false", "False", "FALSE"}))

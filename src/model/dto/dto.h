@@ -46,4 +46,5 @@ void describe(recordio::RecordBuilder<Dto<M>>& b);
 }  // namespace dz::model::dto
 
 extern template const ::dz::recordio::TypeInfo& ::dz::recordio::TypeInfoOf<dz::model::dto::Dto<dz::model::Meta>>();
-extern template const ::dz::recordio::TypeInfo& ::dz::recordio::TypeInfoOf<dz::model::dto::Dto<dz::model::Assignment>>();
+extern template const ::dz::recordio::TypeInfo& ::dz::recordio::TypeInfoOf<
+    dz::model::dto::Dto<dz::model::Assignment>>();

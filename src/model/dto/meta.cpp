@@ -41,16 +41,16 @@ core::Status Meta::DtoToModel(model::Meta& m) const {
 DZ_DESCRIBE_RECORD(dz::model::dto, Meta) {
   using R = dz::model::dto::Meta;
   b.part<&R::dto>()
-   .field<&R::ClientID>(R"(json:"clientId,omitempty" human:"clientId")")
-   .field<&R::PartnerID>(R"(json:"partnerId,omitempty" human:"partnerId")")
-   .field<&R::AssigneeID>(R"(json:"assigneeId,omitempty" wide:"assigneeId")")
-   .field<&R::OwnerID>(R"(json:"ownerId,omitempty")")
-   .field<&R::Created>(R"(json:"created")")
-   .field<&R::CreatorID>(R"(json:"creatorId,omitempty")")
-   .field<&R::Modified>(R"(json:"modified")")
-   .field<&R::ModifierID>(R"(json:"modifierId,omitempty")")
-   .field<&R::Archived>(R"(json:"archived,omitempty")")
-   .field<&R::Deleted>(R"(json:"deleted,omitempty")")
-   .field<&R::REF>(R"(json:"ref,omitempty" list:"ref")")
-   .field<&R::Tags>(R"(json:"tags,omitempty" list:"tags")");
+      .field<&R::ClientID>(R"(json:"clientId,omitempty" human:"clientId")")
+      .field<&R::PartnerID>(R"(json:"partnerId,omitempty" human:"partnerId")")
+      .field<&R::AssigneeID>(R"(json:"assigneeId,omitempty" wide:"assigneeId")")
+      .field<&R::OwnerID>(R"(json:"ownerId,omitempty")")
+      .field<&R::Created>(R"(json:"created")")
+      .field<&R::CreatorID>(R"(json:"creatorId,omitempty")")
+      .field<&R::Modified>(R"(json:"modified")")
+      .field<&R::ModifierID>(R"(json:"modifierId,omitempty")")
+      .field<&R::Archived>(R"(json:"archived,omitempty")")
+      .field<&R::Deleted>(R"(json:"deleted,omitempty")")
+      .field<&R::REF>(R"(json:"ref,omitempty" list:"ref")")
+      .field<&R::Tags>(R"(json:"tags,omitempty" list:"tags")");
 }

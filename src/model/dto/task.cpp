@@ -102,7 +102,6 @@ core::Status Task::FromModel(const model::Assignment& a) {
     OwnerDisplayName = a.Meta.Owner->GetDisplayName();
   }
 
-
   notes = a.Notes;
   Einstelldatum = a.Meta.Created;
   Bestaetigungsdatum = a.AssignmentStateInfo.ConfirmationDate;

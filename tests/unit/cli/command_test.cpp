@@ -43,7 +43,8 @@ class Tree {
 
   // Runs the parser and keeps what it printed.
   core::Status Run(const Args& args) {
-    return root.Execute(args, Output{[this](std::string_view s) { out += s; }, [this](std::string_view s) { err += s; }});
+    return root.Execute(args,
+                        Output{[this](std::string_view s) { out += s; }, [this](std::string_view s) { err += s; }});
   }
 
   Command root;
@@ -168,7 +169,8 @@ TEST(Execute, AWordAfterARunnableCommandMustNameASubcommand) {
   EXPECT_EQ(runs, (std::vector<std::string>{"davezuz partner", "davezuz partner delete"}));
 
   const std::pair<Args, std::string> cases[] = {
-      {{"partner", "delte", "3a2f"}, "unknown command \"delte\" for \"davezuz partner\"\n\nDid you mean this?\n\tdelete\n"},
+      {{"partner", "delte", "3a2f"},
+       "unknown command \"delte\" for \"davezuz partner\"\n\nDid you mean this?\n\tdelete\n"},
       {{"partner", "lst"}, "unknown command \"lst\" for \"davezuz partner\"\n\nDid you mean this?\n\tlist\n"},
       {{"partner", "zzz"}, "unknown command \"zzz\" for \"davezuz partner\""},
   };

@@ -86,9 +86,8 @@ TEST(ParseFlags, ReportsMalformedOptions) {
 TEST(FlagConsumesNext, KnowsWhichOptionsTakeTheNextWord) {
   Options o;
   const std::vector<std::pair<std::string, bool>> cases = {
-      {"--url", true},  {"--url=x", false}, {"--quiet", false}, {"-u", true},    {"-qu", true},
-      {"-uq", false},   {"-q", false},      {"--bogus", false}, {"-z", false},   {"-", false},
-      {"--format", true}, {"-p", true},
+      {"--url", true}, {"--url=x", false}, {"--quiet", false}, {"-u", true}, {"-qu", true},      {"-uq", false},
+      {"-q", false},   {"--bogus", false}, {"-z", false},      {"-", false}, {"--format", true}, {"-p", true},
   };
   for (const auto& [word, consumes] : cases) EXPECT_EQ(FlagConsumesNext(o.view, word), consumes) << word;
 }

@@ -114,7 +114,7 @@ TEST(BuildCommandTree, AttachesTheTopLevelCommandsInOrder) {
   std::vector<std::string> words;
   for (const auto& c : root.Commands()) words.push_back(c->Name() + (c->Hidden ? "*" : ""));
   // Commands of other modules fill the gaps between these.
-  const std::vector<std::string> mine = {"bearer", "config", "language", "reset",  "serve", "prod*",
+  const std::vector<std::string> mine = {"bearer", "config", "language", "reset",  "serve",  "prod*",
                                          "app*",   "demo*",  "lab*",     "local*", "server", "uuid"};
   std::size_t next = 0;
   for (const auto& w : words) {

@@ -102,8 +102,8 @@ TEST_F(SignInTest, ARefusedRegistrationStoresNothing) {
        "register failed: 202 Accepted"},
       {"unexpected second status", [&] { Fault("/auth/cli/register/complete", 203, "{}"); },
        std::string(platform::kDemoToken), "register step 2 failed: 203 Non-Authoritative Information"},
-      {"malformed reply", [&] { Fault("/auth/cli/register", 200, "{\"challenge\":"); }, std::string(platform::kDemoToken),
-       "JSON Unmarshal: "},
+      {"malformed reply", [&] { Fault("/auth/cli/register", 200, "{\"challenge\":"); },
+       std::string(platform::kDemoToken), "JSON Unmarshal: "},
   };
   EXPECT_TRUE(SetServerUrl(platform_->Url()));  // the file now exists; a refused registration must leave it as it is
   const std::string before = ConfigFileText();
@@ -277,7 +277,8 @@ TEST_F(SignInTest, TheNoSessionAnswerIsInTheConfiguredLanguage) {
 
 TEST_F(SignInTest, AuthorizedRequestsCarryBearerAndDeviceHeaders) {
   EXPECT_TRUE(SetSessionId("s3cr3t"));
-  auto res = FetchAuthorized("/health", "GET", FetchOptions{HeaderMap{{"Accept", "application/json"}}, std::nullopt}, 5s);
+  auto res =
+      FetchAuthorized("/health", "GET", FetchOptions{HeaderMap{{"Accept", "application/json"}}, std::nullopt}, 5s);
   ASSERT_TRUE(res.has_value()) << res.error().Text();
   const auto log = Log();
   ASSERT_EQ(log.size(), 1u);

@@ -245,7 +245,8 @@ TEST_F(ConfigTest, AnythingButARegularFileIsRefusedWithoutWaiting) {
     EXPECT_EQ(st.error().Text(), "configuration file " + file.string() + " is not a regular file; it is left as it is")
         << name;
     EXPECT_FALSE(fs::is_regular_file(file)) << name;
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1) << name << ": nothing kept aside";
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1)
+        << name << ": nothing kept aside";
   }
 }
 
@@ -261,7 +262,8 @@ TEST_F(ConfigTest, LeftoversOfInterruptedWritesAreRemoved) {
   ASSERT_TRUE(store.WriteConfigFile());
   std::set<std::string> names;
   for (const auto& entry : fs::directory_iterator(dir_)) names.insert(entry.path().filename().string());
-  EXPECT_EQ(names, (std::set<std::string>{"config.yaml", "config.yaml.corrupt-20250101T000000Z", "host.partner.idcache"}));
+  EXPECT_EQ(names,
+            (std::set<std::string>{"config.yaml", "config.yaml.corrupt-20250101T000000Z", "host.partner.idcache"}));
 }
 
 TEST_F(ConfigTest, AResetThatCannotRemoveTheFolderSaysSo) {

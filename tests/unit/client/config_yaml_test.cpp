@@ -152,7 +152,8 @@ TEST(ParseConfigYaml, RefusesWhatWouldCostFarMoreThanTheFile) {
   const std::pair<std::string, std::string_view> cases[] = {
       {bomb, "yaml: document contains excessive aliasing"},
       {"a: &a\n  b: *a\n", "yaml: alias refers to a node that contains it"},
-      {"a: &a [" + std::string(3000, 'x') + "]\nb: [*a, *a, *a, *a, *a]\n", "yaml: document contains excessive aliasing"},
+      {"a: &a [" + std::string(3000, 'x') + "]\nb: [*a, *a, *a, *a, *a]\n",
+       "yaml: document contains excessive aliasing"},
       {"a: \"" + std::string(kMaxConfigYamlBytes, 'x') + "\"\n", "yaml: the file is larger than 262144 bytes"},
   };
   for (const auto& [text, error] : cases) {
@@ -176,8 +177,9 @@ TEST(ParseConfigYaml, RefusesWhatIsNoMapping) {
 TEST(EmitReadableConfigYaml, WhatIsWrittenReadsTheSame) {
   std::string everyByte;
   for (int b = 1; b < 256; ++b) everyByte.push_back(static_cast<char>(b));
-  std::vector<std::string> texts = {everyByte, "caf\xe9", "\xff\xfe", "\xe2\x80", "\xe2\x80\xa8", "\xc2\x85", "\x85",
-                                    "\xed\xa0\x80", "\xf4\x90\x80\x80", std::string("nul\0byte", 8)};
+  std::vector<std::string> texts = {
+      everyByte,  "caf\xe9", "\xff\xfe",     "\xe2\x80",         "\xe2\x80\xa8",
+      "\xc2\x85", "\x85",    "\xed\xa0\x80", "\xf4\x90\x80\x80", std::string("nul\0byte", 8)};
   std::mt19937 gen(7);
   for (int i = 0; i < 200; ++i) {
     std::string random(gen() % 12, '\0');

@@ -69,8 +69,9 @@ class OneShotServer {
 };
 
 std::string Reply(std::string_view status, std::string_view body) {
-  return "HTTP/1.1 " + std::string(status) + "\r\nContent-Type: application/json\r\nContent-Length: " +
-         std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + std::string(body);
+  return "HTTP/1.1 " + std::string(status) +
+         "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+         "\r\nConnection: close\r\n\r\n" + std::string(body);
 }
 
 TEST(GeoTest, ReturnsThePointOfTheFirstResult) {
@@ -95,12 +96,12 @@ TEST(GeoTest, Failures) {
     const char* body;
     const char* error;
   };
-  for (const Case& c : {Case{"200 OK", "[]", "no results for address 'Nowhere 1'"},
-                        Case{"503 Service Unavailable", "[]", "error calling OpenStreetMap API: 503 Service Unavailable"},
-                        Case{"200 OK", R"({"latitude":1})",
-                             "json: cannot unmarshal object into Go value of type []GeoPoint"},
-                        Case{"200 OK", R"([{"latitude":"1"}])",
-                             "json: cannot unmarshal string into Go struct field GeoPoint.Latitude of type float64"}}) {
+  for (const Case& c :
+       {Case{"200 OK", "[]", "no results for address 'Nowhere 1'"},
+        Case{"503 Service Unavailable", "[]", "error calling OpenStreetMap API: 503 Service Unavailable"},
+        Case{"200 OK", R"({"latitude":1})", "json: cannot unmarshal object into Go value of type []GeoPoint"},
+        Case{"200 OK", R"([{"latitude":"1"}])",
+             "json: cannot unmarshal string into Go struct field GeoPoint.Latitude of type float64"}}) {
     OneShotServer server(Reply(c.status, c.body));
     const auto point = GetCoordinatesFrom(server.URL(), "Nowhere 1");
     ASSERT_FALSE(point.has_value()) << c.status;

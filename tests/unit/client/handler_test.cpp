@@ -106,7 +106,8 @@ TEST_F(HandlerTest, WriteErrorsNameTheOperation) {
   EXPECT_EQ(items.Remove("nope").error().Text(), "HTTP POST /item/nope/remove: http error 404: item nope not found");
   EXPECT_EQ(items.Update(Item{"nope", "", {}}, "nope").error().Text(),
             "HTTP PUT /item/nope: http error 404: item nope not found");
-  EXPECT_EQ(items.Enable("nope").error().Text(), "HTTP POST /account/nope/enable: http error 404: account nope not found");
+  EXPECT_EQ(items.Enable("nope").error().Text(),
+            "HTTP POST /account/nope/enable: http error 404: account nope not found");
   EXPECT_EQ(Log().back().Target, "/admin/account/nope/enable");
 }
 

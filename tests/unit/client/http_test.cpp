@@ -118,9 +118,11 @@ TEST_F(FetchTest, WithoutOptionsNeitherLanguageNorTypeIsSent) {
 TEST_F(FetchTest, AnEmptyHeaderMapBringsTheConfiguredLanguage) {
   EXPECT_TRUE(SetLanguage("de"));
   ASSERT_FALSE(FetchWithTimeout("/health", "GET", FetchOptions{HeaderMap{}, std::nullopt}, 5s).Err);
-  ASSERT_FALSE(FetchWithTimeout("/health", "GET", FetchOptions{HeaderMap{{"Accept-Language", "fr"}}, std::nullopt}, 5s).Err);
+  ASSERT_FALSE(
+      FetchWithTimeout("/health", "GET", FetchOptions{HeaderMap{{"Accept-Language", "fr"}}, std::nullopt}, 5s).Err);
   // Only an entry of exactly that name counts as the map's own language.
-  ASSERT_FALSE(FetchWithTimeout("/health", "GET", FetchOptions{HeaderMap{{"accept-language", "fr"}}, std::nullopt}, 5s).Err);
+  ASSERT_FALSE(
+      FetchWithTimeout("/health", "GET", FetchOptions{HeaderMap{{"accept-language", "fr"}}, std::nullopt}, 5s).Err);
   const auto log = Log();
   ASSERT_EQ(log.size(), 3u);
   EXPECT_EQ(HeaderOf(log[0], "Accept-Language"), "de");
@@ -145,7 +147,8 @@ TEST_F(FetchTest, HeadersGoOutCanonicalAndWithoutLineBreaks) {
 
 TEST_F(FetchTest, ABodyIsJsonUnlessTheCallerSaysOtherwise) {
   ASSERT_FALSE(FetchWithTimeout("/health", "GET", FetchOptions{std::nullopt, R"({"a":1})"}, 5s).Err);
-  ASSERT_FALSE(FetchWithTimeout("/health", "GET", FetchOptions{HeaderMap{{"content-type", "text/csv"}}, "a,b"}, 5s).Err);
+  ASSERT_FALSE(
+      FetchWithTimeout("/health", "GET", FetchOptions{HeaderMap{{"content-type", "text/csv"}}, "a,b"}, 5s).Err);
   const auto log = Log();
   ASSERT_EQ(log.size(), 2u);
   EXPECT_EQ(HeaderOf(log[0], "Content-Type"), "application/json");
@@ -237,7 +240,8 @@ TEST_F(FetchTest, ARequestThatCannotBeMadeGivesNoResult) {
   const FetchResult badMethod = FetchWithTimeout("/health", "GE T", std::nullopt, 5s);
   EXPECT_FALSE(badMethod.Response);
   EXPECT_EQ(badMethod.Err->Text(), R"(invalid method "GE T")");
-  const FetchResult badHeader = FetchWithTimeout("/health", "GET", FetchOptions{HeaderMap{{"Bad Name", "x"}}, std::nullopt}, 5s);
+  const FetchResult badHeader =
+      FetchWithTimeout("/health", "GET", FetchOptions{HeaderMap{{"Bad Name", "x"}}, std::nullopt}, 5s);
   EXPECT_FALSE(badHeader.Response);
   EXPECT_EQ(badHeader.Err->Text(), R"(invalid header field name "Bad Name")");
   EXPECT_TRUE(Log().empty());
@@ -341,8 +345,10 @@ TEST_F(FetchTest, AServerUrlPasswordNeverShowsInAnError) {
   EXPECT_TRUE(refused.Err->Text().starts_with("request error: GET \"http://admin:xxxxx@" + hostPort + "/health\": "))
       << refused.Err->Text();
   EXPECT_TRUE(SetServerUrl("http://admin:hunter2@[::1/"));
-  EXPECT_EQ(GetUrl("/health").error().Text(), R"(invalid baseURL: parse "http://admin:xxxxx@[::1/": missing ']' in host)");
-  EXPECT_EQ(GetUrl("http://u:pw@h/%zz").error().Text(), R"(invalid url: parse "http://u:xxxxx@h/%zz": invalid URL escape "%zz")");
+  EXPECT_EQ(GetUrl("/health").error().Text(),
+            R"(invalid baseURL: parse "http://admin:xxxxx@[::1/": missing ']' in host)");
+  EXPECT_EQ(GetUrl("http://u:pw@h/%zz").error().Text(),
+            R"(invalid url: parse "http://u:xxxxx@h/%zz": invalid URL escape "%zz")");
 }
 
 }  // namespace

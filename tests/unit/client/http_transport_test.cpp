@@ -12,8 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/self_signed.h"
 #include "httpserver/http_server.h"
+#include "platform/self_signed.h"
 
 namespace dz::client {
 namespace {
@@ -70,9 +70,12 @@ OutgoingRequest Get(std::string url) {
 
 TEST(CanonicalHeaderKey, CapitalisesEachWord) {
   const std::pair<std::string_view, std::string_view> cases[] = {
-      {"deviceId", "Deviceid"},         {"deviceDisplayName", "Devicedisplayname"},
-      {"accept-language", "Accept-Language"}, {"CONTENT-TYPE", "Content-Type"},
-      {"x--y", "X--Y"},                 {"bad name", "bad name"},
+      {"deviceId", "Deviceid"},
+      {"deviceDisplayName", "Devicedisplayname"},
+      {"accept-language", "Accept-Language"},
+      {"CONTENT-TYPE", "Content-Type"},
+      {"x--y", "X--Y"},
+      {"bad name", "bad name"},
       {"", ""},
   };
   for (const auto& [in, want] : cases) EXPECT_EQ(CanonicalHeaderKey(in), want) << in;
@@ -189,9 +192,11 @@ TEST(Transfer, ANonPositiveDeadlineHasAlreadyRunOut) {
 
 TEST(Transfer, RefusesWhatCannotBeARequest) {
   const std::pair<OutgoingRequest, std::string_view> cases[] = {
-      {OutgoingRequest{"GET", "http://127.0.0.1:9/a b", {}, std::nullopt, 5s}, "invalid URL \"http://127.0.0.1:9/a b\": "},
+      {OutgoingRequest{"GET", "http://127.0.0.1:9/a b", {}, std::nullopt, 5s},
+       "invalid URL \"http://127.0.0.1:9/a b\": "},
       {OutgoingRequest{"", "http://127.0.0.1:9/", {}, std::nullopt, 5s}, "invalid method \"\""},
-      {OutgoingRequest{"GET", "http://127.0.0.1:9/", {{"a:b", "c"}}, std::nullopt, 5s}, "invalid header field name \"a:b\""},
+      {OutgoingRequest{"GET", "http://127.0.0.1:9/", {{"a:b", "c"}}, std::nullopt, 5s},
+       "invalid header field name \"a:b\""},
   };
   for (const auto& [req, want] : cases) {
     auto reply = Transfer(req);

@@ -37,17 +37,17 @@ TEST(Base64Decode, OneByteGivesExactlyOneByte) {
 
 TEST(Base64Decode, ReportsTheOffendingOffset) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"QQ", "illegal base64 data at input byte 0"},       // padding missing
-      {"Q", "illegal base64 data at input byte 0"},        // a lone symbol
-      {"QUJDQQ", "illegal base64 data at input byte 4"},   // second quantum unpadded
-      {"QU!D", "illegal base64 data at input byte 2"},     // outside the alphabet
-      {"QU D", "illegal base64 data at input byte 2"},     // blanks are not skipped
-      {"Q===", "illegal base64 data at input byte 1"},     // padding too early
-      {"QQ=", "illegal base64 data at input byte 3"},      // second "=" missing
-      {"QQ=A", "illegal base64 data at input byte 2"},     // wrong second padding
-      {"QQ==QQ==", "illegal base64 data at input byte 4"}, // text after the padding
-      {"QUJD=", "illegal base64 data at input byte 4"},    // padding on its own
-      {"QUJD-_", "illegal base64 data at input byte 4"},   // URL alphabet
+      {"QQ", "illegal base64 data at input byte 0"},        // padding missing
+      {"Q", "illegal base64 data at input byte 0"},         // a lone symbol
+      {"QUJDQQ", "illegal base64 data at input byte 4"},    // second quantum unpadded
+      {"QU!D", "illegal base64 data at input byte 2"},      // outside the alphabet
+      {"QU D", "illegal base64 data at input byte 2"},      // blanks are not skipped
+      {"Q===", "illegal base64 data at input byte 1"},      // padding too early
+      {"QQ=", "illegal base64 data at input byte 3"},       // second "=" missing
+      {"QQ=A", "illegal base64 data at input byte 2"},      // wrong second padding
+      {"QQ==QQ==", "illegal base64 data at input byte 4"},  // text after the padding
+      {"QUJD=", "illegal base64 data at input byte 4"},     // padding on its own
+      {"QUJD-_", "illegal base64 data at input byte 4"},    // URL alphabet
   };
   for (const auto& [text, message] : cases) {
     const auto decoded = Base64Decode(text);

@@ -37,8 +37,9 @@ TEST(ComposeBuildInfo, Cases) {
   buildVersionOnly.BuildVersion = "1699999999999";
   const std::vector<Row> rows = {
       {"nothing set", BuildInfo{}, "Current Source Code (no Build)", "src", "lab", "1700000000123", "1700000000123"},
-      {"all set", AllSet(), "main Version 1.2.3 (456c) [BuildVersion: 1699999999999 from 2023-11-14T22:13:19Z Schema 42]",
-       "main 456c", "main", "1699999999999", "42"},
+      {"all set", AllSet(),
+       "main Version 1.2.3 (456c) [BuildVersion: 1699999999999 from 2023-11-14T22:13:19Z Schema 42]", "main 456c",
+       "main", "1699999999999", "42"},
       {"semver only", semverOnly, " Version 1.2.3 () [BuildVersion:  from  Schema ]", " ", "lab", "1700000000123",
        "1700000000123"},
       {"all but semver", allButSemver, "Current Source Code (no Build)", "src", "main", "1699999999999", "42"},

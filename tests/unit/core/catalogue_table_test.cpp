@@ -21,9 +21,9 @@ Conversion Convert(const std::string& fixture) {
   std::filesystem::create_directories(dir);
   const std::string errPath = (dir / "err.txt").string();
   std::string command = "'";
-  for (const std::string& part : {std::string(DZ_CATALOGUE_TABLE), std::string("' '"), (dir / "out.cpp").string(),
-                                  std::string("' Fixture '"), std::string(DZ_FIXTURES), std::string("/i18n/"), fixture,
-                                  std::string("' 2>'"), errPath, std::string("'")}) {
+  for (const std::string& part :
+       {std::string(DZ_CATALOGUE_TABLE), std::string("' '"), (dir / "out.cpp").string(), std::string("' Fixture '"),
+        std::string(DZ_FIXTURES), std::string("/i18n/"), fixture, std::string("' 2>'"), errPath, std::string("'")}) {
     command += part;
   }
   const int raw = std::system(command.c_str());
@@ -37,7 +37,8 @@ Conversion Convert(const std::string& fixture) {
 TEST(CatalogueTable, FaultyFilesFailTheConversion) {
   const std::vector<std::pair<std::string, std::string>> rows = {
       {"bad/not_yaml.yaml", "not_yaml.yaml:3:2: not valid YAML"},
-      {"bad/scalar_value.yaml", "scalar_value.yaml:1:6: the value of key 'key' is not a mapping of language codes to texts"},
+      {"bad/scalar_value.yaml",
+       "scalar_value.yaml:1:6: the value of key 'key' is not a mapping of language codes to texts"},
       {"bad/list_value.yaml", "the value of key 'key' is not a mapping of language codes to texts"},
       {"bad/null_text.yaml", "the 'en' text of key 'key' is empty or null, not a text"},
       {"bad/nested_text.yaml", "the 'en' text of key 'key' is not a text"},

@@ -70,28 +70,22 @@ const std::vector<FileShape> kShapes = {
     {"translations.yaml",
      87,
      {{"en", 75}, {"de", 87}, {"nl", 73}, {"ru", 73}, {"fr", 73}, {"sy", 73}, {"es", 25}, {"it", 25}}},
-    {"clienthandler.yaml",
-     35,
-     {{"en", 35}, {"de", 35}, {"ru", 35}, {"nl", 35}, {"fr", 35}, {"sy", 35}}},
+    {"clienthandler.yaml", 35, {{"en", 35}, {"de", 35}, {"ru", 35}, {"nl", 35}, {"fr", 35}, {"sy", 35}}},
     {"commands.yaml",
      62,
-     {{"en", 62}, {"de", 62}, {"ru", 60}, {"nl", 61}, {"fr", 61}, {"sy", 61}, {"dk", 61}, {"it", 61},
-      {"es", 61}}},
+     {{"en", 62}, {"de", 62}, {"ru", 60}, {"nl", 61}, {"fr", 61}, {"sy", 61}, {"dk", 61}, {"it", 61}, {"es", 61}}},
     {"errors.yaml",
      35,
-     {{"en", 35}, {"de", 35}, {"ru", 35}, {"nl", 35}, {"fr", 35}, {"sy", 35}, {"dk", 30}, {"it", 30},
-      {"es", 30}}},
+     {{"en", 35}, {"de", 35}, {"ru", 35}, {"nl", 35}, {"fr", 35}, {"sy", 35}, {"dk", 30}, {"it", 30}, {"es", 30}}},
     {"fieldnames.yaml", 110, {{"de", 110}, {"en", 110}}},
     {"messages.yaml",
      11,
-     {{"en", 11}, {"de", 11}, {"ru", 11}, {"nl", 11}, {"fr", 11}, {"sy", 11}, {"dk", 11}, {"it", 11},
-      {"es", 11}}},
+     {{"en", 11}, {"de", 11}, {"ru", 11}, {"nl", 11}, {"fr", 11}, {"sy", 11}, {"dk", 11}, {"it", 11}, {"es", 11}}},
     {"misc.yaml", 2, {{"de", 2}, {"en", 2}, {"fr", 2}}},
     {"objects.yaml", 16, {{"de", 16}, {"en", 15}, {"nl", 15}, {"fr", 15}, {"es", 15}}},
     {"rootcmd.yaml",
      2,
-     {{"en", 2}, {"de", 2}, {"ru", 2}, {"nl", 2}, {"fr", 2}, {"sy", 2}, {"dk", 2}, {"it", 2},
-      {"es", 2}}},
+     {{"en", 2}, {"de", 2}, {"ru", 2}, {"nl", 2}, {"fr", 2}, {"sy", 2}, {"dk", 2}, {"it", 2}, {"es", 2}}},
 };
 
 // Names the file in test output instead of dumping the object's bytes.
@@ -119,10 +113,10 @@ INSTANTIATE_TEST_SUITE_P(CatalogueFiles, CatalogueShapeTest, testing::ValuesIn(k
 TEST(Catalogue, ElevenFilesWith395KeysNoneTwice) {
   std::vector<std::string_view> names;
   for (const auto& file : Catalogue()) names.push_back(file.Name);
-  EXPECT_EQ(names, (std::vector<std::string_view>{"utils.yaml", "validation.yaml", "translations.yaml",
-                                                  "clienthandler.yaml", "commands.yaml", "errors.yaml",
-                                                  "fieldnames.yaml", "messages.yaml", "misc.yaml",
-                                                  "objects.yaml", "rootcmd.yaml"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string_view>{"utils.yaml", "validation.yaml", "translations.yaml", "clienthandler.yaml",
+                                           "commands.yaml", "errors.yaml", "fieldnames.yaml", "messages.yaml",
+                                           "misc.yaml", "objects.yaml", "rootcmd.yaml"}));
   std::map<std::string_view, std::string_view> fileOfKey;
   for (const auto& file : Catalogue()) {
     for (const auto& entry : file.Entries) {
@@ -161,8 +155,10 @@ std::vector<std::string> Verbs(std::string_view text) {
   };
   // An optional width or precision: digits or "*".
   auto number = [&](std::size_t& i) {
-    if (i < text.size() && text[i] == '*') ++i;
-    else digits(i);
+    if (i < text.size() && text[i] == '*')
+      ++i;
+    else
+      digits(i);
   };
   std::vector<std::string> verbs;
   for (std::size_t start = text.find('%'); start != std::string_view::npos; start = text.find('%', start + 1)) {
@@ -219,10 +215,11 @@ std::set<std::string> KeysWrittenIn(std::string_view source) {
     int skippedArguments;
   };
   static constexpr KeyCall kCalls[] = {
-      {"T", Before::I18nQualifier, 0},       {"Sprintf", Before::I18nQualifier, 0}, {"Errorf", Before::I18nQualifier, 0},
-      {"T", Before::MemberAccess, 0},        {"Sprintf", Before::MemberAccess, 0},  {"Errorf", Before::MemberAccess, 0},
-      {"Printf", Before::MemberAccess, 0},   {"Tl", Before::WordBoundary, 1},       {"AddItem", Before::WordBoundary, 1},
-      {"AddIfEmpty", Before::WordBoundary, 2},
+      {"T", Before::I18nQualifier, 0},      {"Sprintf", Before::I18nQualifier, 0},
+      {"Errorf", Before::I18nQualifier, 0}, {"T", Before::MemberAccess, 0},
+      {"Sprintf", Before::MemberAccess, 0}, {"Errorf", Before::MemberAccess, 0},
+      {"Printf", Before::MemberAccess, 0},  {"Tl", Before::WordBoundary, 1},
+      {"AddItem", Before::WordBoundary, 1}, {"AddIfEmpty", Before::WordBoundary, 2},
   };
   auto isWord = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
   auto precededBy = [&](std::size_t at, std::string_view what) {

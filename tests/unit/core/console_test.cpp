@@ -44,7 +44,8 @@ TEST(LastError, ShortFormOfAnError) {
 }
 
 TEST(ConsoleExitWithError, HttpErrorPrintsOnlyThePartAfterTheLastBar) {
-  const Outcome o = Capture([] { ConsoleExitWithError(NewError("HTTP request failed|404 Not Found| partner not found ")); });
+  const Outcome o =
+      Capture([] { ConsoleExitWithError(NewError("HTTP request failed|404 Not Found| partner not found ")); });
   EXPECT_EQ(o.out, "partner not found\n");
   EXPECT_EQ(o.err, "");
   EXPECT_EQ(o.status, 1);

@@ -31,7 +31,8 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 TEST(Sprintf, Integers) {
   ExpectAll({
-      {Sprintf("%d|%v|%d", 12345, -12345, std::int64_t{-9223372036854775807LL - 1}), "12345|-12345|-9223372036854775808"},
+      {Sprintf("%d|%v|%d", 12345, -12345, std::int64_t{-9223372036854775807LL - 1}),
+       "12345|-12345|-9223372036854775808"},
       {Sprintf("%+d|% d|% d|%+v", 42, 42, -42, 42), "+42| 42|-42|42"},
       {Sprintf("%5d|%-5d|%05d|%+08d|%08d", 42, 42, -42, 42, -42), "   42|42   |-0042|+0000042|-0000042"},
       {Sprintf("%.3d|%6.3d|%06.3d|%.0d|%5.0d|", 7, 7, 7, 0, 0), "007|   007|   007||     |"},
@@ -51,13 +52,17 @@ TEST(Sprintf, Floats) {
       {Sprintf("%v|%v|%v", 0.1f, static_cast<double>(0.1f), 16777216.0f), "0.1|0.10000000149011612|1.6777216e+07"},
       {Sprintf("%g|%g|%G|%g", 100000.0, 0.00001234, 1e-7, 100.0), "100000|1.234e-05|1E-07|100"},
       {Sprintf("%.3g|%.3g|%.2g|%.0g|%.3v", 1234.0, 1.0, 100.0, 1.5, 3.14159), "1.23e+03|1|1e+02|2|3.14"},
-      {Sprintf("%e|%E|%.2e|%e|%e", 1.0, 1.0, 1234.5678, 0.0, 1e100), "1.000000e+00|1.000000E+00|1.23e+03|0.000000e+00|1.000000e+100"},
-      {Sprintf("%f|%.0f|%.0f|%.1f|%F|%.2f", 1234.5678, 2.5, 3.5, 0.05, 1.5, 3.14159), "1234.567800|2|4|0.1|1.500000|3.14"},
+      {Sprintf("%e|%E|%.2e|%e|%e", 1.0, 1.0, 1234.5678, 0.0, 1e100),
+       "1.000000e+00|1.000000E+00|1.23e+03|0.000000e+00|1.000000e+100"},
+      {Sprintf("%f|%.0f|%.0f|%.1f|%F|%.2f", 1234.5678, 2.5, 3.5, 0.05, 1.5, 3.14159),
+       "1234.567800|2|4|0.1|1.500000|3.14"},
       {Sprintf("%8.2f|%08.2f|%+.2f|% .2f|%-8.2f|%08.3f", -1.5, -1.5, 1.5, 1.5, 1.5, -3.14159),
        "   -1.50|-0001.50|+1.50| 1.50|1.50    |-003.142"},
       {Sprintf("%#g|%#.0f|%#.0e|%#g|%#.3g", 1.0, 1.0, 1.0, 1e6, 2.0), "1.00000|1.|1.e+00|1.00000e+06|2.00"},
-      {Sprintf("%b|%b|%x|%X|%.1x|%x|%x", 1.0, 0.0, 1.0, 3.5, 1.0, 0.0, 1.0f), "4503599627370496p-52|0p-1074|0x1p+00|0X1.CP+01|0x1.0p+00|0x0p+00|0x1p+00"},
-      {Sprintf("%v|%f|%v|%+f|% f|%5f|%05v", kInf, -kInf, kNaN, kNaN, kNaN, kInf, kInf), "+Inf|-Inf|NaN|+NaN| NaN| +Inf| +Inf"},
+      {Sprintf("%b|%b|%x|%X|%.1x|%x|%x", 1.0, 0.0, 1.0, 3.5, 1.0, 0.0, 1.0f),
+       "4503599627370496p-52|0p-1074|0x1p+00|0X1.CP+01|0x1.0p+00|0x0p+00|0x1p+00"},
+      {Sprintf("%v|%f|%v|%+f|% f|%5f|%05v", kInf, -kInf, kNaN, kNaN, kNaN, kInf, kInf),
+       "+Inf|-Inf|NaN|+NaN| NaN| +Inf| +Inf"},
       {Sprintf("%.600f", 1.0).size() == 602 ? "long" : "short", "long"},
       {Sprintf("%.30f", 1e300).substr(0, 12), "100000000000"},
       {Sprintf("%d|%s|%c", 1.5, 2.5, 0.5), "%!d(float64=1.5)|%!s(float64=2.5)|%!c(float64=0.5)"},
@@ -71,9 +76,11 @@ TEST(Sprintf, Texts) {
       {Sprintf("%q|%q|%+q|%#q|%#q", "a\"b", std::string("\x00\xC3\xA9", 3), "é", "ab", "a`b"),
        "\"a\\\"b\"|\"\\x00é\"|\"\\u00e9\"|`ab`|\"a`b\""},
       {Sprintf("%q|%q|%#v|%.1q", "\xff", "\t\n\u2028", "x", "abc"), "\"\\xff\"|\"\\t\\n\\u2028\"|\"x\"|\"a\""},
-      {Sprintf("%x|% x|%#x|%# x|%X|%.1x|%6x", "hi", "hi", "hi", "hi", "hi", "hi", "hi"), "6869|68 69|0x6869|0x68 0x69|6869|68|  6869"},
+      {Sprintf("%x|% x|%#x|%# x|%X|%.1x|%6x", "hi", "hi", "hi", "hi", "hi", "hi", "hi"),
+       "6869|68 69|0x6869|0x68 0x69|6869|68|  6869"},
       {Sprintf("%d|%t", "x", "y"), "%!d(string=x)|%!t(string=y)"},
-      {Sprintf("%v|%s|%q|%8s|%x", Named{}, Named{}, Named{}, Named{}, Named{}), "named|named|\"named\"|   named|6e616d6564"},
+      {Sprintf("%v|%s|%q|%8s|%x", Named{}, Named{}, Named{}, Named{}, Named{}),
+       "named|named|\"named\"|   named|6e616d6564"},
   });
 }
 
@@ -81,7 +88,8 @@ TEST(Sprintf, BoolsNilAndTypes) {
   ExpectAll({
       {Sprintf("%t|%v|%6t|%-6t|", true, false, true, false), "true|false|  true|false |"},
       {Sprintf("%d|%s", true, false), "%!d(bool=true)|%!s(bool=false)"},
-      {Sprintf("%v|%s|%d|%T|%5v", nullptr, nullptr, nullptr, nullptr, nullptr), "<nil>|%!s(<nil>)|%!d(<nil>)|<nil>|<nil>"},
+      {Sprintf("%v|%s|%d|%T|%5v", nullptr, nullptr, nullptr, nullptr, nullptr),
+       "<nil>|%!s(<nil>)|%!d(<nil>)|<nil>|<nil>"},
       {Sprintf("%T %T %T %T %T %T", 1, "x", 1.5, 2.5f, true, std::int64_t{1}), "int string float64 float32 bool int64"},
       {Sprintf("%T %T %T %T", std::vector<std::string>{}, Named{}, std::map<std::string, int>{}, std::uint8_t{1}),
        "[]string types.Named map[string]int uint8"},
@@ -93,12 +101,14 @@ TEST(Sprintf, BoolsNilAndTypes) {
 TEST(Sprintf, ListsAndMaps) {
   const std::map<std::string, int> m{{"b", 2}, {"a", 1}};
   ExpectAll({
-      {Sprintf("%v|%d|%x|%3d", std::vector<int>{1, 2, 3}, std::vector<int>{4}, std::vector<int>{10, 255}, std::vector<int>{1, 2}),
+      {Sprintf("%v|%d|%x|%3d", std::vector<int>{1, 2, 3}, std::vector<int>{4}, std::vector<int>{10, 255},
+               std::vector<int>{1, 2}),
        "[1 2 3]|[4]|[a ff]|[  1   2]"},
       {Sprintf("%q|%v|%s", std::vector<std::string>{"a", "b"}, std::vector<std::string>{}, std::vector<int>{1}),
        "[\"a\" \"b\"]|[]|[%!s(int=1)]"},
       {Sprintf("%#v|%#v", std::vector<std::string>{"a", "b"}, std::vector<int>{1}), "[]string{\"a\", \"b\"}|[]int{1}"},
-      {Sprintf("%v|%#v|%d", m, m, m), "map[a:1 b:2]|map[string]int{\"a\":1, \"b\":2}|map[%!d(string=a):1 %!d(string=b):2]"},
+      {Sprintf("%v|%#v|%d", m, m, m),
+       "map[a:1 b:2]|map[string]int{\"a\":1, \"b\":2}|map[%!d(string=a):1 %!d(string=b):2]"},
       {Sprintf("%v|%s|%x|%X|%q|%#v|%T", Arg::Bytes("\x01\x02"), Arg::Bytes("hi"), Arg::Bytes("hi"), Arg::Bytes("\xff"),
                Arg::Bytes("hi"), Arg::Bytes("\x01\x02"), Arg::Bytes("")),
        "[1 2]|hi|6869|FF|\"hi\"|[]byte{0x1, 0x2}|[]uint8"},

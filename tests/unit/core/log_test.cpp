@@ -74,7 +74,7 @@ TEST(LevelString, TagsColoursAndIcons) {
 
 TEST(LevelName, NamesAllLevels) {
   const std::vector<std::pair<int, std::string_view>> rows = {
-      {0, "ALL"}, {1, "TRACE"}, {2, "DEBUG"}, {3, "INFO"}, {4, "WARNING"},
+      {0, "ALL"},   {1, "TRACE"}, {2, "DEBUG"},  {3, "INFO"},    {4, "WARNING"},
       {5, "ERROR"}, {6, "FATAL"}, {7, "SILENT"}, {8, "UNKNOWN"}, {-1, "UNKNOWN"},
   };
   for (const auto& [level, name] : rows) EXPECT_EQ(LevelName(level), name) << level;

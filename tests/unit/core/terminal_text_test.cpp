@@ -18,7 +18,9 @@ TEST(EscapeControls, WritesOutWhatATerminalWouldActOn) {
       {"carriage\rreturn", "carriage\\x0dreturn"},
       {std::string("nul\0byte", 8), "nul\\x00byte"},
       {"delete\x7f", "delete\\x7f"},
-      {"c1 \xc2\x9b""31m csi", "c1 \\u009b31m csi"},
+      {"c1 \xc2\x9b"
+       "31m csi",
+       "c1 \\u009b31m csi"},
       {"no utf-8 \x9b\xff", "no utf-8 \\x9b\\xff"},
       {"replacement \xef\xbf\xbd kept", "replacement \xef\xbf\xbd kept"},
   };

@@ -6,13 +6,13 @@ namespace dz::core {
 namespace {
 
 TEST(IsSpace, GoWhiteSpaceSet) {
-  for (const char32_t r : {U'\t', U'\n', U'\v', U'\f', U'\r', U' ', char32_t{0x85}, char32_t{0xA0}, char32_t{0x1680},
-                           char32_t{0x2000}, char32_t{0x200A}, char32_t{0x2028}, char32_t{0x2029}, char32_t{0x202F},
-                           char32_t{0x205F}, char32_t{0x3000}}) {
+  for (const char32_t r :
+       {U'\t', U'\n', U'\v', U'\f', U'\r', U' ', char32_t{0x85}, char32_t{0xA0}, char32_t{0x1680}, char32_t{0x2000},
+        char32_t{0x200A}, char32_t{0x2028}, char32_t{0x2029}, char32_t{0x202F}, char32_t{0x205F}, char32_t{0x3000}}) {
     EXPECT_TRUE(IsSpace(r)) << static_cast<std::uint32_t>(r);
   }
-  for (const char32_t r : {U'a', U'_', char32_t{0}, char32_t{0x1C}, char32_t{0x200B}, char32_t{0x180E}, char32_t{0xFEFF},
-                           kRuneError}) {
+  for (const char32_t r :
+       {U'a', U'_', char32_t{0}, char32_t{0x1C}, char32_t{0x200B}, char32_t{0x180E}, char32_t{0xFEFF}, kRuneError}) {
     EXPECT_FALSE(IsSpace(r)) << static_cast<std::uint32_t>(r);
   }
 }
@@ -84,8 +84,14 @@ TEST(TitleWords, FirstRuneOfEachWordUpperRestLower) {
 
 TEST(EqualFold, SimpleCaseFolding) {
   const std::vector<std::tuple<std::string, std::string, bool>> rows = {
-      {"Go", "GO", true},      {"straße", "STRASSE", false}, {"k", "\u212a", true}, {"σ", "ς", true},
-      {"é", "É", true},        {"a", "ab", false},           {"", "", true},         {"ä", "a", false},
+      {"Go", "GO", true},
+      {"straße", "STRASSE", false},
+      {"k", "\u212a", true},
+      {"σ", "ς", true},
+      {"é", "É", true},
+      {"a", "ab", false},
+      {"", "", true},
+      {"ä", "a", false},
       {"PARTNER", "partner", true},
   };
   for (const auto& [a, b, want] : rows) EXPECT_EQ(EqualFold(a, b), want) << a << " / " << b;
@@ -93,8 +99,12 @@ TEST(EqualFold, SimpleCaseFolding) {
 
 TEST(EqualFoldAscii, OnlyAsciiLettersIgnoreCase) {
   const std::vector<std::tuple<std::string, std::string, bool>> rows = {
-      {"Content-Length", "content-length", true}, {"localhost", "LOCALHOST", true}, {"é", "É", false},
-      {"k", "\u212a", false},                     {"a", "ab", false},               {"", "", true},
+      {"Content-Length", "content-length", true},
+      {"localhost", "LOCALHOST", true},
+      {"é", "É", false},
+      {"k", "\u212a", false},
+      {"a", "ab", false},
+      {"", "", true},
   };
   for (const auto& [a, b, want] : rows) EXPECT_EQ(EqualFoldAscii(a, b), want) << a << " / " << b;
 }

@@ -42,7 +42,9 @@ class RawConnection {
   ~RawConnection() { ::close(fd_); }
 
   bool Connected() const { return connected_; }
-  void Send(std::string_view bytes) { ASSERT_EQ(::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size())); }
+  void Send(std::string_view bytes) {
+    ASSERT_EQ(::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size()));
+  }
   // Reads until the peer closes (or the safety bound runs out).
   std::string ReadAll() {
     std::string out;
@@ -89,7 +91,8 @@ TEST(HttpServer, HandsTheWholeRequestToTheHandler) {
     return Text(201, "made");
   });
   RawConnection c(server->Port());
-  c.Send("PROPFIND /a%20b?x=1 HTTP/1.1\r\nHost: h\r\nX-Thing: one\r\nContent-Length: 5\r\nConnection: close\r\n\r\nhello");
+  c.Send(
+      "PROPFIND /a%20b?x=1 HTTP/1.1\r\nHost: h\r\nX-Thing: one\r\nContent-Length: 5\r\nConnection: close\r\n\r\nhello");
   const std::string reply = c.ReadAll();
   EXPECT_TRUE(reply.starts_with("HTTP/1.1 201 Created\r\n")) << reply;
   EXPECT_TRUE(reply.ends_with("\r\n\r\nmade")) << reply;
@@ -168,10 +171,12 @@ TEST(HttpServer, ClosesAConnectionWhoseHeaderDoesNotArriveInTime) {
   std::atomic<bool> called = false;
   HttpServerOptions options;
   options.HeaderReadTimeout = 200ms;
-  auto server = StartServer([&](const HttpRequest&) {
-    called = true;
-    return Text(200, "");
-  }, options);
+  auto server = StartServer(
+      [&](const HttpRequest&) {
+        called = true;
+        return Text(200, "");
+      },
+      options);
   RawConnection c(server->Port());
   c.Send("GET / HTTP/1.1\r\nHost: h\r\n");  // the header never ends
   EXPECT_EQ(c.ReadAll(), "");
@@ -182,10 +187,12 @@ TEST(HttpServer, RefusesBodiesOverTheLimit) {
   HttpServerOptions options;
   options.MaxBodyBytes = 10;
   std::atomic<bool> called = false;
-  auto server = StartServer([&](const HttpRequest&) {
-    called = true;
-    return Text(200, "");
-  }, options);
+  auto server = StartServer(
+      [&](const HttpRequest&) {
+        called = true;
+        return Text(200, "");
+      },
+      options);
   {
     RawConnection c(server->Port());
     c.Send("PUT /f HTTP/1.1\r\nHost: h\r\nContent-Length: 11\r\n\r\n01234567890");
@@ -206,10 +213,12 @@ TEST(HttpServer, RefusesLargeBodiesOfOtherMethodsThanPutBeforeReadingThem) {
   options.MaxBodyBytes = 100;
   options.MaxOtherBodyBytes = 10;
   std::atomic<int> calls = 0;
-  auto server = StartServer([&](const HttpRequest&) {
-    ++calls;
-    return Text(200, "taken");
-  }, options);
+  auto server = StartServer(
+      [&](const HttpRequest&) {
+        ++calls;
+        return Text(200, "taken");
+      },
+      options);
   struct Case {
     std::string request;
     std::string status;
@@ -217,7 +226,8 @@ TEST(HttpServer, RefusesLargeBodiesOfOtherMethodsThanPutBeforeReadingThem) {
   const std::vector<Case> cases = {
       {"PROPFIND / HTTP/1.1\r\nHost: h\r\nContent-Length: 11\r\n\r\n01234567890", "413"},
       {"PROPPATCH / HTTP/1.1\r\nHost: h\r\nExpect: 100-continue\r\nContent-Length: 11\r\n\r\n", "413"},
-      {"LOCK / HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\n6\r\n012345\r\n6\r\n012345\r\n0\r\n\r\n", "413"},
+      {"LOCK / HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\n6\r\n012345\r\n6\r\n012345\r\n0\r\n\r\n",
+       "413"},
       {"PROPFIND / HTTP/1.1\r\nHost: h\r\nConnection: close\r\nContent-Length: 10\r\n\r\n0123456789", "200"},
       {"PUT /f HTTP/1.1\r\nHost: h\r\nConnection: close\r\nContent-Length: 11\r\n\r\n01234567890", "200"},
   };
@@ -386,10 +396,11 @@ TEST(HttpServer, ServesHttpsWithTheGivenIdentity) {
   curl_slist* resolve = curl_slist_append(nullptr, pin.c_str());
   curl_easy_setopt(h, CURLOPT_RESOLVE, resolve);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &body);
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, +[](char* p, size_t s, size_t n, void* u) {
-    static_cast<std::string*>(u)->append(p, s * n);
-    return s * n;
-  });
+  curl_easy_setopt(
+      h, CURLOPT_WRITEFUNCTION, +[](char* p, size_t s, size_t n, void* u) {
+        static_cast<std::string*>(u)->append(p, s * n);
+        return s * n;
+      });
   const CURLcode rc = curl_easy_perform(h);
   curl_easy_cleanup(h);
   curl_slist_free_all(resolve);

@@ -153,8 +153,9 @@ TEST(FieldConfigsTest, DatabaseForms) {
   none.SetEmpty();
   EXPECT_EQ(FieldConfigsValue(none), "[]");
   const FieldConfigs one = {Field("a", true)};
-  EXPECT_EQ(FieldConfigsValue(one),
-            R"([{"id":"a","Description":null,"Type":null,"Required":null,"Commission":true,"Label":null,"Default":null}])");
+  EXPECT_EQ(
+      FieldConfigsValue(one),
+      R"([{"id":"a","Description":null,"Type":null,"Required":null,"Commission":true,"Label":null,"Default":null}])");
 
   FieldConfigs read;
   ASSERT_TRUE(ScanFieldConfigs(read, std::string("[]")));

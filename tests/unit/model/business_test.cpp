@@ -88,8 +88,8 @@ TEST(BusinessTest, TablesAndAssociations) {
   EXPECT_EQ(Region::GetAssociations(), Names{"Partner"});
   EXPECT_EQ(Region::GetOmits(), Names{"Partner"});
   for (const Names& none : {Client::GetAssociations(), Partner::GetAssociations(), Document::GetAssociations(),
-                            KVStore::GetAssociations(), Client::GetOmits(), Partner::GetOmits(),
-                            Creditor::GetOmits(), Debtor::GetOmits(), Document::GetOmits(), KVStore::GetOmits()}) {
+                            KVStore::GetAssociations(), Client::GetOmits(), Partner::GetOmits(), Creditor::GetOmits(),
+                            Debtor::GetOmits(), Document::GetOmits(), KVStore::GetOmits()}) {
     EXPECT_TRUE(none.empty());
   }
 }

@@ -17,7 +17,9 @@ namespace {
 using recordio::testing::CaptureStdout;
 
 // The number of lines in `text`.
-std::size_t Lines(const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
+std::size_t Lines(const std::string& text) {
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
 
 model::Meta SampleModelMeta() {
   model::Meta m;

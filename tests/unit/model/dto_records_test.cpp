@@ -17,13 +17,13 @@
 #include "model/dto/role.h"
 #include "model/dto/service.h"
 #include "model/dto/session.h"
-#include "table_headers.h"
 #include "record_fill.h"
 #include "recordio/csv_writer.h"
 #include "recordio/field_paths.h"
 #include "recordio/json_writer.h"
 #include "recordio/yaml_writer.h"
 #include "round_trip.h"
+#include "table_headers.h"
 
 namespace dz::model::dto {
 namespace {
@@ -91,10 +91,11 @@ TEST(DtoRecordsTest, PartnerCapacityKeys) {
 
 TEST(DtoRecordsTest, ClientCSVHeader) {
   const std::vector<std::string> want{
-      "id", "ref", "notes", "generalManager", "email", "phone", "fax", "companyName", "name", "salutation",
-      "firstName", "middleName", "lastName", "additionalName", "maidenName", "birthDate", "invoiceEmail",
-      "statementEmail", "statusEmail", "DeliveryEmail", "Street", "City", "Zip", "Country", "Bankname", "Holder",
-      "BIC", "IBAN", "TaxID"};
+      "id",          "ref",       "notes",        "generalManager", "email",       "phone",         "fax",
+      "companyName", "name",      "salutation",   "firstName",      "middleName",  "lastName",      "additionalName",
+      "maidenName",  "birthDate", "invoiceEmail", "statementEmail", "statusEmail", "DeliveryEmail", "Street",
+      "City",        "Zip",       "Country",      "Bankname",       "Holder",      "BIC",           "IBAN",
+      "TaxID"};
   EXPECT_EQ(ColumnNames<Client>({"csv"}), want);
   const std::string csv = recordio::ToCSV(std::vector<Client>(1)).value();
   EXPECT_EQ(csv.substr(0, csv.find('\n')),
@@ -105,22 +106,41 @@ TEST(DtoRecordsTest, ClientCSVHeader) {
 
 TEST(DtoRecordsTest, TableHeadersOfTheOtherRecords) {
   using V = std::vector<std::string>;
-  EXPECT_EQ(ColumnNames<Account>({"csv"}),
-            (V{"id", "ref", "typeName", "name", "fullName", "roles", "clientId", "partnerId", "enabled", "deleted",
-               "lastLogin"}));
-  EXPECT_EQ(ColumnNames<Partner>({"csv"}),
-            (V{"id", "ref", "notes", "color", "acceptMinors", "companyName", "email", "phone", "salutation",
-               "firstName", "middleName", "lastName", "additionalName", "street", "city", "zip", "country",
-               "bankName", "holder", "bic", "iban", "accountNumber", "bankIdentifier", "commercialRegister",
-               "districtCourt", "generalManager", "capacity"}));
+  EXPECT_EQ(ColumnNames<Account>({"csv"}), (V{"id", "ref", "typeName", "name", "fullName", "roles", "clientId",
+                                              "partnerId", "enabled", "deleted", "lastLogin"}));
+  EXPECT_EQ(ColumnNames<Partner>({"csv"}), (V{"id",
+                                              "ref",
+                                              "notes",
+                                              "color",
+                                              "acceptMinors",
+                                              "companyName",
+                                              "email",
+                                              "phone",
+                                              "salutation",
+                                              "firstName",
+                                              "middleName",
+                                              "lastName",
+                                              "additionalName",
+                                              "street",
+                                              "city",
+                                              "zip",
+                                              "country",
+                                              "bankName",
+                                              "holder",
+                                              "bic",
+                                              "iban",
+                                              "accountNumber",
+                                              "bankIdentifier",
+                                              "commercialRegister",
+                                              "districtCourt",
+                                              "generalManager",
+                                              "capacity"}));
   EXPECT_EQ(ColumnNames<Registration>({"csv"}),
             (V{"id", "AccountID", "AccountFullName", "APIToken", "CreatedAt", "LastLogin", "Sessions"}));
-  EXPECT_EQ(ColumnNames<Session>({"csv"}),
-            (V{"id", "registrationId", "userAgent", "accountFullName", "deviceId", "deviceDisplayName", "expiresAt",
-               "createdAt", "lastUsed"}));
-  EXPECT_EQ(ColumnNames<RegistrationToken>({"csv"}),
-            (V{"id", "notes", "AccountID", "AccountFullName", "ExpiresAt", "CreatedAt", "UsedAt", "UsedFor",
-               "MultiUse"}));
+  EXPECT_EQ(ColumnNames<Session>({"csv"}), (V{"id", "registrationId", "userAgent", "accountFullName", "deviceId",
+                                              "deviceDisplayName", "expiresAt", "createdAt", "lastUsed"}));
+  EXPECT_EQ(ColumnNames<RegistrationToken>({"csv"}), (V{"id", "notes", "AccountID", "AccountFullName", "ExpiresAt",
+                                                        "CreatedAt", "UsedAt", "UsedFor", "MultiUse"}));
   EXPECT_EQ(ColumnNames<Service>({"csv"}), (V{"id", "name", "shortName", "description", "optional", "sortOrder"}));
   EXPECT_EQ(ColumnNames<HistoryEntry>({"csv"}),
             (V{"entityId", "timestamp", "type", "entityType", "accountId", "accountDisplayName", "value"}));
@@ -129,9 +149,8 @@ TEST(DtoRecordsTest, TableHeadersOfTheOtherRecords) {
 
 TEST(DtoRecordsTest, ConsoleColumns) {
   using V = std::vector<std::string>;
-  EXPECT_EQ(ColumnNames<Account>({"wide", "human"}),
-            (V{"ID", "Referenz", "Type", "Name", "Full Name", "Token", "Roles", "ClientID", "PartnerID", "Enabled",
-               "Last Login"}));
+  EXPECT_EQ(ColumnNames<Account>({"wide", "human"}), (V{"ID", "Referenz", "Type", "Name", "Full Name", "Token", "Roles",
+                                                        "ClientID", "PartnerID", "Enabled", "Last Login"}));
   EXPECT_EQ(ColumnNames<Session>({"human"}),
             (V{"ID", "Account Full Name", "Device Display Name", "Expires At", "Last Login"}));
   EXPECT_EQ(ColumnNames<Service>({"list"}),

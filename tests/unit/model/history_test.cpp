@@ -16,9 +16,9 @@ namespace {
 
 TEST(HistoryTypeTest, Names) {
   const std::pair<std::int64_t, const char*> cases[] = {
-      {0, "unknown"},        {1, "create"},  {2, "update"},    {3, "archive"},         {4, "unarchive"},
-      {5, "remove"},         {6, "restore"}, {7, "delete"},    {8, "set_owner"},       {9, "service_complete"},
-      {10, "message"},       {11, "status_change"},            {12, "unknown"},        {-1, "unknown"},
+      {0, "unknown"},  {1, "create"},         {2, "update"},   {3, "archive"},   {4, "unarchive"},
+      {5, "remove"},   {6, "restore"},        {7, "delete"},   {8, "set_owner"}, {9, "service_complete"},
+      {10, "message"}, {11, "status_change"}, {12, "unknown"}, {-1, "unknown"},
   };
   for (const auto& [value, name] : cases) EXPECT_EQ(HistoryType(value).String(), name) << value;
 }

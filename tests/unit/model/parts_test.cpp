@@ -121,9 +121,8 @@ TEST(AddressTest, ResolveCoordinatesAsksOnlyForACompleteAddressWithoutPoint) {
   address.InvalidateAddress();
   EXPECT_FALSE(address.GeoPoint);
 
-  address.ResolveCoordinates([](std::string_view) -> core::Result<recordio::GeoPoint> {
-    return core::Fail(core::NewError("no results"));
-  });
+  address.ResolveCoordinates(
+      [](std::string_view) -> core::Result<recordio::GeoPoint> { return core::Fail(core::NewError("no results")); });
   EXPECT_FALSE(address.GeoPoint);
 }
 

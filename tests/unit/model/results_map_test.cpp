@@ -85,8 +85,9 @@ TEST(ResultsMapTest, JSONInARecord) {
 TEST(ResultsMapTest, EmptyResultsAreLeftOutOfABookedService) {
   AssignmentService s;
   s.ServiceID = "svc";
-  EXPECT_EQ(recordio::ToJSON(s).value(),
-            R"({"ServiceID":"svc","AssignmentID":"00000000-0000-0000-0000-000000000000","Service":null,"selected":null})");
+  EXPECT_EQ(
+      recordio::ToJSON(s).value(),
+      R"({"ServiceID":"svc","AssignmentID":"00000000-0000-0000-0000-000000000000","Service":null,"selected":null})");
   EXPECT_EQ(recordio::ToYAML(s).value().find("results"), std::string::npos);
   EXPECT_EQ(recordio::ToXML(s).value().find("Results"), std::string::npos);
 }

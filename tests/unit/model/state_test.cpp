@@ -172,17 +172,24 @@ TEST(StateTransitionTest, WhoMayMoveWhere) {
 TEST(StateTransitionTest, EnteringAStateDatesIt) {
   struct DateCase {
     const char* state;
-    std::optional<core::Time> AssignmentStateInfo::* date;  // nullptr: no date
+    std::optional<core::Time> AssignmentStateInfo::*date;  // nullptr: no date
   };
   using I = AssignmentStateInfo;
   const DateCase cases[] = {
-      {"to_confirm", &I::DeliveryDate},         {"cancelled", &I::CancellationDate},
-      {"returned", &I::ReturnDate},             {"confirmed", &I::ConfirmationDate},
-      {"processed", &I::CompletionDate},        {"cancellation_accepted", &I::CancellationDate},
-      {"invoiced", &I::InvoiceDate},            {"pending", nullptr},
-      {"invalid", nullptr},                     {"rejected", nullptr},
-      {"cancellation_requested", nullptr},      {"to_invoice", nullptr},
-      {"to_delete", nullptr},                   {"no-such-state", nullptr},
+      {"to_confirm", &I::DeliveryDate},
+      {"cancelled", &I::CancellationDate},
+      {"returned", &I::ReturnDate},
+      {"confirmed", &I::ConfirmationDate},
+      {"processed", &I::CompletionDate},
+      {"cancellation_accepted", &I::CancellationDate},
+      {"invoiced", &I::InvoiceDate},
+      {"pending", nullptr},
+      {"invalid", nullptr},
+      {"rejected", nullptr},
+      {"cancellation_requested", nullptr},
+      {"to_invoice", nullptr},
+      {"to_delete", nullptr},
+      {"no-such-state", nullptr},
   };
   const core::Time earlier = core::Time::Unix(1000, 0);
   for (const DateCase& c : cases) {
@@ -191,8 +198,8 @@ TEST(StateTransitionTest, EnteringAStateDatesIt) {
     const core::Time before = core::Now();
     info.SetStateDateAndState(AssignmentStateType(c.state));
     EXPECT_EQ(info.GetAssignmentStateType(), AssignmentStateType(c.state));
-    for (auto field : {&I::ConfirmationDate, &I::DeliveryDate, &I::CancellationDate, &I::CompletionDate,
-                       &I::InvoiceDate}) {
+    for (auto field :
+         {&I::ConfirmationDate, &I::DeliveryDate, &I::CancellationDate, &I::CompletionDate, &I::InvoiceDate}) {
       if (field == c.date) {
         ASSERT_TRUE(info.*field) << c.state;
         EXPECT_FALSE((info.*field)->Before(before)) << c.state;
@@ -312,8 +319,9 @@ TEST(StateTransitionTest, SetStateAsksTheAccount) {
 
   refused = info.SetState(staff, {"client"}, AssignmentStateType("confirmed"), false);
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error().Text(),
-            "assignment status updates (to_confirm to confirmed) requires assignment:state privileges. Missing rights.");
+  EXPECT_EQ(
+      refused.error().Text(),
+      "assignment status updates (to_confirm to confirmed) requires assignment:state privileges. Missing rights.");
   ASSERT_TRUE(info.SetState(staff, {"owner"}, AssignmentStateType("confirmed"), false));
   EXPECT_EQ(info.State, AssignmentStateType("confirmed"));
 }

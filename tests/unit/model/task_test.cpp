@@ -38,7 +38,8 @@ TEST(TaskTest, ClaimSumRule) {
   EXPECT_EQ(FindingsOf(Claim(A(100), A(20), A(5), A(25), A(100))), std::vector<Finding>{});
   EXPECT_EQ(FindingsOf(Claim(A(0.10), A(0.20), {}, {}, A(0.30))), std::vector<Finding>{});
   EXPECT_EQ(FindingsOf(Claim(A(100), A(20), A(5), A(25), A(99.99))),
-            (std::vector<Finding>{{"Gesamtforderung", "main_amount_and_costs_must_equal_total_amount",
+            (std::vector<Finding>{{"Gesamtforderung",
+                                   "main_amount_and_costs_must_equal_total_amount",
                                    {"99.99", "100.00", "100.00", "20.00", "5.00"}}}));
   EXPECT_EQ(FindingsOf(Claim(A(100), {}, {}, {}, A(100))),
             (std::vector<Finding>{
@@ -84,8 +85,8 @@ model::Assignment Sample() {
   a.Bank.BankName = "Bank";
   a.PrincipalClaim = core::Currency(100);
   a.CreditorReference = "CR";
-  a.Services = recordio::List<model::AssignmentService>{
-      Service("DA320", true, {{"sName", "S"}}), Service("LS321", false), Service("RVAA", std::nullopt)};
+  a.Services = recordio::List<model::AssignmentService>{Service("DA320", true, {{"sName", "S"}}),
+                                                        Service("LS321", false), Service("RVAA", std::nullopt)};
   return a;
 }
 
@@ -118,9 +119,23 @@ TEST(TaskTest, FromModelListMap) {
   ASSERT_TRUE(t.FromModel(Sample()).has_value());
   std::vector<std::string> keys;
   for (const auto& [key, value] : t.List) keys.push_back(key);
-  std::vector<std::string> want{"assigneeDisplayName", "auftragsart", "bearbeitungsende", "clientReference",
-                                "creditorReference", "fertigstellungsdatum", "id", "ownerDisplayName", "sAnrede",
-                                "sEmail", "sName1", "sName2", "sOrt", "sPLZ", "sStrasse", "sTelefon", "sVorname",
+  std::vector<std::string> want{"assigneeDisplayName",
+                                "auftragsart",
+                                "bearbeitungsende",
+                                "clientReference",
+                                "creditorReference",
+                                "fertigstellungsdatum",
+                                "id",
+                                "ownerDisplayName",
+                                "sAnrede",
+                                "sEmail",
+                                "sName1",
+                                "sName2",
+                                "sOrt",
+                                "sPLZ",
+                                "sStrasse",
+                                "sTelefon",
+                                "sVorname",
                                 "status"};
   EXPECT_EQ(keys, want);
   EXPECT_EQ(t.List.at("status"), "confirmed");

@@ -113,7 +113,7 @@ TEST(VQRErgebnisTest, FromModelReadsEveryKind) {
   EXPECT_EQ(e.AD340_Erfolgsaussicht, 4);
   EXPECT_EQ(e.RVAB_IBAN, std::nullopt);  // a text read for an IBAN field leaves it absent
   EXPECT_EQ(e.RVAB_Bank, "x");
-  EXPECT_EQ(e.MSA330_PLZ, std::nullopt);  // an empty result map clears its service's fields
+  EXPECT_EQ(e.MSA330_PLZ, std::nullopt);      // an empty result map clears its service's fields
   EXPECT_EQ(e.TZ351_Quittung, std::nullopt);  // so does a missing service
 }
 
@@ -198,8 +198,8 @@ TEST(VQRLeistungenTest, AbsentFlagFollowsTheGivenServiceOptionalSetting) {
 
 TEST(VQRLeistungenTest, FromModel) {
   VQRLeistungen l;
-  l.FromModel(Services{Booked("DA320", nlohmann::json::object(), true),
-                       Booked("LS321", nlohmann::json::object(), false)});
+  l.FromModel(
+      Services{Booked("DA320", nlohmann::json::object(), true), Booked("LS321", nlohmann::json::object(), false)});
   EXPECT_EQ(l.Lda320, core::Bool10(false));
   EXPECT_EQ(l.Lls321, core::Bool10(true));
   EXPECT_EQ(l.Lvna, core::Bool10(true));

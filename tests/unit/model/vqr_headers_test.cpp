@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "../recordio/workbook_part.h"
-#include "table_headers.h"
 #include "header_lists.h"
 #include "model/dto/task.h"
 #include "model/vqr/vqr_records.h"
 #include "record_fill.h"
 #include "round_trip.h"
+#include "table_headers.h"
 
 namespace dz::model::vqr {
 namespace {
@@ -85,9 +85,15 @@ TEST(VQRHeadersTest, ResultFieldNamesKeepTheirUmlautsWhileKeysAreASCII) {
 TEST(VQRHeadersTest, NonASCIIHeadersAreUTF8InCSV) {
   const std::string csv = recordio::ToCSV(std::vector<VQR3>(1)).value();
   EXPECT_NE(csv.find("Best\xC3\xA4tigungsdatum"), std::string::npos);
-  EXPECT_NE(csv.find("R\xC3\xBC" "ckgabedatum"), std::string::npos);
-  EXPECT_NE(csv.find("Forderungsbegr\xC3\xBC" "ndung"), std::string::npos);
-  EXPECT_NE(csv.find("RVAR_Stra\xC3\x9F" "e"), std::string::npos);
+  EXPECT_NE(csv.find("R\xC3\xBC"
+                     "ckgabedatum"),
+            std::string::npos);
+  EXPECT_NE(csv.find("Forderungsbegr\xC3\xBC"
+                     "ndung"),
+            std::string::npos);
+  EXPECT_NE(csv.find("RVAR_Stra\xC3\x9F"
+                     "e"),
+            std::string::npos);
 }
 
 TEST(VQRHeadersTest, NonASCIIHeadersAreUTF8InXLSX) {
@@ -96,7 +102,9 @@ TEST(VQRHeadersTest, NonASCIIHeadersAreUTF8InXLSX) {
                             recordio::testing::WorkbookPart(workbook, "xl/sharedStrings.xml");
   ASSERT_FALSE(sheet.empty());
   EXPECT_NE(sheet.find("Best\xC3\xA4tigungsdatum"), std::string::npos);
-  EXPECT_NE(sheet.find("R\xC3\xBC" "ckgabedatum"), std::string::npos);
+  EXPECT_NE(sheet.find("R\xC3\xBC"
+                       "ckgabedatum"),
+            std::string::npos);
   EXPECT_NE(sheet.find("RZV101_Ratenh\xC3\xB6he"), std::string::npos);
 }
 

@@ -144,13 +144,14 @@ INSTANTIATE_TEST_SUITE_P(
         CellCase{"Count", "42", "42", ""}, CellCase{"Count", " 42. ", "42", ""},
         CellCase{"Count", "42.0", "",
                  R"(invalid integer format: '42.0' - strconv.ParseInt: parsing "42.0": invalid syntax)"},
-        CellCase{"Count", "abc", "", R"(invalid integer format: 'abc' - strconv.ParseInt: parsing "abc": invalid syntax)"},
+        CellCase{"Count", "abc", "",
+                 R"(invalid integer format: 'abc' - strconv.ParseInt: parsing "abc": invalid syntax)"},
         CellCase{"Count", "NULL", "0", ""}, CellCase{"Name", "  ", "\"\"", ""},
         CellCase{"Name", " null ", "\"null\"", ""}, CellCase{"Name", " Ada  ", "\"Ada\"", ""},
         CellCase{"Tags", "a; b ;c", R"(["a","b","c"])", ""}, CellCase{"Tags", "a;;b", R"(["a","","b"])", ""},
         CellCase{"Tags", "NULL", "null", ""}, CellCase{"Active", "JA", "true", ""},
-        CellCase{"Active", "maybe", "", "invalid boolean value: maybe"},
-        CellCase{"Verified", "Nein", "false", ""}, CellCase{"Verified", "NULL", "null", ""},
+        CellCase{"Active", "maybe", "", "invalid boolean value: maybe"}, CellCase{"Verified", "Nein", "false", ""},
+        CellCase{"Verified", "NULL", "null", ""},
         CellCase{"Verified", "maybe", "", "invalid boolean format: 'maybe' - invalid boolean value: maybe"},
         CellCase{"Score", "1.234,5", "1234.5", ""},
         CellCase{"Score", "1,2,3", "",
@@ -162,20 +163,23 @@ INSTANTIATE_TEST_SUITE_P(
         CellCase{"Flag", "x", "true", ""}, CellCase{"Flag", "-", "false", ""},
         CellCase{"Flag", "maybe", "", "invalid bool10 format: 'maybe' - invalid boolean value: maybe"},
         CellCase{"Consent", "ja", "\"J\"", ""},
-        CellCase{"Consent", "vielleicht", "", "invalid booljn format: 'vielleicht' - invalid boolean value: vielleicht"},
+        CellCase{"Consent", "vielleicht", "",
+                 "invalid booljn format: 'vielleicht' - invalid boolean value: vielleicht"},
         CellCase{"Due", "04.08.2024", "\"04.08.2024\"", ""},
         CellCase{"Iban", "DE89 3704 0044 0532 0130 00", "\"DE89370400440532013000\"", ""},
         // Integers of every width are read and checked against the width.
         CellCase{"Small", "5", "5", ""}, CellCase{"Small", "-2147483648", "-2147483648", ""},
-        CellCase{"Small", "2147483648", "",
-                 R"(invalid integer format: '2147483648' - strconv.ParseInt: parsing "2147483648": value out of range)"},
+        CellCase{
+            "Small", "2147483648", "",
+            R"(invalid integer format: '2147483648' - strconv.ParseInt: parsing "2147483648": value out of range)"},
         CellCase{"Unsigned", "5.", "5", ""}, CellCase{"Unsigned", "4294967295", "4294967295", ""},
-        CellCase{"Unsigned", "4294967296", "",
-                 R"(invalid integer format: '4294967296' - strconv.ParseUint: parsing "4294967296": value out of range)"},
-        CellCase{"Unsigned", "-1", "", R"(invalid integer format: '-1' - strconv.ParseUint: parsing "-1": invalid syntax)"},
+        CellCase{
+            "Unsigned", "4294967296", "",
+            R"(invalid integer format: '4294967296' - strconv.ParseUint: parsing "4294967296": value out of range)"},
+        CellCase{"Unsigned", "-1", "",
+                 R"(invalid integer format: '-1' - strconv.ParseUint: parsing "-1": invalid syntax)"},
         // Members that cells do not fill are left as they are, without an error.
-        CellCase{"Items", "x", "null", ""},
-        CellCase{"Parent", "x", "null", ""}),
+        CellCase{"Items", "x", "null", ""}, CellCase{"Parent", "x", "null", ""}),
     [](const auto& info) { return std::string(info.param.member) + "_" + NameOfText(info.param.text); });
 
 // Integer members of the widths that Customer does not hold.
@@ -202,11 +206,11 @@ TEST(ParseCellTest, EveryIntegerWidthWithItsRange) {
     const char* text;
     const char* json;  // empty: the text is out of range or no integer
   };
-  for (const Case& c : {Case{"I8", "-128", "-128"}, Case{"I8", "128", ""}, Case{"I16", "32767", "32767"},
-                        Case{"I16", "-32769", ""}, Case{"U8", "255", "255"}, Case{"U8", "256", ""},
-                        Case{"U16", "65535", "65535"}, Case{"U16", "1e3", ""},
-                        Case{"U64", "18446744073709551615", "18446744073709551615"},
-                        Case{"U64", "18446744073709551616", ""}, Case{"OptU64", "7", "7"}, Case{"OptU64", "x", ""}}) {
+  for (const Case& c :
+       {Case{"I8", "-128", "-128"}, Case{"I8", "128", ""}, Case{"I16", "32767", "32767"}, Case{"I16", "-32769", ""},
+        Case{"U8", "255", "255"}, Case{"U8", "256", ""}, Case{"U16", "65535", "65535"}, Case{"U16", "1e3", ""},
+        Case{"U64", "18446744073709551615", "18446744073709551615"}, Case{"U64", "18446744073709551616", ""},
+        Case{"OptU64", "7", "7"}, Case{"OptU64", "x", ""}}) {
     Widths w;
     const MutView field = Member(w, c.member);
     const auto status = Parse(field, c.text);
@@ -229,11 +233,11 @@ TEST(ParseNumberTest, StoredNumbersKeepTheirValueWithoutGrouping) {
     const char* number;
     const char* json;  // empty: refused
   };
-  for (const Case& c : {Case{"Score", "1.234", "1.234"}, Case{"Score", "1.5E+3", "1500"}, Case{"Ratio", "0.125", "0.125"},
-                        Case{"Count", "1234", "1234"}, Case{"Count", "1.5E+3", "1500"}, Case{"Count", "1.234", ""},
-                        Case{"Small", "3000000000", ""}, Case{"Unsigned", "-1", ""},
-                        Case{"Amount", "1.234", "1.23"}, Case{"Fee", "1234.5", "1234.5"}, Case{"Name", "1.234", "\"1.234\""},
-                        Case{"Active", "1", "true"}}) {
+  for (const Case& c :
+       {Case{"Score", "1.234", "1.234"}, Case{"Score", "1.5E+3", "1500"}, Case{"Ratio", "0.125", "0.125"},
+        Case{"Count", "1234", "1234"}, Case{"Count", "1.5E+3", "1500"}, Case{"Count", "1.234", ""},
+        Case{"Small", "3000000000", ""}, Case{"Unsigned", "-1", ""}, Case{"Amount", "1.234", "1.23"},
+        Case{"Fee", "1234.5", "1234.5"}, Case{"Name", "1.234", "\"1.234\""}, Case{"Active", "1", "true"}}) {
     Customer customer;
     const MutView field = Member(customer, c.member);
     const auto status = ParseNumber(field, c.number);
@@ -248,18 +252,19 @@ TEST(ParseNumberTest, StoredNumbersKeepTheirValueWithoutGrouping) {
 
 TEST(ParseCellTest, ValueTypeErrorsNameTheirKind) {
   Customer c;
-  for (const auto& [member, prefix] : std::vector<std::pair<const char*, std::string>>{
-           {"Created", "invalid time format: 'garbage' - "},
-           {"Amount", "invalid currency format: 'garbage' - "},
-           {"Fee", "invalid currency (DE) format: 'garbage' - "},
-           {"Due", "invalid date (DE) format: 'garbage' - "},
-           {"Iban", "invalid IBAN format: 'garbage' - "}}) {
+  for (const auto& [member, prefix] :
+       std::vector<std::pair<const char*, std::string>>{{"Created", "invalid time format: 'garbage' - "},
+                                                        {"Amount", "invalid currency format: 'garbage' - "},
+                                                        {"Fee", "invalid currency (DE) format: 'garbage' - "},
+                                                        {"Due", "invalid date (DE) format: 'garbage' - "},
+                                                        {"Iban", "invalid IBAN format: 'garbage' - "}}) {
     const auto status = Parse(Member(c, member), "garbage");
     ASSERT_FALSE(status.has_value()) << member;
     EXPECT_TRUE(status.error().Text().starts_with(prefix)) << status.error().Text();
   }
   Blobs b;
-  EXPECT_TRUE(Parse(Member(b, "Link"), "not-a-uuid").error().Text().starts_with("invalid UUID format: 'not-a-uuid' - "));
+  EXPECT_TRUE(
+      Parse(Member(b, "Link"), "not-a-uuid").error().Text().starts_with("invalid UUID format: 'not-a-uuid' - "));
   EXPECT_TRUE(Parse(Member(b, "Object"), "[1]").error().Text().starts_with("invalid jsonobject format: '[1]' - "));
 }
 

@@ -58,8 +58,10 @@ TEST(ConsoleTest, MinUniquePrefixLength) {
 
 TEST(ConsoleTest, ListOfOneShortensToTwoCharacters) {
   const std::vector<Item> items{{"abcdef-123", "n", {}}};
-  EXPECT_EQ(Tagged(View(items), {"human"}), "Id  Tax Id  Tags  \n"
-                                           "ab  n       " "      \n");
+  EXPECT_EQ(Tagged(View(items), {"human"}),
+            "Id  Tax Id  Tags  \n"
+            "ab  n       "
+            "      \n");
 }
 
 TEST(ConsoleTest, ShortenedColumnsAndWidths) {
@@ -148,13 +150,14 @@ TEST(ConsoleTest, TerminalFormsEscapeControlCharactersOthersStayExact) {
   const std::string hostile = "a\x1b[2J\x1b]0;x\x07\rb";
   const std::string shown = "a\\x1b[2J\\x1b]0;x\\x07\\x0db";
   const std::vector<Item> items{{"id-1", hostile, {}}};
-  EXPECT_EQ(Tagged(View(items), {"human"}), "Id  Tax Id" + std::string(shown.size() - 6, ' ') + "  Tags  \n" +
-                                                "id  " + shown + "        \n");
-  EXPECT_EQ(Tagged(View(items), {"list"}), "Id    Name" + std::string(shown.size() - 4, ' ') + "  \n" +
-                                               "id-1  " + shown + "  \n");
+  EXPECT_EQ(Tagged(View(items), {"human"}),
+            "Id  Tax Id" + std::string(shown.size() - 6, ' ') + "  Tags  \n" + "id  " + shown + "        \n");
+  EXPECT_EQ(Tagged(View(items), {"list"}),
+            "Id    Name" + std::string(shown.size() - 4, ' ') + "  \n" + "id-1  " + shown + "  \n");
   EXPECT_TRUE(Tagged(View(items[0]), {"human"}).starts_with("Id: id-1\nTax Id: " + shown + "\nTags: "));
   const std::vector<Key> keys{{hostile}};
-  EXPECT_EQ(testing::CaptureStdout([&] { ASSERT_TRUE(Print(keys, "wide")); }), "Id" + std::string(shown.size() - 2, ' ') + "  \n" + shown + "  \n");
+  EXPECT_EQ(testing::CaptureStdout([&] { ASSERT_TRUE(Print(keys, "wide")); }),
+            "Id" + std::string(shown.size() - 2, ' ') + "  \n" + shown + "  \n");
   EXPECT_EQ(testing::CaptureStdout([&] { ASSERT_TRUE(Print(keys, "csv")); }), "id\n\"" + hostile + "\"\n");
   EXPECT_EQ(testing::CaptureStdout([&] { ASSERT_TRUE(Print(keys, "json")); }),
             R"([{"id":"a\u001b[2J\u001b]0;x\u0007\rb"}])");

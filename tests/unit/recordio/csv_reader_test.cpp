@@ -49,7 +49,8 @@ TEST(CsvReaderTest, DetectsTheSeparatorFromTheHeaderLine) {
 }
 
 TEST(CsvReaderTest, LinesOfSeparatorsOnlyGiveNoRecord) {
-  for (const char* input : {"name,city\nAda,Bonn\n,\nBob,Köln\n", "name;city\r\nAda;Bonn\r\n ; \r\nBob;Köln\r\n;\r\n"}) {
+  for (const char* input :
+       {"name,city\nAda,Bonn\n,\nBob,Köln\n", "name;city\r\nAda;Bonn\r\n ; \r\nBob;Köln\r\n;\r\n"}) {
     const auto list = FromCSV<std::vector<Customer>>(input);
     ASSERT_TRUE(list.has_value()) << input << ": " << list.error().Text();
     ASSERT_EQ(list->size(), 2u) << input;

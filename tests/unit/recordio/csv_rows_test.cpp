@@ -31,7 +31,8 @@ TEST(ReadCSVRows, ReportsErrorsWithPositions) {
   } cases[] = {
       {"a;b\n1;x\"y", "parse error on line 2, column 4: bare \" in non-quoted-field"},
       {"a;b\n1;\"x\"y", "parse error on line 2, column 5: extraneous or missing \" in quoted-field"},
-      {"a;b\n1;\"open\nmore", "record on line 2; parse error on line 3, column 5: extraneous or missing \" in quoted-field"},
+      {"a;b\n1;\"open\nmore",
+       "record on line 2; parse error on line 3, column 5: extraneous or missing \" in quoted-field"},
       {"a;b\n1;2;3", "record on line 2: wrong number of fields"},
   };
   for (const auto& c : cases) {

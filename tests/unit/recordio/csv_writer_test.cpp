@@ -12,24 +12,16 @@ struct Row {
   std::string ID;
   std::string Name;
 };
-void describe(RecordBuilder<Row>& b) {
-  b.field<&Row::ID>(R"(csv:"id")").field<&Row::Name>(R"(csv:"name")");
-}
+void describe(RecordBuilder<Row>& b) { b.field<&Row::ID>(R"(csv:"id")").field<&Row::Name>(R"(csv:"name")"); }
 
 TEST(CsvWriterTest, FieldQuoting) {
   const std::pair<std::string_view, std::string_view> cases[] = {
-      {"plain", "plain"},
-      {"", ""},
-      {"a;b", "\"a;b\""},
-      {"say \"hi\"", "\"say \"\"hi\"\"\""},
-      {" lead", "\" lead\""},
-      {"\tlead", "\"\tlead\""},
-      {"trail ", "trail "},
-      {"l1\nl2", "\"l1\nl2\""},
-      {"cr\r", "\"cr\r\""},
-      {"\\.", "\"\\.\""},
-      {"\\.x", "\\.x"},
-      {"a,b", "a,b"},
+      {"plain", "plain"},     {"", ""},
+      {"a;b", "\"a;b\""},     {"say \"hi\"", "\"say \"\"hi\"\"\""},
+      {" lead", "\" lead\""}, {"\tlead", "\"\tlead\""},
+      {"trail ", "trail "},   {"l1\nl2", "\"l1\nl2\""},
+      {"cr\r", "\"cr\r\""},   {"\\.", "\"\\.\""},
+      {"\\.x", "\\.x"},       {"a,b", "a,b"},
   };
   for (const auto& [in, want] : cases) {
     std::string out;
@@ -64,9 +56,9 @@ TEST(CsvWriterTest, Failures) {
   const nlohmann::json object = nlohmann::json::object();
   const nlohmann::json array = nlohmann::json::array({1});
   const Case cases[] = {
-      {ConstView{}, "data must be a slice"},      {View(one), "data must be a slice"},
-      {View(object), "data must be a slice"},     {View(none), "data is empty"},
-      {View(texts), "no fields with tag found"},  {View(array), "no fields with tag found"},
+      {ConstView{}, "data must be a slice"},     {View(one), "data must be a slice"},
+      {View(object), "data must be a slice"},    {View(none), "data is empty"},
+      {View(texts), "no fields with tag found"}, {View(array), "no fields with tag found"},
   };
   for (const auto& c : cases) {
     auto r = ToCSV(c.data);

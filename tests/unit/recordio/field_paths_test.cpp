@@ -32,9 +32,7 @@ struct Holder {
   Ref<fixture::Address> address;
   std::string Name;
 };
-void describe(RecordBuilder<Holder>& b) {
-  b.field<&Holder::address>("").field<&Holder::Name>(R"(human:"Name")");
-}
+void describe(RecordBuilder<Holder>& b) { b.field<&Holder::address>("").field<&Holder::Name>(R"(human:"Name")"); }
 
 std::vector<std::string> Tags(const std::vector<FieldPath>& paths) {
   std::vector<std::string> out;
@@ -74,8 +72,8 @@ TEST(FieldPathsTest, IdentifierShortenedOnlyUnderHuman) {
 
 TEST(FieldPathsTest, PartMembersStandInThePartsPlace) {
   const auto paths = getTaggedFieldPaths(TypeInfoOf<Person>(), {"csv"});
-  EXPECT_EQ(Tags(paths), (std::vector<std::string>{"id", "notes", "street", "city", "name", "age", "balance",
-                                                    "active", "tags"}));
+  EXPECT_EQ(Tags(paths),
+            (std::vector<std::string>{"id", "notes", "street", "city", "name", "age", "balance", "active", "tags"}));
   EXPECT_EQ(paths[2].Path, (std::vector<int>{2, 0}));
   EXPECT_EQ(paths[3].Path, (std::vector<int>{2, 1}));
   EXPECT_EQ(paths[4].Path, (std::vector<int>{4}));
@@ -124,8 +122,10 @@ TEST(FieldPathsTest, PrintableValuesOfGenericValuesFollowWhatTheyHold) {
     std::string_view want;
   };
   const Case cases[] = {
-      {"2.5", "2.500000"}, {"3", "3"},        {"true", "true"},     {"\"x\"", "x"},
-      {"null", "<nil>"},   {"[1.5,2]", "[1.5 2]"}, {"{\"a\":1}", "map[a:1]"},
+      {"2.5", "2.500000"},       {"3", "3"},
+      {"true", "true"},          {"\"x\"", "x"},
+      {"null", "<nil>"},         {"[1.5,2]", "[1.5 2]"},
+      {"{\"a\":1}", "map[a:1]"},
   };
   for (const auto& c : cases) {
     const nlohmann::json value = nlohmann::json::parse(c.json);
@@ -137,8 +137,8 @@ TEST(FieldPathsTest, RowValuesJoinTextListsAndFollowReferences) {
   Person p = fixture::SamplePerson();
   const auto paths = getTaggedFieldPaths(TypeInfoOf<Person>(), {"csv"});
   const auto row = rowValuesFromStruct(View(p), paths);
-  EXPECT_EQ(row, (std::vector<std::string>{"a1b2c3d4-0000", R"(likes <tea> & "cake")", "", "Köln", "Ada", "36",
-                                            "12.50", "true", "x;y"}));
+  EXPECT_EQ(row, (std::vector<std::string>{"a1b2c3d4-0000", R"(likes <tea> & "cake")", "", "Köln", "Ada", "36", "12.50",
+                                           "true", "x;y"}));
   Ref<Person> ref(p);
   EXPECT_EQ(rowValuesFromStruct(View(ref), paths), row);
 }

@@ -82,9 +82,7 @@ inline void describe(RecordBuilder<Key>& b) {
 struct Notes {
   std::optional<std::string> Notes;
 };
-inline void describe(RecordBuilder<Notes>& b) {
-  b.field<&Notes::Notes>(R"(json:"notes" yaml:"notes" csv:"notes")");
-}
+inline void describe(RecordBuilder<Notes>& b) { b.field<&Notes::Notes>(R"(json:"notes" yaml:"notes" csv:"notes")"); }
 
 // A part that YAML nests under "address".
 struct Address {

@@ -153,8 +153,8 @@ TEST(FormatNamesTest, ExtensionsThatNameAFormat) {
     std::string format;
   };
   const Case cases[] = {
-      {"csv", "csv"},   {"CSV", "csv"},   {"xml", "xml"},     {"json", "json"},   {"xlsx", "xlsx"},
-      {"yaml", "yaml"}, {"yml", "yaml"},  {"YML", "yaml"},    {"jsonp", "human"}, {"toml", "human"},
+      {"csv", "csv"},   {"CSV", "csv"},     {"xml", "xml"},     {"json", "json"},   {"xlsx", "xlsx"},
+      {"yaml", "yaml"}, {"yml", "yaml"},    {"YML", "yaml"},    {"jsonp", "human"}, {"toml", "human"},
       {"txt", "human"}, {"pjson", "human"}, {"human", "human"}, {"", "human"},
   };
   for (const Case& c : cases) {

@@ -37,14 +37,10 @@ INSTANTIATE_TEST_SUITE_P(
         SeparatorCase{"BracketsInStrings", R"([ "a,]" , {"x":["}",2]} ])", std::vector<std::uint32_t>{0, 8, 24}},
         SeparatorCase{"EscapedQuotes", R"(["a\"],", "b\\"])", std::vector<std::uint32_t>{0, 8, 15}},
         SeparatorCase{"WhatFollowsIsIgnored", "[{}]] {", std::vector<std::uint32_t>{0, 3}},
-        SeparatorCase{"NoArray", R"({"a":1})", std::nullopt},
-        SeparatorCase{"Nothing", "  ", std::nullopt},
-        SeparatorCase{"TrailingComma", "[1,]", std::nullopt},
-        SeparatorCase{"LeadingComma", "[,1]", std::nullopt},
-        SeparatorCase{"MissingComma", "[1 2]", std::nullopt},
-        SeparatorCase{"Colon", "[1:2]", std::nullopt},
-        SeparatorCase{"Unclosed", "[{}", std::nullopt},
-        SeparatorCase{"UnclosedString", R"(["a\"])", std::nullopt},
+        SeparatorCase{"NoArray", R"({"a":1})", std::nullopt}, SeparatorCase{"Nothing", "  ", std::nullopt},
+        SeparatorCase{"TrailingComma", "[1,]", std::nullopt}, SeparatorCase{"LeadingComma", "[,1]", std::nullopt},
+        SeparatorCase{"MissingComma", "[1 2]", std::nullopt}, SeparatorCase{"Colon", "[1:2]", std::nullopt},
+        SeparatorCase{"Unclosed", "[{}", std::nullopt}, SeparatorCase{"UnclosedString", R"(["a\"])", std::nullopt},
         SeparatorCase{"UnclosedObject", R"([{"a":[1]])", std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -84,11 +80,11 @@ std::string DecodedLikeRead(const std::string& text, std::size_t piece, const JS
 }
 
 TEST(JsonListDecoderTest, ReadsWhatTheWholeReadingReads) {
-  for (const char* text : {
-           "[]", " [ \n ] tail", "null", " [ {\"name\":\"a\"} , {\"name\":\"b\",\"items\":[{\"name\":\"x\",\"qty\":2}]} ]",
-           "\xEF\xBB\xBF[{\"name\":\"bom\"}]", R"([{"name":"a"},{"name":"b"}]] oops)", R"([{"name":"a\"],"}])",
-           R"({"name":"a"})", R"([{"count":"12"}])", "[{\"name\":\"a\"},]", "[{\"name\":\"a\"} x]",
-           "[{\"name\":tru}]", "", "  ", "[1]", "[{}", "[{},", "[,{}]", R"([{"name":"a"}:1])"}) {
+  for (const char* text :
+       {"[]", " [ \n ] tail", "null", " [ {\"name\":\"a\"} , {\"name\":\"b\",\"items\":[{\"name\":\"x\",\"qty\":2}]} ]",
+        "\xEF\xBB\xBF[{\"name\":\"bom\"}]", R"([{"name":"a"},{"name":"b"}]] oops)", R"([{"name":"a\"],"}])",
+        R"({"name":"a"})", R"([{"count":"12"}])", "[{\"name\":\"a\"},]", "[{\"name\":\"a\"} x]", "[{\"name\":tru}]", "",
+        "  ", "[1]", "[{}", "[{},", "[,{}]", R"([{"name":"a"}:1])"}) {
     SCOPED_TRACE(text);
     for (const std::size_t piece : {1, 2, 3, 7, 100000}) DecodedLikeRead(text, piece);
   }

@@ -69,7 +69,7 @@ TEST(JsonReaderTest, ReadsOnlyTheFirstValue) {
 TEST(JsonReaderTest, NullKeepsPlainMembersAndClearsOptionalOnes) {
   Customer c = readertest::FullCustomer();
   ASSERT_TRUE(ReadJSONInto(MutableView(c), R"({"name":null,"count":null,"active":null,"verified":null,)"
-                                              R"("created":null,"tags":null,"items":null,"parent":null,"amount":null})"));
+                                           R"("created":null,"tags":null,"items":null,"parent":null,"amount":null})"));
   EXPECT_EQ(c.Name, readertest::FullCustomer().Name);
   EXPECT_EQ(c.Count, readertest::FullCustomer().Count);
   EXPECT_EQ(c.Active, readertest::FullCustomer().Active);
@@ -124,8 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"NestedMember", R"({"items":[{"qty":true}]})",
                   "json: cannot unmarshal bool into Go struct field Item.items.qty of type int64"},
         ErrorCase{"ArrayForRecord", R"([1])", "json: cannot unmarshal array into Go value of type Customer"},
-        ErrorCase{"Empty", "", "EOF"},
-        ErrorCase{"Blank", " \n\t ", "EOF"}),
+        ErrorCase{"Empty", "", "EOF"}, ErrorCase{"Blank", " \n\t ", "EOF"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(JsonReaderTest, ListNeedsAnArray) {

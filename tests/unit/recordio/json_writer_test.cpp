@@ -33,7 +33,9 @@ TEST(JsonWriterTest, StringEscapes) {
       {std::string_view("\x01\x1f", 2), R"("\u0001\u001f")"},
       {"\u2028\u2029", R"("\u2028\u2029")"},
       {"Köln €", "\"Köln €\""},
-      {"\xff" "a", R"("\ufffda")"},
+      {"\xff"
+       "a",
+       R"("\ufffda")"},
       {"\x7f", "\"\x7f\""},
   };
   for (const auto& [in, want] : cases) EXPECT_EQ(Quoted(in), want) << in;

@@ -29,9 +29,8 @@ std::string ReadAll(const std::filesystem::path& path) {
 class OutputTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("dz-output-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = std::filesystem::temp_directory_path() / ("dz-output-" + std::to_string(::getpid()) + "-" +
+                                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(dir_);
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
@@ -45,10 +44,18 @@ TEST(GuessFormatTest, Table) {
     std::string_view format, file, want;
   };
   const Case cases[] = {
-      {"human", "Report.CSV", "csv"},   {"wide", "data.yml", "yaml"},     {"", "x.json", "json"},
-      {"human", "data.txt", "human"},   {"", "data.txt", ""},             {"json", "out.csv", "json"},
-      {"human", "", "human"},           {"human", "dir.d/file", "human"}, {"human", "dir.d\\file", "human"},
-      {"human", "archive.tar.gz", "human"}, {"wide", "a.XLSX", "xlsx"},   {"human", "noext", "human"},
+      {"human", "Report.CSV", "csv"},
+      {"wide", "data.yml", "yaml"},
+      {"", "x.json", "json"},
+      {"human", "data.txt", "human"},
+      {"", "data.txt", ""},
+      {"json", "out.csv", "json"},
+      {"human", "", "human"},
+      {"human", "dir.d/file", "human"},
+      {"human", "dir.d\\file", "human"},
+      {"human", "archive.tar.gz", "human"},
+      {"wide", "a.XLSX", "xlsx"},
+      {"human", "noext", "human"},
       {"Human", "x.csv", "Human"},
   };
   for (const auto& c : cases) EXPECT_EQ(GuessFormatByExtension(c.format, c.file), c.want) << c.format << " " << c.file;

@@ -50,10 +50,10 @@ TEST_F(ReadInputTest, ChoosesTheReaderByFormat) {
     const char* format;
     const char* input;
   };
-  for (const Case& c : {Case{"json", R"([{"name":"Ada"}])"}, Case{"jsonp", R"([{"name":"Ada"}])"},
-                        Case{"pjson", R"([{"name":"Ada"}])"}, Case{"jsonpretty", R"([{"name":"Ada"}])"},
-                        Case{"yaml", "- name: Ada\n"}, Case{"yml", "- name: Ada\n"},
-                        Case{"xml", "<Customer><Name>Ada</Name></Customer>"}, Case{"csv", "name\nAda\n"}}) {
+  for (const Case& c :
+       {Case{"json", R"([{"name":"Ada"}])"}, Case{"jsonp", R"([{"name":"Ada"}])"}, Case{"pjson", R"([{"name":"Ada"}])"},
+        Case{"jsonpretty", R"([{"name":"Ada"}])"}, Case{"yaml", "- name: Ada\n"}, Case{"yml", "- name: Ada\n"},
+        Case{"xml", "<Customer><Name>Ada</Name></Customer>"}, Case{"csv", "name\nAda\n"}}) {
     const auto list = FromStdin<Customers>(c.format, c.input);
     ASSERT_TRUE(list.has_value()) << c.format << ": " << list.error().Text();
     ASSERT_EQ(list->size(), 1u) << c.format;
@@ -63,8 +63,8 @@ TEST_F(ReadInputTest, ChoosesTheReaderByFormat) {
 
 TEST_F(ReadInputTest, HumanTriesJsonYamlXmlThenCsv) {
   for (const char* format : {"human", ""}) {
-    for (const char* input : {R"([{"name":"Ada"}])", "- name: Ada\n", "<Customer><Name>Ada</Name></Customer>",
-                              "name;city\nAda;Bonn\n"}) {
+    for (const char* input :
+         {R"([{"name":"Ada"}])", "- name: Ada\n", "<Customer><Name>Ada</Name></Customer>", "name;city\nAda;Bonn\n"}) {
       const auto list = FromStdin<Customers>(format, input);
       ASSERT_TRUE(list.has_value()) << input;
       ASSERT_EQ(list->size(), 1u) << input;
@@ -98,7 +98,8 @@ TEST_F(ReadInputTest, WrapsEachReadersError) {
   };
   for (const Case& c :
        {Case{"json", R"({"nick":"x"})", R"(invalid JSON: json: unknown field "nick")"},
-        Case{"yaml", "nick: x\n", "invalid YAML: yaml: unmarshal errors:\n  line 1: field nick not found in type Customer"},
+        Case{"yaml", "nick: x\n",
+             "invalid YAML: yaml: unmarshal errors:\n  line 1: field nick not found in type Customer"},
         Case{"xml", "", "invalid XML: EOF"}, Case{"csv", "", "invalid CSV: no data"},
         Case{"csv", "name\nAda\n", "invalid CSV: type is not a slice"},
         Case{"xlsx", "name\nAda\n", "invalid XLSX: error opening xlsx reader: zip: not a valid zip file"},
@@ -181,7 +182,8 @@ TEST_F(ReadInputTest, InputIsCappedInSize) {
   std::filesystem::resize_file(huge, kMaxInputBytes + 1);
   const auto refused = ReadInput<Customers>("json", huge);
   ASSERT_FALSE(refused.has_value());
-  EXPECT_EQ(refused.error().Text(), "error reading file " + huge + ": read " + huge + ": input too large: more than 512 MiB");
+  EXPECT_EQ(refused.error().Text(),
+            "error reading file " + huge + ": read " + huge + ": input too large: more than 512 MiB");
 }
 
 }  // namespace

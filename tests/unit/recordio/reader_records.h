@@ -22,9 +22,7 @@ namespace dz::recordio::readertest {
 struct Key {
   core::UUID ID;
 };
-inline void describe(RecordBuilder<Key>& b) {
-  b.field<&Key::ID>(R"(json:"id" yaml:"id" csv:"id")");
-}
+inline void describe(RecordBuilder<Key>& b) { b.field<&Key::ID>(R"(json:"id" yaml:"id" csv:"id")"); }
 
 // A part that YAML nests under "contact".
 struct Contact {

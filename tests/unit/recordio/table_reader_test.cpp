@@ -20,9 +20,7 @@ struct Place {
   std::string Ort;
   std::string City;
 };
-void describe(RecordBuilder<Place>& b) {
-  b.field<&Place::Ort>(R"(csv:"Ort")").field<&Place::City>(R"(csv:"city")");
-}
+void describe(RecordBuilder<Place>& b) { b.field<&Place::Ort>(R"(csv:"Ort")").field<&Place::City>(R"(csv:"city")"); }
 
 class TableReaderTest : public ::testing::Test {
  protected:
@@ -33,9 +31,8 @@ class TableReaderTest : public ::testing::Test {
   template <class T>
   core::Status Read(T& target, const std::vector<CSVRow>& rows, TableSource source = TableSource::CSV) {
     core::Status status;
-    warnings_ = testing::CaptureStderr([&] {
-      status = ReadTableInto(MutableView(target), rows, {"csv"}, TableOptions{source});
-    });
+    warnings_ = testing::CaptureStderr(
+        [&] { status = ReadTableInto(MutableView(target), rows, {"csv"}, TableOptions{source}); });
     return status;
   }
 
@@ -133,12 +130,16 @@ INSTANTIATE_TEST_SUITE_P(
     TableReader, TableReaderFailureTest,
     ::testing::Values(
         FailureCase{"NoRows", TableSource::CSV, {}, "no data"},
-        FailureCase{"BadCellCSV", TableSource::CSV,
-                    {{"name", "city", "zip", "count"}, {"a", "b", "c", "1"}, {"a", "b", "c", "abc"}},
-                    R"(setFieldFromString error in row 1 col 3: invalid integer format: 'abc' - strconv.ParseInt: parsing "abc": invalid syntax)"},
-        FailureCase{"BadCellXLSX", TableSource::XLSX,
-                    {{"name", "city", "zip", "count"}, {"a", "b", "c", "1"}, {"a", "b", "c", "abc"}},
-                    R"(setFieldFromString error in row 1, col 3: invalid integer format: 'abc' - strconv.ParseInt: parsing "abc": invalid syntax)"}),
+        FailureCase{
+            "BadCellCSV",
+            TableSource::CSV,
+            {{"name", "city", "zip", "count"}, {"a", "b", "c", "1"}, {"a", "b", "c", "abc"}},
+            R"(setFieldFromString error in row 1 col 3: invalid integer format: 'abc' - strconv.ParseInt: parsing "abc": invalid syntax)"},
+        FailureCase{
+            "BadCellXLSX",
+            TableSource::XLSX,
+            {{"name", "city", "zip", "count"}, {"a", "b", "c", "1"}, {"a", "b", "c", "abc"}},
+            R"(setFieldFromString error in row 1, col 3: invalid integer format: 'abc' - strconv.ParseInt: parsing "abc": invalid syntax)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TableReaderTest, TargetMustBeAListOfRecords) {
@@ -152,11 +153,11 @@ TEST_F(TableReaderTest, TargetMustBeAListOfRecords) {
 
 TEST_F(TableReaderTest, GuessedFormatNeedsAKnownHeader) {
   std::vector<Customer> list;
-  const auto status = ReadTableInto(MutableView(list), {{"foo", "bar"}, {"1", "2"}}, {"csv"},
-                                    TableOptions{TableSource::CSV, true});
+  const auto status =
+      ReadTableInto(MutableView(list), {{"foo", "bar"}, {"1", "2"}}, {"csv"}, TableOptions{TableSource::CSV, true});
   EXPECT_FALSE(status.has_value());
-  EXPECT_TRUE(ReadTableInto(MutableView(list), {{"foo", "name"}, {"1", "2"}}, {"csv"},
-                            TableOptions{TableSource::CSV, true}));
+  EXPECT_TRUE(
+      ReadTableInto(MutableView(list), {{"foo", "name"}, {"1", "2"}}, {"csv"}, TableOptions{TableSource::CSV, true}));
 }
 
 // A table of one "name" column and `rows` rows that only pretends to hold them, so that a test can
@@ -187,7 +188,8 @@ TEST_F(TableReaderTest, RecordsAreBoundedByTheSizeOfTheInput) {
   const auto refused = ReadTableInto(MutableView(list), tooMany, {"csv"}, TableOptions{.inputBytes = 1000});
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error().Text(), BuildBudgetError(1000).Text());
-  EXPECT_TRUE(refused.error().Text().starts_with("input too small for what it holds: 1000 bytes of input may build at most 16 MiB"))
+  EXPECT_TRUE(refused.error().Text().starts_with(
+      "input too small for what it holds: 1000 bytes of input may build at most 16 MiB"))
       << refused.error().Text();
   EXPECT_EQ(tooMany.cellsSet, 0u);
   EXPECT_TRUE(list.empty());

@@ -46,7 +46,8 @@ TEST(TomlWriterTest, ListIsAnArrayOfTablesNamedAfterTheRecord) {
 TEST(TomlWriterTest, ValuesThatAreNoDocumentFail) {
   auto r = ToTOML(std::string("x"));
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().Text(), "toml: cannot write a string as a document; it needs a record, a map or a list of records");
+  EXPECT_EQ(r.error().Text(),
+            "toml: cannot write a string as a document; it needs a record, a map or a list of records");
 }
 
 // A value type whose TOML value is a number.

@@ -16,17 +16,13 @@ namespace {
 struct OrderKind {
   std::optional<std::string> Label;
 };
-void describe(RecordBuilder<OrderKind>& b) {
-  b.field<&OrderKind::Label>(R"(mandatory:"Bezeichnung")");
-}
+void describe(RecordBuilder<OrderKind>& b) { b.field<&OrderKind::Label>(R"(mandatory:"Bezeichnung")"); }
 
 // A part with a mandatory member of its own.
 struct Routing {
   std::optional<std::string> Office;
 };
-void describe(RecordBuilder<Routing>& b) {
-  b.field<&Routing::Office>(R"(mandatory:"Geschäftsstelle")");
-}
+void describe(RecordBuilder<Routing>& b) { b.field<&Routing::Office>(R"(mandatory:"Geschäftsstelle")"); }
 
 // A record with an identifier, mandatory members and no rules of its own.
 struct Order {

@@ -8,10 +8,12 @@ namespace dz::recordio {
 namespace {
 
 TEST(XlsxDatesTest, TellsDateFormatsFromNumberFormats) {
-  for (const char* code : {"dd.mm.yyyy", "yyyy-mm-dd h:mm", "[h]:mm:ss", "mmm-yy", "[$-407]d/m/yy;@", "h AM/PM", "ss.00"}) {
+  for (const char* code :
+       {"dd.mm.yyyy", "yyyy-mm-dd h:mm", "[h]:mm:ss", "mmm-yy", "[$-407]d/m/yy;@", "h AM/PM", "ss.00"}) {
     EXPECT_TRUE(IsDateFormatCode(code)) << code;
   }
-  for (const char* code : {"General", "0.00", "#,##0 \"days\"", "[Red]0.00", "@", "0.00E+00", "\\d0", "[$€-407] #,##0.00", ""}) {
+  for (const char* code :
+       {"General", "0.00", "#,##0 \"days\"", "[Red]0.00", "@", "0.00E+00", "\\d0", "[$€-407] #,##0.00", ""}) {
     EXPECT_FALSE(IsDateFormatCode(code)) << code;
   }
   EXPECT_EQ(BuiltInDateFormat(14), "yyyy-mm-dd");
@@ -48,11 +50,12 @@ TEST(XlsxDatesTest, ShowsWhatTheFormatShows) {
     const char* code;
     const char* want;
   };
-  for (const Case& c : {Case{"dd.mm.yyyy", "31.03.2024"}, Case{"d/m/yy", "31/3/24"}, Case{"yyyy-mm-dd hh:mm", "2024-03-31 14:05"},
-                        Case{"h:mm AM/PM", "2:05 PM"}, Case{"h:mm a/p", "2:05 p"}, Case{"dddd, d. mmmm yyyy", "Sunday, 31. March 2024"},
-                        Case{"ddd mmm", "Sun Mar"}, Case{"mmmmm", "M"}, Case{"[$-407]dd\".\"mm\".\"yyyy\\ hh:mm;@", "31.03.2024 14:05"},
-                        Case{"[Red]hh:mm:ss.00", "14:05:00.00"}, Case{"[h]:mm", "1089182:05"}, Case{"mm:ss", "05:00"},
-                        Case{"yyyy_)", "2024 "}}) {
+  for (const Case& c :
+       {Case{"dd.mm.yyyy", "31.03.2024"}, Case{"d/m/yy", "31/3/24"}, Case{"yyyy-mm-dd hh:mm", "2024-03-31 14:05"},
+        Case{"h:mm AM/PM", "2:05 PM"}, Case{"h:mm a/p", "2:05 p"}, Case{"dddd, d. mmmm yyyy", "Sunday, 31. March 2024"},
+        Case{"ddd mmm", "Sun Mar"}, Case{"mmmmm", "M"}, Case{"[$-407]dd\".\"mm\".\"yyyy\\ hh:mm;@", "31.03.2024 14:05"},
+        Case{"[Red]hh:mm:ss.00", "14:05:00.00"}, Case{"[h]:mm", "1089182:05"}, Case{"mm:ss", "05:00"},
+        Case{"yyyy_)", "2024 "}}) {
     EXPECT_EQ(FormatDateCell(*when, serial, c.code), c.want) << c.code;
   }
   // Shown seconds are rounded to the digits the format shows.

@@ -5,7 +5,6 @@
 #include "../fixture_file.h"
 #include "sheet_texts.h"
 
-
 namespace dz::recordio {
 namespace {
 

@@ -23,12 +23,9 @@ void describe(RecordBuilder<Wrapped>& b) {
 
 TEST(XmlWriterTest, TextEscapes) {
   const std::pair<std::string_view, std::string_view> cases[] = {
-      {"a<b>&c", "a&lt;b&gt;&amp;c"},
-      {R"("q" 'a')", "&#34;q&#34; &#39;a&#39;"},
-      {"l1\nl2\r\tx", "l1&#xA;l2&#xD;&#x9;x"},
-      {"Köln", "Köln"},
-      {std::string_view("\x01", 1), "\uFFFD"},
-      {"\xff", "\uFFFD"},
+      {"a<b>&c", "a&lt;b&gt;&amp;c"},          {R"("q" 'a')", "&#34;q&#34; &#39;a&#39;"},
+      {"l1\nl2\r\tx", "l1&#xA;l2&#xD;&#x9;x"}, {"Köln", "Köln"},
+      {std::string_view("\x01", 1), "\uFFFD"}, {"\xff", "\uFFFD"},
   };
   for (const auto& [in, want] : cases) {
     std::string out;
@@ -93,8 +90,7 @@ TEST(XmlWriterTest, WrapperElementsAreShared) {
   w.B = {"3"};
   w.D = "";
   // A present optional is written even when it holds the empty text; an absent one opens no wrapper.
-  EXPECT_EQ(*ToXML(w),
-            "<Wrapped>\n  <Box>\n    <A>1</A>\n    <A>2</A>\n    <B>3</B>\n  </Box>\n  <D></D>\n</Wrapped>");
+  EXPECT_EQ(*ToXML(w), "<Wrapped>\n  <Box>\n    <A>1</A>\n    <A>2</A>\n    <B>3</B>\n  </Box>\n  <D></D>\n</Wrapped>");
   w.C = "c";
   w.D.reset();
   EXPECT_EQ(*ToXML(w),

@@ -17,7 +17,8 @@ std::string Difference(const YamlTree& a, const YamlNode& x, const YamlTree& b, 
   if (x.type != YamlNode::Type::Null && x.line != y.line) {
     return "line " + std::to_string(x.line) + " vs " + std::to_string(y.line);
   }
-  if (x.text != y.text || x.quoted != y.quoted) return "scalar '" + std::string(x.text) + "' vs '" + std::string(y.text) + "'";
+  if (x.text != y.text || x.quoted != y.quoted)
+    return "scalar '" + std::string(x.text) + "' vs '" + std::string(y.text) + "'";
   const auto xs = a.children(x);
   const auto ys = b.children(y);
   if (xs.size() != ys.size()) return "child count at line " + std::to_string(x.line);
@@ -57,28 +58,20 @@ INSTANTIATE_TEST_SUITE_P(
                   "- name: b\n-\n- plain\n",
                   true},
         BlockCase{"EmptyCollections", "a: []\nb: {}\nc:\n  - []\n  - {}\n", true},
-        BlockCase{"Quoted", "a: 'it''s'\nb: \"q \\\" \\\\ \\/ \\t \\n \\r \\0 \\a \\b \\v \\f \\e\"\n'c d': \"\"\n\"e\": ''\n",
+        BlockCase{"Quoted",
+                  "a: 'it''s'\nb: \"q \\\" \\\\ \\/ \\t \\n \\r \\0 \\a \\b \\v \\f \\e\"\n'c d': \"\"\n\"e\": ''\n",
                   true},
         BlockCase{"PunctuationInPlainScalars", "a: x, [y] {z}#1 it's \"so\"\nb: a:b\n", true},
         BlockCase{"Utf8AndCrLf", "stadt: Köln\r\nname: Zoë\r\n", true},
-        BlockCase{"EmptyLines", "\na: 1\n\n\nb:\n\n  - x\n", true},
-        BlockCase{"Comment", "a: 1 # note\n", false},
-        BlockCase{"CommentLine", "a: 1\n# note\n", false},
-        BlockCase{"DocumentMarker", "---\na: 1\n", false},
-        BlockCase{"Anchors", "a: &x 1\nb: *x\n", false},
-        BlockCase{"Tags", "a: !!str 1\n", false},
-        BlockCase{"FlowCollection", "a: [1, 2]\n", false},
-        BlockCase{"MultiLinePlain", "a: one\n  two\n", false},
-        BlockCase{"BlockScalar", "a: |\n  text\n", false},
-        BlockCase{"Tab", "a:\t1\n", false},
-        BlockCase{"TrailingSpace", "a: 1 \n", false},
-        BlockCase{"HexEscape", "a: \"\\x41\"\n", false},
-        BlockCase{"NullKey", "~: 1\n", false},
-        BlockCase{"SpaceBeforeColon", "a : 1\n", false},
-        BlockCase{"IndentedRoot", "  a: 1\n", false},
-        BlockCase{"BadIndentation", "a: 1\n b: 2\n", false},
-        BlockCase{"NestedKeyOnValueLine", "a: b: c\n", false},
-        BlockCase{"Empty", "", false}),
+        BlockCase{"EmptyLines", "\na: 1\n\n\nb:\n\n  - x\n", true}, BlockCase{"Comment", "a: 1 # note\n", false},
+        BlockCase{"CommentLine", "a: 1\n# note\n", false}, BlockCase{"DocumentMarker", "---\na: 1\n", false},
+        BlockCase{"Anchors", "a: &x 1\nb: *x\n", false}, BlockCase{"Tags", "a: !!str 1\n", false},
+        BlockCase{"FlowCollection", "a: [1, 2]\n", false}, BlockCase{"MultiLinePlain", "a: one\n  two\n", false},
+        BlockCase{"BlockScalar", "a: |\n  text\n", false}, BlockCase{"Tab", "a:\t1\n", false},
+        BlockCase{"TrailingSpace", "a: 1 \n", false}, BlockCase{"HexEscape", "a: \"\\x41\"\n", false},
+        BlockCase{"NullKey", "~: 1\n", false}, BlockCase{"SpaceBeforeColon", "a : 1\n", false},
+        BlockCase{"IndentedRoot", "  a: 1\n", false}, BlockCase{"BadIndentation", "a: 1\n b: 2\n", false},
+        BlockCase{"NestedKeyOnValueLine", "a: b: c\n", false}, BlockCase{"Empty", "", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(YamlBlockReaderTest, ReadsWhatTheRecordWriterWrites) {

@@ -91,23 +91,22 @@ TEST_P(YamlReaderErrorTest, FailsWithTheReadersText) {
 
 INSTANTIATE_TEST_SUITE_P(
     YamlReader, YamlReaderErrorTest,
-    ::testing::Values(
-        ErrorCase{"UnknownKey", "name: a\nnickname: b\n",
-                  "yaml: unmarshal errors:\n  line 2: field nickname not found in type Customer"},
-        // Keys match exactly: a key in other letter case is unknown.
-        ErrorCase{"OtherCase", "Name: a\n", "yaml: unmarshal errors:\n  line 1: field Name not found in type Customer"},
-        ErrorCase{"DuplicateKey", "name: a\ncity: x\nname: b\n",
-                  "yaml: unmarshal errors:\n  line 3: mapping key \"name\" already defined at line 1"},
-        ErrorCase{"WrongKinds", "count: many\nactive: perhaps\ntags: x\n",
-                  "yaml: unmarshal errors:\n  line 1: cannot unmarshal !!str `many` into int64\n"
-                  "  line 2: cannot unmarshal !!str `perhaps` into bool\n"
-                  "  line 3: cannot unmarshal !!str `x` into []string"},
-        ErrorCase{"QuotedNumberForInteger", "count: \"12\"\n",
-                  "yaml: unmarshal errors:\n  line 1: cannot unmarshal !!str `12` into int64"},
-        ErrorCase{"ScalarForRecord", "just text\n",
-                  "yaml: unmarshal errors:\n  line 1: cannot unmarshal !!str `just text` into Customer"},
-        ErrorCase{"Empty", "", "EOF"},
-        ErrorCase{"CommentsOnly", "# nothing here\n", "EOF"}),
+    ::testing::Values(ErrorCase{"UnknownKey", "name: a\nnickname: b\n",
+                                "yaml: unmarshal errors:\n  line 2: field nickname not found in type Customer"},
+                      // Keys match exactly: a key in other letter case is unknown.
+                      ErrorCase{"OtherCase", "Name: a\n",
+                                "yaml: unmarshal errors:\n  line 1: field Name not found in type Customer"},
+                      ErrorCase{"DuplicateKey", "name: a\ncity: x\nname: b\n",
+                                "yaml: unmarshal errors:\n  line 3: mapping key \"name\" already defined at line 1"},
+                      ErrorCase{"WrongKinds", "count: many\nactive: perhaps\ntags: x\n",
+                                "yaml: unmarshal errors:\n  line 1: cannot unmarshal !!str `many` into int64\n"
+                                "  line 2: cannot unmarshal !!str `perhaps` into bool\n"
+                                "  line 3: cannot unmarshal !!str `x` into []string"},
+                      ErrorCase{"QuotedNumberForInteger", "count: \"12\"\n",
+                                "yaml: unmarshal errors:\n  line 1: cannot unmarshal !!str `12` into int64"},
+                      ErrorCase{"ScalarForRecord", "just text\n",
+                                "yaml: unmarshal errors:\n  line 1: cannot unmarshal !!str `just text` into Customer"},
+                      ErrorCase{"Empty", "", "EOF"}, ErrorCase{"CommentsOnly", "# nothing here\n", "EOF"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(YamlReaderTest, SyntaxErrorsNameTheLine) {
@@ -152,7 +151,8 @@ TEST(YamlReaderTest, ListsTheFirstFindingsAndCountsTheRest) {
   // A long scalar is quoted by its start only.
   const auto quoted = FromYAML<Customer>("count: " + std::string(5000, 'z') + "\n");
   ASSERT_FALSE(quoted.has_value());
-  EXPECT_TRUE(quoted.error().Text().find("`" + std::string(200, 'z') + "…`") != std::string::npos) << quoted.error().Text();
+  EXPECT_TRUE(quoted.error().Text().find("`" + std::string(200, 'z') + "…`") != std::string::npos)
+      << quoted.error().Text();
 }
 
 // Unsigned members at the ends of their range.
@@ -175,7 +175,8 @@ TEST(YamlReaderTest, ReadsBackTheLargestUnsignedValues) {
   EXPECT_EQ(FromYAML<Counters>("big: 0xFFFFFFFFFFFFFFFF\n")->Big, 18446744073709551615ULL);
   const auto tooBig = FromYAML<Counters>("mid: 4294967296\n");
   ASSERT_FALSE(tooBig.has_value());
-  EXPECT_EQ(tooBig.error().Text(), "yaml: unmarshal errors:\n  line 1: cannot unmarshal !!int `4294967296` into uint32");
+  EXPECT_EQ(tooBig.error().Text(),
+            "yaml: unmarshal errors:\n  line 1: cannot unmarshal !!int `4294967296` into uint32");
   EXPECT_FALSE(FromYAML<Counters>("big: 18446744073709551616\n").has_value());
   EXPECT_FALSE(FromYAML<Counters>("big: -1\n").has_value());
 }

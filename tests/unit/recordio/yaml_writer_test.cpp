@@ -58,7 +58,9 @@ TEST(YamlWriterTest, QuotesTextsThatReadBackAsAnotherType) {
       {"tab\there", R"("tab\there")"},
       {"\x01", R"("\x01")"},
       {"\u2028", R"("\L")"},
-      {"\xef\xbb\xbf" "x", R"("\uFEFFx")"},
+      {"\xef\xbb\xbf"
+       "x",
+       R"("\uFEFFx")"},
       {"say \"hi\"\n", R"("say \"hi\"\n")"},
   };
   for (const auto& [in, want] : cases) EXPECT_EQ(Scalar(in), want) << in;

@@ -14,10 +14,10 @@ static_assert(ValueType<BoolJN>);
 
 TEST(ParseBool, Words) {
   const std::vector<std::pair<std::string, bool>> cases = {
-      {"1", true},  {"t", true},     {"j", true},      {"y", true},        {"x", true},       {"ja", true},
-      {"yes", true}, {"true", true}, {"jawoll", true}, {"natürlich", true}, {"NATÜRLICH", true}, {" JA ", true},
-      {"\tTrue\n", true}, {"", false}, {"0", false},   {"f", false},       {"n", false},      {"no", false},
-      {"nö", false}, {"Nö", false},  {"NEIN", false},  {"false", false},   {"never", false},  {"   ", false},
+      {"1", true},        {"t", true},    {"j", true},      {"y", true},         {"x", true},         {"ja", true},
+      {"yes", true},      {"true", true}, {"jawoll", true}, {"natürlich", true}, {"NATÜRLICH", true}, {" JA ", true},
+      {"\tTrue\n", true}, {"", false},    {"0", false},     {"f", false},        {"n", false},        {"no", false},
+      {"nö", false},      {"Nö", false},  {"NEIN", false},  {"false", false},    {"never", false},    {"   ", false},
   };
   for (const auto& [text, want] : cases) {
     const auto value = ParseBool(text);
@@ -108,16 +108,21 @@ TEST(BoolForms, Readers) {
     std::string want;
   };
   const std::vector<YamlCase> yaml = {
-      {"true", YamlPlain("TRUE"), "true"},   {"J", YamlPlain("J"), "true"},    {"nö", YamlPlain("nö"), "false"},
-      {"on", YamlPlain("on"), "true"},       {"Off", YamlQuoted("Off"), "false"}, {"null", YamlNull(), "false"},
-      {"empty", YamlPlain(""), "false"},     {"bad", YamlPlain("vielleicht"), "error: invalid Bool value \"vielleicht\""},
+      {"true", YamlPlain("TRUE"), "true"}, {"J", YamlPlain("J"), "true"},
+      {"nö", YamlPlain("nö"), "false"},    {"on", YamlPlain("on"), "true"},
+      {"Off", YamlQuoted("Off"), "false"}, {"null", YamlNull(), "false"},
+      {"empty", YamlPlain(""), "false"},   {"bad", YamlPlain("vielleicht"), "error: invalid Bool value \"vielleicht\""},
   };
   for (const auto& c : yaml) {
     ExpectRead<Bool10>([&](Bool10& v) { return ValueTraits<Bool10>::ReadYAML(v, c.yaml); }, c.want, c.name);
     ExpectRead<BoolJN>([&](BoolJN& v) { return ValueTraits<BoolJN>::ReadYAML(v, c.yaml); }, c.want, c.name);
   }
-  for (const auto& [text, want] : std::vector<std::pair<std::string, std::string>>{
-           {"1", "true"}, {"N", "false"}, {" Ja ", "true"}, {"", "false"}, {"maybe", "error: invalid Bool value \"maybe\""}}) {
+  for (const auto& [text, want] :
+       std::vector<std::pair<std::string, std::string>>{{"1", "true"},
+                                                        {"N", "false"},
+                                                        {" Ja ", "true"},
+                                                        {"", "false"},
+                                                        {"maybe", "error: invalid Bool value \"maybe\""}}) {
     ExpectRead<Bool10>([&](Bool10& v) { return ValueTraits<Bool10>::ReadXML(v, text); }, want, "xml " + text);
     ExpectRead<BoolJN>([&](BoolJN& v) { return ValueTraits<BoolJN>::ReadText(v, text); }, want, "text " + text);
   }

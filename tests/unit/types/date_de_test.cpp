@@ -23,10 +23,8 @@ DateDE At(std::string_view text) {
 
 TEST(DateDE, String) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"2024-08-04T00:00:00Z", "04.08.2024"},
-      {"2024-08-04T00:00:00.001Z", "04.08.2024 00:00:00"},
-      {"2024-08-03T22:00:00Z", "03.08.2024 22:00:00"},
-      {"2024-08-04T00:00:00+02:00", "03.08.2024 22:00:00"},
+      {"2024-08-04T00:00:00Z", "04.08.2024"},          {"2024-08-04T00:00:00.001Z", "04.08.2024 00:00:00"},
+      {"2024-08-03T22:00:00Z", "03.08.2024 22:00:00"}, {"2024-08-04T00:00:00+02:00", "03.08.2024 22:00:00"},
       {"2024-08-04T02:00:00+02:00", "04.08.2024"},
   };
   for (const auto& [text, want] : cases) EXPECT_EQ(At(text).String(), want) << text;
@@ -86,8 +84,7 @@ TEST(DateDEForms, Readers) {
       {"json bad", [](DateDE& d) { return Traits::ReadJSON(d, JsonString("later")); },
        "error: cannot parse time string: \"later\""},
       {"yaml text", [](DateDE& d) { return Traits::ReadYAML(d, YamlPlain("04.08.2024")); }, "04.08.2024"},
-      {"yaml quoted digits", [](DateDE& d) { return Traits::ReadYAML(d, YamlQuoted("1722729600000")); },
-       "04.08.2024"},
+      {"yaml quoted digits", [](DateDE& d) { return Traits::ReadYAML(d, YamlQuoted("1722729600000")); }, "04.08.2024"},
       {"yaml empty", [](DateDE& d) { return Traits::ReadYAML(d, YamlPlain("")); }, "zero"},
       {"yaml null", [](DateDE& d) { return Traits::ReadYAML(d, YamlNull()); }, "zero"},
       {"yaml sequence", [&](DateDE& d) { return Traits::ReadYAML(d, YamlTree(list)); },

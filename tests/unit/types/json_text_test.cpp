@@ -58,8 +58,9 @@ TEST(AppendJSONValue, CompactWithSortedKeysAndExactIntegers) {
       R"({"z":1,"a":[true,null,"x<y"],"m":{"b":2.5,"a":-3},"big":18446744073709551615,"n":-9223372036854775808})");
   std::string out;
   AppendJSONValue(out, value);
-  EXPECT_EQ(out,
-            R"({"a":[true,null,"x\u003cy"],"big":18446744073709551615,"m":{"a":-3,"b":2.5},"n":-9223372036854775808,"z":1})");
+  EXPECT_EQ(
+      out,
+      R"({"a":[true,null,"x\u003cy"],"big":18446744073709551615,"m":{"a":-3,"b":2.5},"n":-9223372036854775808,"z":1})");
   out.clear();
   AppendJSONValue(out, nlohmann::json::object());
   AppendJSONValue(out, nlohmann::json::array());

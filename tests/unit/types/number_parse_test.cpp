@@ -33,9 +33,9 @@ TEST(ParseInt64, DecimalWithOptionalSign) {
 
 TEST(ParseFloat64, FloatLiteralGrammar) {
   const std::vector<std::pair<std::string, double>> cases = {
-      {"1", 1},         {"-1.5", -1.5},     {"+.5", 0.5},        {"5.", 5},         {"1e3", 1000},
-      {"1E+3", 1000},   {"2.5e-3", 0.0025}, {"1_000.5", 1000.5}, {"0x1p-2", 0.25},  {"0X1.8P1", 3},
-      {"0x_1p4", 16},   {"1e-400", 0},      {"-1e-400", -0.0},   {"0.1", 0.1},      {"007", 7},
+      {"1", 1},       {"-1.5", -1.5},     {"+.5", 0.5},        {"5.", 5},        {"1e3", 1000},
+      {"1E+3", 1000}, {"2.5e-3", 0.0025}, {"1_000.5", 1000.5}, {"0x1p-2", 0.25}, {"0X1.8P1", 3},
+      {"0x_1p4", 16}, {"1e-400", 0},      {"-1e-400", -0.0},   {"0.1", 0.1},     {"007", 7},
   };
   for (const auto& [text, want] : cases) {
     const auto value = ParseFloat64(text);
@@ -49,9 +49,9 @@ TEST(ParseFloat64, FloatLiteralGrammar) {
 }
 
 TEST(ParseFloat64, RejectedTexts) {
-  for (const std::string text : {"", ".", "+", "e5", "1e", "1e+", "1..2", "1.2.3", "0x1", "0x", "0x1.8", "_1", "1_",
-                                 "1__0", "1_.5", "1._5", "+nan", "infi", "1e400", "-1e400", "0x1p9999", " 1", "1 ",
-                                 "1,5", "١"}) {
+  for (const std::string text :
+       {"",     ".",    "+",    "e5",   "1e",   "1e+",   "1..2",   "1.2.3",    "0x1", "0x", "0x1.8", "_1", "1_",
+        "1__0", "1_.5", "1._5", "+nan", "infi", "1e400", "-1e400", "0x1p9999", " 1",  "1 ", "1,5",   "١"}) {
     EXPECT_FALSE(ParseFloat64(text)) << text;
   }
 }

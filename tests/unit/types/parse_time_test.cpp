@@ -73,8 +73,8 @@ TEST(ParseTime, DigitYearAndFractionRules) {
 
 TEST(ParseTime, IntegersAreUnixMilliseconds) {
   const std::vector<std::pair<std::string, std::int64_t>> cases = {
-      {"20240804", 20240804}, {"2024", 2024}, {"+5", 5}, {"-1500", -1500}, {"0", 0},
-      {"9223372036854775807", 9223372036854775807},
+      {"20240804", 20240804}, {"2024", 2024}, {"+5", 5},
+      {"-1500", -1500},       {"0", 0},       {"9223372036854775807", 9223372036854775807},
   };
   for (const auto& [text, ms] : cases) {
     const auto t = ParseTime(text);
@@ -86,8 +86,9 @@ TEST(ParseTime, IntegersAreUnixMilliseconds) {
 }
 
 TEST(ParseTime, MillisecondsAtTheEndsOfTheRange) {
-  for (const std::int64_t ms : {std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::min() + 1,
-                                std::numeric_limits<std::int64_t>::min() + 999, std::numeric_limits<std::int64_t>::max()}) {
+  for (const std::int64_t ms :
+       {std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::min() + 1,
+        std::numeric_limits<std::int64_t>::min() + 999, std::numeric_limits<std::int64_t>::max()}) {
     const auto t = ParseTime(std::to_string(ms));
     ASSERT_TRUE(t) << ms;
     EXPECT_EQ(t->UnixMilli(), ms);
@@ -116,30 +117,30 @@ TEST(ParseTime, ZonesAreKept) {
 
 TEST(ParseTime, NearMissesFail) {
   const std::vector<std::string> texts = {
-      "13-01-2024",                  // month 13, month first
-      "31.02.2024",                  // no such day
-      "29.02.2023",                  // not a leap year
-      "00.08.2024",                  // day zero
-      "2024-08-04t10:15:30Z",        // lower-case T
-      "2024-08-04T10:15:30z",        // lower-case Z
-      "2024-08-04T24:00:00Z",        // hour out of range
-      "2024-08-04T10:60:00Z",        // minute out of range
-      "2024-08-04T10:15:60Z",        // second out of range
-      "2024-08-04T10:15Z",           // no seconds
-      "2024-08-04T10:15:30+0200",    // offset without colon
-      "2024-08-04T10:15:30+2:00",    // one-digit offset hour
-      "2024-08-04T10:15:30.Z",       // point without digits
-      "2024-8-04",                   // one-digit month where two are needed
-      "24-08-04",                    // two-digit year first
-      "04.08.2024 10:15",            // no seconds
-      "04.08.2024 10:5:30",          // one-digit minute
-      "4.8.202",                     // three-digit year
-      "004.08.2024",                 // three-digit day
-      "2024-08-04X",                 // trailing text
-      "x2024-08-04",                 // leading text
-      "2024-08-04 10:15:30 Z",       // blank before the zone
-      "9223372036854775808",         // integer out of range
-      "1.5",                         // fraction is no integer
+      "13-01-2024",                // month 13, month first
+      "31.02.2024",                // no such day
+      "29.02.2023",                // not a leap year
+      "00.08.2024",                // day zero
+      "2024-08-04t10:15:30Z",      // lower-case T
+      "2024-08-04T10:15:30z",      // lower-case Z
+      "2024-08-04T24:00:00Z",      // hour out of range
+      "2024-08-04T10:60:00Z",      // minute out of range
+      "2024-08-04T10:15:60Z",      // second out of range
+      "2024-08-04T10:15Z",         // no seconds
+      "2024-08-04T10:15:30+0200",  // offset without colon
+      "2024-08-04T10:15:30+2:00",  // one-digit offset hour
+      "2024-08-04T10:15:30.Z",     // point without digits
+      "2024-8-04",                 // one-digit month where two are needed
+      "24-08-04",                  // two-digit year first
+      "04.08.2024 10:15",          // no seconds
+      "04.08.2024 10:5:30",        // one-digit minute
+      "4.8.202",                   // three-digit year
+      "004.08.2024",               // three-digit day
+      "2024-08-04X",               // trailing text
+      "x2024-08-04",               // leading text
+      "2024-08-04 10:15:30 Z",     // blank before the zone
+      "9223372036854775808",       // integer out of range
+      "1.5",                       // fraction is no integer
       "wahr",
   };
   for (const auto& text : texts) {

@@ -11,7 +11,9 @@ namespace dz::core::test_tokens {
 
 inline JsonToken JsonNull() { return JsonToken{JsonToken::Kind::Null, false, {}, nullptr}; }
 inline JsonToken JsonBool(bool value) { return JsonToken{JsonToken::Kind::Bool, value, {}, nullptr}; }
-inline JsonToken JsonNumber(std::string_view literal) { return JsonToken{JsonToken::Kind::Number, false, literal, nullptr}; }
+inline JsonToken JsonNumber(std::string_view literal) {
+  return JsonToken{JsonToken::Kind::Number, false, literal, nullptr};
+}
 inline JsonToken JsonString(std::string_view text) { return JsonToken{JsonToken::Kind::String, false, text, nullptr}; }
 // An object or array token for a tree that outlives it.
 inline JsonToken JsonTree(const nlohmann::json& tree) {

@@ -18,12 +18,9 @@ constexpr std::string_view kCanonical = "6ba7b810-9dad-11d1-80b4-00c04fd430c8";
 
 TEST(ParseUUID, AcceptedNotations) {
   const std::vector<std::string> texts = {
-      "6ba7b810-9dad-11d1-80b4-00c04fd430c8",
-      "6BA7B810-9DAD-11D1-80B4-00C04FD430C8",
-      "{6ba7b810-9dad-11d1-80b4-00c04fd430c8}",
-      "urn:uuid:6ba7b810-9dad-11d1-80b4-00c04fd430c8",
-      "URN:UUID:6BA7B810-9dad-11d1-80b4-00c04fd430c8",
-      "6ba7b8109dad11d180b400c04fd430c8",
+      "6ba7b810-9dad-11d1-80b4-00c04fd430c8",          "6BA7B810-9DAD-11D1-80B4-00C04FD430C8",
+      "{6ba7b810-9dad-11d1-80b4-00c04fd430c8}",        "urn:uuid:6ba7b810-9dad-11d1-80b4-00c04fd430c8",
+      "URN:UUID:6BA7B810-9dad-11d1-80b4-00c04fd430c8", "6ba7b8109dad11d180b400c04fd430c8",
   };
   for (const auto& text : texts) {
     const auto id = ParseUUID(text);

@@ -13,9 +13,20 @@ using namespace test_tokens;
 
 TEST(YamlInt, PlainIntegerForms) {
   const std::vector<std::pair<std::string, std::optional<std::int64_t>>> cases = {
-      {"12", 12},     {"-12", -12},    {"+12", 12},      {"1_000", 1000},   {"0x1F", 31},  {"0o17", 15},
-      {"017", 15},    {"0b101", 5},    {"0", 0},         {"1.0", std::nullopt}, {"1e3", std::nullopt},
-      {"twelve", std::nullopt}, {"", std::nullopt},      {"9223372036854775808", std::nullopt},
+      {"12", 12},
+      {"-12", -12},
+      {"+12", 12},
+      {"1_000", 1000},
+      {"0x1F", 31},
+      {"0o17", 15},
+      {"017", 15},
+      {"0b101", 5},
+      {"0", 0},
+      {"1.0", std::nullopt},
+      {"1e3", std::nullopt},
+      {"twelve", std::nullopt},
+      {"", std::nullopt},
+      {"9223372036854775808", std::nullopt},
       {"08", std::nullopt},
   };
   for (const auto& [text, want] : cases) EXPECT_EQ(YamlInt(YamlPlain(text)), want) << text;
@@ -47,7 +58,8 @@ TEST(YamlFloat, PlainNumberForms) {
   EXPECT_TRUE(std::isinf(*YamlFloat(YamlPlain(".inf"))));
   EXPECT_LT(*YamlFloat(YamlPlain("-.Inf")), 0);
   EXPECT_TRUE(std::isnan(*YamlFloat(YamlPlain(".NaN"))));
-  for (const std::string text : {"1,5", "abc", "inf", "0x1p3", "1e", ".", ""}) EXPECT_FALSE(YamlFloat(YamlPlain(text))) << text;
+  for (const std::string text : {"1,5", "abc", "inf", "0x1p3", "1e", ".", ""})
+    EXPECT_FALSE(YamlFloat(YamlPlain(text))) << text;
   EXPECT_FALSE(YamlFloat(YamlQuoted("1.5")));
 }
 
@@ -77,7 +89,8 @@ TEST(YamlTag, ResolvedTags) {
 
 TEST(ReaderTypeErrors, Texts) {
   const nlohmann::json seq = nlohmann::json::array();
-  EXPECT_EQ(JsonTypeError(JsonNumber("1"), "string").Text(), "json: cannot unmarshal number into Go value of type string");
+  EXPECT_EQ(JsonTypeError(JsonNumber("1"), "string").Text(),
+            "json: cannot unmarshal number into Go value of type string");
   EXPECT_EQ(JsonTypeError(JsonTree(seq), "bool").Text(), "json: cannot unmarshal array into Go value of type bool");
   EXPECT_EQ(YamlTypeError(YamlTree(seq), "string").Text(), "yaml: cannot unmarshal !!seq into string");
   EXPECT_EQ(YamlTypeError(YamlPlain("12"), "bool").Text(), "yaml: cannot unmarshal !!int `12` into bool");

@@ -21,7 +21,7 @@ TEST(ParseBasicAuth, TakesUserAndPasswordFromTheHeader) {
       {Basic("alice:"), std::pair{"alice", ""}},
       {Basic(":"), std::pair{"", ""}},
       {Basic("alice:a:b:c"), std::pair{"alice", "a:b:c"}},
-      {Basic("alice"), std::nullopt},                           // no colon
+      {Basic("alice"), std::nullopt},                                 // no colon
       {"basic " + core::Base64Encode("alice:s3cret"), std::nullopt},  // the scheme word is case-sensitive
       {"BASIC " + core::Base64Encode("alice:s3cret"), std::nullopt},
       {"Basic  " + core::Base64Encode("alice:s3cret"), std::nullopt},  // one blank only
@@ -108,8 +108,9 @@ TEST(WithAccessFilter, AuthenticatesThenRefusesWritesInReadOnlyMode) {
     EXPECT_EQ(innerCalls, c.status == 200 ? 1 : 0) << c.name;
     if (c.status == 401) {
       EXPECT_EQ(response.Body, "Unauthorized") << c.name;
-      EXPECT_TRUE(std::ranges::count(response.Headers, std::pair<std::string, std::string>{
-                                                           "WWW-Authenticate", "Basic realm=\"WebDAV\""}) == 1)
+      EXPECT_TRUE(
+          std::ranges::count(response.Headers,
+                             std::pair<std::string, std::string>{"WWW-Authenticate", "Basic realm=\"WebDAV\""}) == 1)
           << c.name;
     }
     if (c.status == 403) {

@@ -13,10 +13,10 @@ TEST(ConditionalTest, MatchesEntityTagLists) {
     const char* etag;
     bool weak, want;
   };
-  for (const Case& c : {Case{"*", "\"a\"", false, true}, Case{"\"a\"", "\"a\"", false, true},
-                        Case{"\"x\", \"a\"", "\"a\"", false, true}, Case{"W/\"a\"", "\"a\"", false, false},
-                        Case{"W/\"a\"", "\"a\"", true, true}, Case{"\"b\"", "\"a\"", true, false},
-                        Case{"", "\"a\"", true, false}}) {
+  for (const Case& c :
+       {Case{"*", "\"a\"", false, true}, Case{"\"a\"", "\"a\"", false, true},
+        Case{"\"x\", \"a\"", "\"a\"", false, true}, Case{"W/\"a\"", "\"a\"", false, false},
+        Case{"W/\"a\"", "\"a\"", true, true}, Case{"\"b\"", "\"a\"", true, false}, Case{"", "\"a\"", true, false}}) {
     EXPECT_EQ(ETagListMatches(c.list, c.etag, c.weak), c.want) << c.list << " " << c.weak;
   }
 }
@@ -27,12 +27,13 @@ TEST(ConditionalTest, SelectsOneRange) {
     bool partial, unsatisfiable;
     std::int64_t offset, length;
   };
-  for (const Case& c : {Case{"bytes=0-4", true, false, 0, 5}, Case{"bytes=5-", true, false, 5, 5},
-                        Case{"bytes=-3", true, false, 7, 3}, Case{"bytes=-30", true, false, 0, 10},
-                        Case{"bytes=8-100", true, false, 8, 2}, Case{"bytes=10-", false, true, 0, 0},
-                        Case{"bytes=-0", false, true, 0, 0}, Case{"bytes=4-2", false, false, 0, 0},
-                        Case{"bytes=0-1,4-5", false, false, 0, 0}, Case{"items=0-1", false, false, 0, 0},
-                        Case{"bytes=x-1", false, false, 0, 0}, Case{"bytes=99999999999999999999-", false, false, 0, 0}}) {
+  for (const Case& c :
+       {Case{"bytes=0-4", true, false, 0, 5}, Case{"bytes=5-", true, false, 5, 5}, Case{"bytes=-3", true, false, 7, 3},
+        Case{"bytes=-30", true, false, 0, 10}, Case{"bytes=8-100", true, false, 8, 2},
+        Case{"bytes=10-", false, true, 0, 0}, Case{"bytes=-0", false, true, 0, 0},
+        Case{"bytes=4-2", false, false, 0, 0}, Case{"bytes=0-1,4-5", false, false, 0, 0},
+        Case{"items=0-1", false, false, 0, 0}, Case{"bytes=x-1", false, false, 0, 0},
+        Case{"bytes=99999999999999999999-", false, false, 0, 0}}) {
     const RangeSelection r = SelectRange(c.header, 10);
     EXPECT_EQ(r.Partial, c.partial) << c.header;
     EXPECT_EQ(r.Unsatisfiable, c.unsatisfiable) << c.header;
@@ -80,8 +81,9 @@ TEST(HttpMetaTest, ReadsAndWritesHttpDates) {
   const core::Time t = core::Time::FromCivil(2024, 8, 4, 8, 15, 30, 0);
   EXPECT_EQ(FormatHttpDate(t), "Sun, 04 Aug 2024 08:15:30 GMT");
   EXPECT_EQ(ParseHttpDate("Sun, 04 Aug 2024 08:15:30 GMT"), t);
-  for (const char* bad : {"", "Sunday, 04-Aug-24 08:15:30 GMT", "Sun, 04 Aug 2024 08:15:30 UTC",
-                          "Sun, 04 Foo 2024 08:15:30 GMT", "Sun, 4x Aug 2024 08:15:30 GMT", "Sun, 04 Aug 2024 25:15:30 GMT"}) {
+  for (const char* bad :
+       {"", "Sunday, 04-Aug-24 08:15:30 GMT", "Sun, 04 Aug 2024 08:15:30 UTC", "Sun, 04 Foo 2024 08:15:30 GMT",
+        "Sun, 4x Aug 2024 08:15:30 GMT", "Sun, 04 Aug 2024 25:15:30 GMT"}) {
     EXPECT_FALSE(ParseHttpDate(bad)) << bad;
   }
 }

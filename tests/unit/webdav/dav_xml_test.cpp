@@ -20,8 +20,8 @@ TEST(DavXmlTest, ParsesNamesWithTheirNamespaces) {
 }
 
 TEST(DavXmlTest, RefusesWhatIsNotAPlainDocument) {
-  for (const char* body : {"", "<a>", "<a></b>", "<x:a/>", R"(<a xmlns:bar=""/>)",
-                           "<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>", "text"}) {
+  for (const char* body :
+       {"", "<a>", "<a></b>", "<x:a/>", R"(<a xmlns:bar=""/>)", "<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>", "text"}) {
     EXPECT_FALSE(ParseXml(body)) << body;
   }
   std::string deep;
@@ -100,13 +100,14 @@ TEST(DavBodiesTest, RefusesMorePropertiesThanOneRequestMayName) {
   EXPECT_TRUE(ParsePropfind(ManyProperties("propfind", "prop", most)));
   EXPECT_TRUE(ParseProppatch(ManyProperties("propertyupdate", "set", most)));
   // Too many names, or names too long together: both are refused as too large.
-  for (const auto& body : {ManyProperties("propfind", "prop", most + 1), ManyProperties("propfind", "prop", 20, 1000)}) {
+  for (const auto& body :
+       {ManyProperties("propfind", "prop", most + 1), ManyProperties("propfind", "prop", 20, 1000)}) {
     auto refused = ParsePropfind(body);
     ASSERT_FALSE(refused);
     EXPECT_TRUE(refused.error().Is(ErrTooLarge())) << refused.error().Text();
   }
-  for (const auto& body : {ManyProperties("propertyupdate", "set", most + 1),
-                           ManyProperties("propertyupdate", "remove", 20, 1000)}) {
+  for (const auto& body :
+       {ManyProperties("propertyupdate", "set", most + 1), ManyProperties("propertyupdate", "remove", 20, 1000)}) {
     auto refused = ParseProppatch(body);
     ASSERT_FALSE(refused);
     EXPECT_TRUE(refused.error().Is(ErrTooLarge())) << refused.error().Text();
@@ -119,9 +120,10 @@ TEST(DavBodiesTest, ReadsLockInfo) {
   ASSERT_TRUE(shared);
   EXPECT_TRUE(shared->Shared);
   EXPECT_EQ(shared->OwnerXml, R"(<href xmlns="DAV:">me</href>)");
-  for (const char* bad : {R"(<lockinfo xmlns="DAV:"><lockscope><exclusive/></lockscope></lockinfo>)",
-                          R"(<lockinfo xmlns="DAV:"><lockscope><odd/></lockscope><locktype><write/></locktype></lockinfo>)",
-                          R"(<lockinfo xmlns="DAV:"><lockscope><exclusive/></lockscope><locktype><read/></locktype></lockinfo>)"}) {
+  for (const char* bad :
+       {R"(<lockinfo xmlns="DAV:"><lockscope><exclusive/></lockscope></lockinfo>)",
+        R"(<lockinfo xmlns="DAV:"><lockscope><odd/></lockscope><locktype><write/></locktype></lockinfo>)",
+        R"(<lockinfo xmlns="DAV:"><lockscope><exclusive/></lockscope><locktype><read/></locktype></lockinfo>)"}) {
     EXPECT_FALSE(ParseLockInfo(bad)) << bad;
   }
   const auto withOwner = [](std::size_t bytes) {

@@ -83,8 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"GetFolderListing", "GET", "/dir/", {}, "", 200},
         StatusCase{"GetMissing", "GET", "/nope.txt", {}, "", 404},
         StatusCase{"GetWithQuery", "GET", "/a.txt?x=1", {}, "", 200},
-        StatusCase{"HeadFile", "HEAD", "/a.txt", {}, "", 200},
-        StatusCase{"BadEscape", "GET", "/a%zz", {}, "", 400},
+        StatusCase{"HeadFile", "HEAD", "/a.txt", {}, "", 200}, StatusCase{"BadEscape", "GET", "/a%zz", {}, "", 400},
         StatusCase{"EncodedNul", "GET", "/a%00", {}, "", 400},
         StatusCase{"RelativeTarget", "GET", "a.txt", {}, "", 400},
         StatusCase{"RangeStart", "GET", "/a.txt", {{"Range", "bytes=0-4"}}, "", 206},
@@ -93,14 +92,24 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"RangeStaleIfRange", "GET", "/a.txt", {{"Range", "bytes=0-4"}, {"If-Range", "\"old\""}}, "", 200},
         StatusCase{"IfNoneMatchAny", "GET", "/a.txt", {{"If-None-Match", "*"}}, "", 304},
         StatusCase{"IfMatchOther", "GET", "/a.txt", {{"If-Match", "\"other\""}}, "", 412},
-        StatusCase{"IfModifiedSinceLater", "GET", "/a.txt", {{"If-Modified-Since", "Fri, 01 Jan 2100 00:00:00 GMT"}}, "", 304},
-        StatusCase{"IfModifiedSinceEarlier", "GET", "/a.txt", {{"If-Modified-Since", "Thu, 01 Jan 1970 00:00:00 GMT"}}, "", 200},
+        StatusCase{
+            "IfModifiedSinceLater", "GET", "/a.txt", {{"If-Modified-Since", "Fri, 01 Jan 2100 00:00:00 GMT"}}, "", 304},
+        StatusCase{"IfModifiedSinceEarlier",
+                   "GET",
+                   "/a.txt",
+                   {{"If-Modified-Since", "Thu, 01 Jan 1970 00:00:00 GMT"}},
+                   "",
+                   200},
         StatusCase{"IfModifiedSinceGarbage", "GET", "/a.txt", {{"If-Modified-Since", "yesterday"}}, "", 200},
-        StatusCase{"PutIfUnmodifiedSinceEarlier", "PUT", "/a.txt", {{"If-Unmodified-Since", "Thu, 01 Jan 1970 00:00:00 GMT"}}, "x", 412},
+        StatusCase{"PutIfUnmodifiedSinceEarlier",
+                   "PUT",
+                   "/a.txt",
+                   {{"If-Unmodified-Since", "Thu, 01 Jan 1970 00:00:00 GMT"}},
+                   "x",
+                   412},
         StatusCase{"PutIfNoneMatchAnyExisting", "PUT", "/a.txt", {{"If-None-Match", "*"}}, "x", 412},
         StatusCase{"PutIfNoneMatchAnyNew", "PUT", "/new.txt", {{"If-None-Match", "*"}}, "x", 201},
-        StatusCase{"PutNew", "PUT", "/new.txt", {}, "x", 201},
-        StatusCase{"PutExisting", "PUT", "/a.txt", {}, "x", 204},
+        StatusCase{"PutNew", "PUT", "/new.txt", {}, "x", 201}, StatusCase{"PutExisting", "PUT", "/a.txt", {}, "x", 204},
         StatusCase{"PutEmpty", "PUT", "/empty.txt", {}, "", 201},
         StatusCase{"PutNoParent", "PUT", "/nodir/x.txt", {}, "x", 409},
         StatusCase{"PutUnderFile", "PUT", "/a.txt/x", {}, "x", 409},
@@ -111,8 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"DeleteFolder", "DELETE", "/dir/", {}, "", 204},
         StatusCase{"DeleteFolderDepthZero", "DELETE", "/dir/", {{"Depth", "0"}}, "", 400},
         StatusCase{"DeleteMissing", "DELETE", "/nope", {}, "", 404},
-        StatusCase{"DeleteRoot", "DELETE", "/", {}, "", 403},
-        StatusCase{"MkcolNew", "MKCOL", "/new/", {}, "", 201},
+        StatusCase{"DeleteRoot", "DELETE", "/", {}, "", 403}, StatusCase{"MkcolNew", "MKCOL", "/new/", {}, "", 201},
         StatusCase{"MkcolExisting", "MKCOL", "/dir/", {}, "", 405},
         StatusCase{"MkcolOverFile", "MKCOL", "/a.txt", {}, "", 405},
         StatusCase{"MkcolNoParent", "MKCOL", "/x/y/", {}, "", 409},
@@ -143,20 +151,27 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"ProppatchMissing", "PROPPATCH", "/nope", {}, "", 404},
         StatusCase{"ProppatchMalformed", "PROPPATCH", "/a.txt", {}, "<D:propertyupdate", 400},
         StatusCase{"LockMalformed", "LOCK", "/a.txt", {}, "<x/>", 400},
-        StatusCase{"LockNoParent", "LOCK", "/nodir/x", {},
-                   R"(<D:lockinfo xmlns:D="DAV:"><D:lockscope><D:exclusive/></D:lockscope><D:locktype><D:write/></D:locktype></D:lockinfo>)",
-                   409},
+        StatusCase{
+            "LockNoParent",
+            "LOCK",
+            "/nodir/x",
+            {},
+            R"(<D:lockinfo xmlns:D="DAV:"><D:lockscope><D:exclusive/></D:lockscope><D:locktype><D:write/></D:locktype></D:lockinfo>)",
+            409},
         StatusCase{"RefreshWithoutToken", "LOCK", "/a.txt", {}, "", 412},
         StatusCase{"UnlockWithoutToken", "UNLOCK", "/a.txt", {}, "", 400},
         StatusCase{"UnlockUnknownToken", "UNLOCK", "/a.txt", {{"Lock-Token", "<urn:uuid:nope>"}}, "", 409},
         StatusCase{"IfUnknownToken", "PUT", "/a.txt", {{"If", "(<urn:uuid:nope>)"}}, "x", 412},
         StatusCase{"IfMalformed", "PUT", "/a.txt", {{"If", "(<urn:uuid:nope>"}}, "x", 400},
         StatusCase{"IfNotUnknownToken", "PUT", "/a.txt", {{"If", "(Not <urn:uuid:nope>)"}}, "x", 204},
-        StatusCase{"IfTaggedOtherResource", "PUT", "/a.txt", {{"If", "<http://localhost:8090/dir/b.txt> ([\"x\"])"}}, "x", 412},
-        StatusCase{"Options", "OPTIONS", "/", {}, "", 200},
-        StatusCase{"OptionsStar", "OPTIONS", "*", {}, "", 200},
-        StatusCase{"Post", "POST", "/a.txt", {}, "", 405},
-        StatusCase{"UnknownMethod", "BREW", "/a.txt", {}, "", 501}),
+        StatusCase{"IfTaggedOtherResource",
+                   "PUT",
+                   "/a.txt",
+                   {{"If", "<http://localhost:8090/dir/b.txt> ([\"x\"])"}},
+                   "x",
+                   412},
+        StatusCase{"Options", "OPTIONS", "/", {}, "", 200}, StatusCase{"OptionsStar", "OPTIONS", "*", {}, "", 200},
+        StatusCase{"Post", "POST", "/a.txt", {}, "", 405}, StatusCase{"UnknownMethod", "BREW", "/a.txt", {}, "", 501}),
     [](const testing::TestParamInfo<StatusCase>& info) { return std::string(info.param.name); });
 
 TEST_F(HandlerTest, GetServesContentWithEntityHeaders) {
@@ -245,8 +260,8 @@ TEST_F(HandlerTest, PropfindReportsLivePropertiesAndMissingOnes) {
   EXPECT_NE(res.Body.find("<D:getcontentlength>11</D:getcontentlength>"), std::string::npos) << res.Body;
   EXPECT_NE(res.Body.find("<D:resourcetype/>"), std::string::npos);
   EXPECT_NE(res.Body.find("<nope xmlns=\"urn:x\"/></D:prop><D:status>HTTP/1.1 404 Not Found"), std::string::npos);
-  const Response names = Call("PROPFIND", "/dir/", {{"Depth", "0"}},
-                              R"(<D:propfind xmlns:D="DAV:"><D:propname/></D:propfind>)");
+  const Response names =
+      Call("PROPFIND", "/dir/", {{"Depth", "0"}}, R"(<D:propfind xmlns:D="DAV:"><D:propname/></D:propfind>)");
   EXPECT_NE(names.Body.find("<D:resourcetype/>"), std::string::npos);
   EXPECT_EQ(names.Body.find("getcontentlength"), std::string::npos) << "folders have no length";
 }
@@ -274,8 +289,7 @@ TEST_F(HandlerTest, ProppatchOfAProtectedPropertyChangesNothing) {
                             R"(<D:propertyupdate xmlns:D="DAV:"><D:set><D:prop><D:getetag>x</D:getetag>)"
                             R"(<Z:a xmlns:Z="urn:z">1</Z:a></D:prop></D:set></D:propertyupdate>)");
   ASSERT_EQ(res.Status, 207);
-  EXPECT_NE(res.Body.find("<D:getetag/></D:prop><D:status>HTTP/1.1 403 Forbidden"), std::string::npos)
-      << res.Body;
+  EXPECT_NE(res.Body.find("<D:getetag/></D:prop><D:status>HTTP/1.1 403 Forbidden"), std::string::npos) << res.Body;
   EXPECT_NE(res.Body.find("<a xmlns=\"urn:z\"/></D:prop><D:status>HTTP/1.1 424 Failed Dependency"), std::string::npos);
   const Response after = Call("PROPFIND", "/a.txt", {{"Depth", "0"}},
                               R"(<D:propfind xmlns:D="DAV:"><D:prop><Z:a xmlns:Z="urn:z"/></D:prop></D:propfind>)");
@@ -290,10 +304,12 @@ TEST_F(HandlerTest, ExclusiveLockKeepsOthersOut) {
   EXPECT_EQ(Call("MOVE", "/a.txt", {{"Destination", "/z.txt"}}).Status, 423);
   EXPECT_EQ(Call("COPY", "/dir/b.txt", {{"Destination", "/a.txt"}}).Status, 423);
   EXPECT_EQ(Call("COPY", "/a.txt", {{"Destination", "/z.txt"}}).Status, 201) << "reading a locked file is allowed";
-  EXPECT_EQ(Call("LOCK", "/a.txt", {},
-                 R"(<D:lockinfo xmlns:D="DAV:"><D:lockscope><D:shared/></D:lockscope><D:locktype><D:write/></D:locktype></D:lockinfo>)")
-                .Status,
-            423);
+  EXPECT_EQ(
+      Call(
+          "LOCK", "/a.txt", {},
+          R"(<D:lockinfo xmlns:D="DAV:"><D:lockscope><D:shared/></D:lockscope><D:locktype><D:write/></D:locktype></D:lockinfo>)")
+          .Status,
+      423);
   EXPECT_EQ(Call("PUT", "/a.txt", {{"If", "(<" + token + ">)"}}, "x").Status, 204);
   EXPECT_EQ(Call("PUT", "/a.txt", {{"If", "<http://localhost:8090/a.txt> (<" + token + ">)"}}, "y").Status, 204);
   const Response discovered = Call("PROPFIND", "/a.txt", {{"Depth", "0"}});
@@ -402,19 +418,24 @@ TEST_F(HandlerTest, RequestsAskingForTooMuchAreRefusedWith413) {
   // A PUT carries file content up to its own limit; other bodies are XML documents with a smaller one.
   EXPECT_EQ(serve("PUT", "/big.txt", std::string(200u << 10, 'x')).Status, 201);
   const std::string setValue = R"(<D:propertyupdate xmlns:D="DAV:"><D:set><D:prop><Z:v xmlns:Z="urn:z">)";
-  EXPECT_EQ(serve("PROPPATCH", "/a.txt", setValue + std::string(200u << 10, 'x') + "</Z:v></D:prop></D:set></D:propertyupdate>").Status,
+  EXPECT_EQ(serve("PROPPATCH", "/a.txt",
+                  setValue + std::string(200u << 10, 'x') + "</Z:v></D:prop></D:set></D:propertyupdate>")
+                .Status,
             413);
   // More properties than one request may name, in a body well within the size limit.
   const Response many = serve("PROPFIND", "/", PropfindOfUnknown(int(kMaxPropertiesPerRequest) + 1, 10));
   EXPECT_EQ(many.Status, 413) << many.Body;
   EXPECT_NE(many.Body.find("properties in one request"), std::string::npos) << many.Body;
   // A value too large for one resource's properties.
-  const Response large = serve("PROPPATCH", "/a.txt", setValue + std::string(70u << 10, 'x') + "</Z:v></D:prop></D:set></D:propertyupdate>");
+  const Response large = serve("PROPPATCH", "/a.txt",
+                               setValue + std::string(70u << 10, 'x') + "</Z:v></D:prop></D:set></D:propertyupdate>");
   EXPECT_EQ(large.Status, 413) << large.Body;
   // A lock owner longer than is kept.
-  const Response owner = serve("LOCK", "/a.txt",
-                               R"(<D:lockinfo xmlns:D="DAV:"><D:lockscope><D:shared/></D:lockscope><D:locktype><D:write/>)"
-                               R"(</D:locktype><D:owner>)" + std::string(2000, 'o') + "</D:owner></D:lockinfo>");
+  const Response owner =
+      serve("LOCK", "/a.txt",
+            R"(<D:lockinfo xmlns:D="DAV:"><D:lockscope><D:shared/></D:lockscope><D:locktype><D:write/>)"
+            R"(</D:locktype><D:owner>)" +
+                std::string(2000, 'o') + "</D:owner></D:lockinfo>");
   EXPECT_EQ(owner.Status, 413) << owner.Body;
   EXPECT_TRUE(locks_->Covering("/a.txt").empty());
 }
@@ -480,10 +501,10 @@ TEST(TimeoutHeaderTest, TakesTheFirstUnderstoodValue) {
     const char* header;
     std::optional<std::chrono::seconds> want;
   };
-  for (const Case& c : {Case{"Second-600", std::chrono::seconds(600)}, Case{"Infinite, Second-5", std::nullopt},
-                        Case{"Bogus, Second-5", std::chrono::seconds(5)}, Case{"second-7", std::chrono::seconds(7)},
-                        Case{"Second-99999999999999999999", std::nullopt}, Case{"Second-", std::nullopt},
-                        Case{"", std::nullopt}}) {
+  for (const Case& c :
+       {Case{"Second-600", std::chrono::seconds(600)}, Case{"Infinite, Second-5", std::nullopt},
+        Case{"Bogus, Second-5", std::chrono::seconds(5)}, Case{"second-7", std::chrono::seconds(7)},
+        Case{"Second-99999999999999999999", std::nullopt}, Case{"Second-", std::nullopt}, Case{"", std::nullopt}}) {
     EXPECT_EQ(ParseTimeout(c.header), c.want) << c.header;
   }
 }

@@ -44,24 +44,18 @@ TEST_P(IfHeaderTest, Parses) {
 
 INSTANTIATE_TEST_SUITE_P(
     Headers, IfHeaderTest,
-    testing::Values(
-        IfCase{"Token", "(<urn:uuid:1>)", "(urn:uuid:1)"},
-        IfCase{"TokenAndETag", "(<urn:uuid:1> [\"e1\"])", "(urn:uuid:1 [\"e1\"])"},
-        IfCase{"TwoLists", "(<urn:uuid:1>) (Not <DAV:no-lock>)", "(urn:uuid:1)(!DAV:no-lock)"},
-        IfCase{"NotLowerCase", "(not <DAV:no-lock>)", "(!DAV:no-lock)"},
-        IfCase{"WeakETag", "([W/\"x\"])", "([W/\"x\"])"},
-        IfCase{"Tagged", "<http://h/a> (<urn:uuid:1>) </b> ([\"e\"]) (<urn:uuid:2>)",
-               "<http://h/a>(urn:uuid:1)</b>([\"e\"])</b>(urn:uuid:2)"},
-        IfCase{"NoSpaces", "(<a>[\"e\"])(<b>)", "(a [\"e\"])(b)"},
-        IfCase{"Empty", "", ""},
-        IfCase{"EmptyList", "()", ""},
-        IfCase{"Unterminated", "(<urn:uuid:1>", ""},
-        IfCase{"UnterminatedToken", "(<urn:uuid:1)", ""},
-        IfCase{"TagWithoutList", "<http://h/a>", ""},
-        IfCase{"TagAfterUntagged", "(<a>) <http://h/a> (<b>)", ""},
-        IfCase{"BareWord", "(urn:uuid:1)", ""},
-        IfCase{"NotAlone", "(Not)", ""},
-        IfCase{"Garbage", "hello", ""}),
+    testing::Values(IfCase{"Token", "(<urn:uuid:1>)", "(urn:uuid:1)"},
+                    IfCase{"TokenAndETag", "(<urn:uuid:1> [\"e1\"])", "(urn:uuid:1 [\"e1\"])"},
+                    IfCase{"TwoLists", "(<urn:uuid:1>) (Not <DAV:no-lock>)", "(urn:uuid:1)(!DAV:no-lock)"},
+                    IfCase{"NotLowerCase", "(not <DAV:no-lock>)", "(!DAV:no-lock)"},
+                    IfCase{"WeakETag", "([W/\"x\"])", "([W/\"x\"])"},
+                    IfCase{"Tagged", "<http://h/a> (<urn:uuid:1>) </b> ([\"e\"]) (<urn:uuid:2>)",
+                           "<http://h/a>(urn:uuid:1)</b>([\"e\"])</b>(urn:uuid:2)"},
+                    IfCase{"NoSpaces", "(<a>[\"e\"])(<b>)", "(a [\"e\"])(b)"}, IfCase{"Empty", "", ""},
+                    IfCase{"EmptyList", "()", ""}, IfCase{"Unterminated", "(<urn:uuid:1>", ""},
+                    IfCase{"UnterminatedToken", "(<urn:uuid:1)", ""}, IfCase{"TagWithoutList", "<http://h/a>", ""},
+                    IfCase{"TagAfterUntagged", "(<a>) <http://h/a> (<b>)", ""}, IfCase{"BareWord", "(urn:uuid:1)", ""},
+                    IfCase{"NotAlone", "(Not)", ""}, IfCase{"Garbage", "hello", ""}),
     [](const testing::TestParamInfo<IfCase>& info) { return std::string(info.param.name); });
 
 TEST(SubmittedTokensTest, CollectsTokensNotNegatedOnce) {

@@ -34,8 +34,8 @@ TEST_P(LitmusSuite, Passes) {
   ASSERT_TRUE(server) << server.error().Text();
 
   // litmus writes its debug log into the working folder, so it runs in a folder of its own.
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                    core::Sprintf("dz-litmus-%d-%s", ::getpid(), GetParam());
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / core::Sprintf("dz-litmus-%d-%s", ::getpid(), GetParam());
   std::filesystem::create_directories(dir);
   const std::string output = (dir / "output.txt").string();
   const std::string url = core::Sprintf("http://127.0.0.1:%d/", (*server)->Port());

@@ -19,8 +19,8 @@ LockDetails On(std::string root, bool shared = false, bool zeroDepth = false) {
 class LockManagerTest : public testing::Test {
  protected:
   LockManager::Clock::time_point now_ = LockManager::Clock::time_point() + std::chrono::hours(1);
-  LockManager locks_{LockManagerOptions{.MaxTimeout = seconds(3600), .Now = [this] { return now_; },
-                                        .HoldWait = std::chrono::milliseconds(20)}};
+  LockManager locks_{LockManagerOptions{
+      .MaxTimeout = seconds(3600), .Now = [this] { return now_; }, .HoldWait = std::chrono::milliseconds(20)}};
 
   std::string Grant(std::string root, bool shared = false, bool zeroDepth = false) {
     auto lock = locks_.Create(On(std::move(root), shared, zeroDepth), seconds(60));

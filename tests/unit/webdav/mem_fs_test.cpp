@@ -88,8 +88,8 @@ TEST_F(MemFSTest, RefusesWhatTheFlagsForbid) {
     const core::Error& kind;
   };
   for (const Case& c : {Case{"/nope", O_RDONLY, ErrNotExist()}, Case{"/no/a", O_WRONLY | O_CREAT, ErrNotExist()},
-                        Case{"/a/b", O_WRONLY | O_CREAT, ErrNotDir()}, Case{"/a", O_WRONLY | O_CREAT | O_EXCL, ErrExist()},
-                        Case{"/d", O_WRONLY, ErrIsDir()}}) {
+                        Case{"/a/b", O_WRONLY | O_CREAT, ErrNotDir()},
+                        Case{"/a", O_WRONLY | O_CREAT | O_EXCL, ErrExist()}, Case{"/d", O_WRONLY, ErrIsDir()}}) {
     auto file = fs_.OpenFile(c.path, c.flags, 0644);
     ASSERT_FALSE(file) << c.path;
     EXPECT_TRUE(file.error().Is(c.kind)) << c.path << ": " << file.error().Text();

@@ -30,10 +30,18 @@ TEST(RecordCodecTest, OnlyTheFileFormatsAreKnown) {
   for (const std::string format : {"xlsx", "csv", "json", "yaml"}) {
     const auto bytes = EncodeRecords(view, format, "rows");
     ASSERT_TRUE(bytes) << format << ": " << bytes.error().Text();
-    if (format == "csv") { EXPECT_EQ(*bytes, recordio::ToCSV(view).value()) << "no byte-order mark"; }
-    if (format == "json") { EXPECT_EQ(*bytes, recordio::ToJSON(view).value()); }
-    if (format == "yaml") { EXPECT_EQ(*bytes, recordio::ToYAML(view).value()); }
-    if (format == "xlsx") { EXPECT_TRUE(bytes->starts_with("PK")); }
+    if (format == "csv") {
+      EXPECT_EQ(*bytes, recordio::ToCSV(view).value()) << "no byte-order mark";
+    }
+    if (format == "json") {
+      EXPECT_EQ(*bytes, recordio::ToJSON(view).value());
+    }
+    if (format == "yaml") {
+      EXPECT_EQ(*bytes, recordio::ToYAML(view).value());
+    }
+    if (format == "xlsx") {
+      EXPECT_TRUE(bytes->starts_with("PK"));
+    }
     std::vector<Row> read;
     testing::internal::CaptureStderr();
     const core::Status decoded = DecodeRecords(recordio::MutableView(read), *bytes, format);
@@ -45,7 +53,8 @@ TEST(RecordCodecTest, OnlyTheFileFormatsAreKnown) {
   for (const std::string format : {"yml", "xml", "jsonp", "prettyjson", "toml", "human", "JSON", "CSV", ""}) {
     const auto bytes = EncodeRecords(view, format, "rows");
     ASSERT_FALSE(bytes) << format;
-    EXPECT_EQ(bytes.error().Text(), "failed to convert rows to " + core::ToUpper(format) + ": unknown format: " + format);
+    EXPECT_EQ(bytes.error().Text(),
+              "failed to convert rows to " + core::ToUpper(format) + ": unknown format: " + format);
     std::vector<Row> read;
     const core::Status decoded = DecodeRecords(recordio::MutableView(read), "[]", format);
     ASSERT_FALSE(decoded) << format;

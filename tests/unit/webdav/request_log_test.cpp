@@ -18,7 +18,7 @@ TEST(LoggedPath, DecodesThePathOfTheTarget) {
       {"/a%2Fb", "/a/b"},
       {"/%0Aforged line%0d", "/%0Aforged line%0D"},  // a line end never leaves the line
       {"/esc%1b[31m%7f", "/esc%1B[31m%7F"},
-      {"/bad%zz", "/bad%zz"},                        // malformed escapes: as sent
+      {"/bad%zz", "/bad%zz"},  // malformed escapes: as sent
       {"/trailing%2", "/trailing%2"},
       {"/x?", "/x"},
   };

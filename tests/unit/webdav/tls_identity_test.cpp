@@ -209,8 +209,8 @@ TEST(CheckKeyPair, RefusesAnEncryptedKeyWithoutAskingForThePassphrase) {
 class KeyPairFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("dz-keypair-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = std::filesystem::temp_directory_path() / ("dz-keypair-" + std::to_string(::getpid()) + "-" +
+                                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(dir_);
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
@@ -249,7 +249,8 @@ TEST_F(KeyPairFiles, ReportsMissingHugeAndMismatchedFiles) {
   EXPECT_EQ(folder.error().Text(), "read " + dir_.string() + ": Is a directory");
   auto mismatch = ReadKeyPairFiles(cert, foreignKey);
   ASSERT_FALSE(mismatch);
-  EXPECT_TRUE(mismatch.error().Text().starts_with("tls: private key does not match public key")) << mismatch.error().Text();
+  EXPECT_TRUE(mismatch.error().Text().starts_with("tls: private key does not match public key"))
+      << mismatch.error().Text();
 }
 
 }  // namespace

@@ -136,7 +136,8 @@ class FakeGateway : public ResourceGateway, public std::enable_shared_from_this<
       std::lock_guard lock(owner_->mu_);
       --owner_->encodings_;
       owner_->exports_.emplace_back(format);
-      if (auto err = owner_->encodeErrors_.find(std::string(format)); err != owner_->encodeErrors_.end() && err->second) {
+      if (auto err = owner_->encodeErrors_.find(std::string(format));
+          err != owner_->encodeErrors_.end() && err->second) {
         return core::Fail(*err->second);
       }
       return core::Sprintf("%s.%s rev %s", owner_->base_, format, revision_);

@@ -409,8 +409,10 @@ TEST_F(VirtualFSTest, MkdirAndRemovingOtherNamesAreRefused) {
     EXPECT_TRUE(fs->RemoveAll(name).error().Is(ErrPermission())) << name;
   }
   EXPECT_TRUE(std::filesystem::exists(fs->TempDir() + "/Book1.tmp"));
-  for (auto [from, to] : std::vector<std::pair<std::string, std::string>>{
-           {"accounts.json", "accounts.csv"}, {"x.tmp", "y.tmp"}, {"x.tmp", "other.json"}, {"accounts.json", "x.tmp"}}) {
+  for (auto [from, to] : std::vector<std::pair<std::string, std::string>>{{"accounts.json", "accounts.csv"},
+                                                                          {"x.tmp", "y.tmp"},
+                                                                          {"x.tmp", "other.json"},
+                                                                          {"accounts.json", "x.tmp"}}) {
     EXPECT_TRUE(fs->Rename(from, to).error().Is(ErrPermission())) << from << " -> " << to;
   }
 }
@@ -446,8 +448,7 @@ TEST_F(VirtualFSTest, TheOfficeSaveSequenceImportsOnce) {
   EXPECT_TRUE(fs->Stat("accounts.xlsx").error().Is(ErrNotExist()));
   EXPECT_TRUE(fs->OpenFile("accounts.xlsx", O_RDONLY, 0).error().Is(ErrNotExist()));
   ASSERT_TRUE(fs->Rename("/ABC.tmp", "/accounts.xlsx"));
-  EXPECT_EQ(Fake("accounts").Imports(),
-            (std::vector<std::pair<std::string, std::string>>{{"workbook bytes", "xlsx"}}));
+  EXPECT_EQ(Fake("accounts").Imports(), (std::vector<std::pair<std::string, std::string>>{{"workbook bytes", "xlsx"}}));
   EXPECT_EQ(TotalImports(), 1u);
   const std::string log = Log();
   EXPECT_NE(log.find("[virtualfs] DELETE accounts.xlsx (Excel atomic write - marking as deleted)\n"
@@ -582,7 +583,8 @@ TEST_F(VirtualFSTest, CachedFilesAreServedWhileAnExportRuns) {
 
 TEST_F(VirtualFSTest, ASaveShowsItsBytesAndMakesTheOtherFilesOfItsResourceStale) {
   auto fs = Make();
-  for (std::string_view format : {"xlsx", "json", "yaml", "csv"}) ASSERT_TRUE(ReadFile(*fs, "partners." + std::string(format)));
+  for (std::string_view format : {"xlsx", "json", "yaml", "csv"})
+    ASSERT_TRUE(ReadFile(*fs, "partners." + std::string(format)));
   ASSERT_TRUE(ReadFile(*fs, "clients.json"));
   ASSERT_EQ(Fake("partners").Fetches(), 1);
   const auto before = fs->Stat("partners.csv");
@@ -652,10 +654,22 @@ TEST(TempFileNameTest, RecognisesOfficeTemporaryNames) {
     bool temp;
   };
   const Case cases[] = {
-      {"~$accounts.xlsx", true}, {"._accounts.xlsx", true}, {".~lock.accounts.xlsx#", true}, {"Word_123", true},
-      {"Excel_1", true},         {"Book1.tmp", true},        {"a.temp.x", true},              {"x.sb-1-2", true},
-      {"a.bak", true},           {"a.backup", true},         {"a~", true},                    {"ABC.TMP", true},
-      {"X.Tmp", false},          {"accounts.xlsx", false},   {"tasks.csv", false},            {"..", false},
+      {"~$accounts.xlsx", true},
+      {"._accounts.xlsx", true},
+      {".~lock.accounts.xlsx#", true},
+      {"Word_123", true},
+      {"Excel_1", true},
+      {"Book1.tmp", true},
+      {"a.temp.x", true},
+      {"x.sb-1-2", true},
+      {"a.bak", true},
+      {"a.backup", true},
+      {"a~", true},
+      {"ABC.TMP", true},
+      {"X.Tmp", false},
+      {"accounts.xlsx", false},
+      {"tasks.csv", false},
+      {"..", false},
   };
   for (const Case& c : cases) EXPECT_EQ(IsExcelTempFile(c.name), c.temp) << c.name;
   for (const auto& [base, config] : VirtualFileConfigs()) {
@@ -708,8 +722,7 @@ TEST_F(VirtualFSHandlerTest, GetServesACachedFileWithStableTags) {
 TEST_F(VirtualFSHandlerTest, PutImportsOnce) {
   const Response res = Call("PUT", "/accounts.csv", {}, "id;name\n1;x\n");
   EXPECT_EQ(res.Status, 204) << res.Body;
-  EXPECT_EQ(Fake("accounts").Imports(),
-            (std::vector<std::pair<std::string, std::string>>{{"id;name\n1;x\n", "csv"}}));
+  EXPECT_EQ(Fake("accounts").Imports(), (std::vector<std::pair<std::string, std::string>>{{"id;name\n1;x\n", "csv"}}));
   EXPECT_EQ(TotalImports(), 1u);
 }
 
@@ -762,10 +775,10 @@ TEST_F(VirtualFSHandlerTest, TraversalNamesNeverLeaveTheTempDir) {
     int status;
   };
   const Case cases[] = {
-      {"/..%5C..%5Cevil.tmp", 403},    // one URL element holding backslashes
-      {"/sub%2Fevil.tmp", 409},        // a folder that does not exist
-      {"/%00.tmp", 400},               // no name holds NUL
-      {"/x/../../Clean.tmp", 201},     // the handler cleans dot-dot elements: one name in the folder
+      {"/..%5C..%5Cevil.tmp", 403},  // one URL element holding backslashes
+      {"/sub%2Fevil.tmp", 409},      // a folder that does not exist
+      {"/%00.tmp", 400},             // no name holds NUL
+      {"/x/../../Clean.tmp", 201},   // the handler cleans dot-dot elements: one name in the folder
       {"/a%2F..%2F..%2FAlso.tmp", 201},
   };
   for (const Case& c : cases) EXPECT_EQ(Call("PUT", c.target, {}, "x").Status, c.status) << c.target;
@@ -785,9 +798,8 @@ TEST_F(VirtualFSHandlerTest, OverLargeUploadsAreRefusedAndStoreNothing) {
 
 TEST_F(VirtualFSHandlerTest, RequestsThatOnlyNameAFileMakeNoPlatformCall) {
   EXPECT_EQ(Call("OPTIONS", "/partners.csv").Status, 200);
-  const std::string lockBody =
-      R"(<D:lockinfo xmlns:D="DAV:"><D:lockscope><D:exclusive/></D:lockscope>)"
-      R"(<D:locktype><D:write/></D:locktype></D:lockinfo>)";
+  const std::string lockBody = R"(<D:lockinfo xmlns:D="DAV:"><D:lockscope><D:exclusive/></D:lockscope>)"
+                               R"(<D:locktype><D:write/></D:locktype></D:lockinfo>)";
   const Response locked = Call("LOCK", "/partners.csv", {{"Timeout", "Second-60"}}, lockBody);
   ASSERT_EQ(locked.Status, 200) << locked.Body;
   const std::string token = HeaderOf(locked, "Lock-Token");
