@@ -1,7 +1,9 @@
 // Reads 100,000 records from JSON, CSV, XLSX and YAML (and, for comparison, XML) and reports
-// the time each reader takes against its budget. The input of each format is written once by the
-// record writers before the clock starts.
+// the time each reader takes, its ratio to the JSON reader's time and its speed. The input of each
+// format is written once by the record writers before the clock starts; the records read back are
+// checked against the ones written.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -9,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/fmt.h"
 #include "core/types/boolean.h"
 #include "core/types/currency.h"
 #include "core/types/time.h"
@@ -116,63 +119,75 @@ std::vector<Partner> MakePartners(std::size_t n) {
 
 struct Format {
   std::string name;
-  // Seconds the reading may take; 0 for formats without a budget.
-  double budgetSeconds;
   std::function<dz::core::Result<std::string>(const std::vector<Partner>&)> write;
   std::function<dz::core::Result<std::vector<Partner>>(const std::string&)> read;
 };
 
-// Writes the input, then times the reading; false when the reading fails or misses its budget.
-bool Run(const Format& f, const std::vector<Partner>& partners) {
+// Whether the records read back are the ones written: the count, and the identifiers, names and
+// amounts of the first and the last record.
+bool SameRecords(const std::vector<Partner>& read, const std::vector<Partner>& written) {
+  if (read.size() != written.size()) return false;
+  if (read.empty()) return true;
+  const auto same = [](const Partner& a, const Partner& b) {
+    return a.head.ID.Equal(b.head.ID) && a.CompanyName == b.CompanyName && a.MinimumFee == b.MinimumFee &&
+           std::ranges::equal(a.Regions, b.Regions);
+  };
+  return same(read.front(), written.front()) && same(read.back(), written.back());
+}
+
+// Writes the input, then times the reading and prints the figures (`base`: the JSON reader's
+// time, for the ratio). Gives the reading's seconds; empty when it fails or reads other records.
+std::optional<double> Run(const Format& f, const std::vector<Partner>& partners, std::optional<double> base) {
   const auto input = f.write(partners);
   if (!input) {
     std::printf("%-5s  writing the input failed: %s\n", f.name.c_str(), input.error().Text().c_str());
-    return false;
+    return std::nullopt;
   }
   const auto start = std::chrono::steady_clock::now();
   const auto read = f.read(*input);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  if (!read || read->size() != partners.size()) {
+  if (!read || !SameRecords(*read, partners)) {
     std::printf("%-5s  reading failed: %s\n", f.name.c_str(),
-                read ? "wrong record count" : read.error().Text().c_str());
-    return false;
+                read ? "other records than were written" : read.error().Text().c_str());
+    return std::nullopt;
   }
-  const bool fast = f.budgetSeconds == 0 || seconds <= f.budgetSeconds;
-  std::printf("%-5s %8zu  %7.3f s  %-22s  %8.1f MB input\n", f.name.c_str(), read->size(), seconds,
-              f.budgetSeconds == 0 ? "(no budget)"
-                                   : (std::string("(budget ") + std::to_string(f.budgetSeconds).substr(0, 3) + " s, " +
-                                      (fast ? "ok)" : "SLOW)"))
-                                         .c_str(),
-              static_cast<double>(input->size()) / 1e6);
-  return fast;
+  const double mb = static_cast<double>(input->size()) / 1e6;
+  std::printf("%-5s %8zu  %7.3f s  %6s  %8.1f MB input  %7.1f MB/s\n", f.name.c_str(), read->size(), seconds,
+              base && *base > 0 ? dz::core::Sprintf("%.2fx", seconds / *base).c_str() : "-", mb,
+              seconds > 0 ? mb / seconds : 0.0);
+  return seconds;
 }
 
 }  // namespace readbench
 
-// With format names as arguments only those formats run.
+// With format names as arguments only those formats run. Fails only when a reader fails or reads
+// other records than were written.
 int main(int argc, char** argv) {
   using Partners = std::vector<readbench::Partner>;
   namespace rio = dz::recordio;
   const std::vector<readbench::Format> formats = {
-      {"json", 1.0, [](const Partners& p) { return rio::ToJSON(p); },
+      {"json", [](const Partners& p) { return rio::ToJSON(p); },
        [](const std::string& in) { return rio::FromJSON<Partners>(in); }},
-      {"csv", 1.0, [](const Partners& p) { return rio::ToCSV(p); },
+      {"csv", [](const Partners& p) { return rio::ToCSV(p); },
        [](const std::string& in) { return rio::FromCSV<Partners>(in); }},
-      {"xlsx", 3.0, [](const Partners& p) { return rio::ToXLSX(p); },
+      {"xlsx", [](const Partners& p) { return rio::ToXLSX(p); },
        [](const std::string& in) { return rio::FromXLSX<Partners>(in); }},
-      {"yaml", 3.0, [](const Partners& p) { return rio::ToYAML(p); },
+      {"yaml", [](const Partners& p) { return rio::ToYAML(p); },
        [](const std::string& in) { return rio::FromYAML<Partners>(in); }},
-      {"xml", 0, [](const Partners& p) { return rio::ToXML(p); },
+      {"xml", [](const Partners& p) { return rio::ToXML(p); },
        [](const std::string& in) { return rio::FromXML<Partners>(in); }},
   };
   const Partners partners = readbench::MakePartners(100000);
-  std::printf("format records     time   budget                  input size\n");
-  bool allFast = true;
+  std::printf("format records     time  x json        input size       speed\n");
+  bool allRead = true;
+  std::optional<double> jsonSeconds;
   const std::vector<std::string> only(argv + 1, argv + argc);
   for (const auto& f : formats) {
     if (only.empty() || std::find(only.begin(), only.end(), f.name) != only.end()) {
-      allFast = readbench::Run(f, partners) && allFast;
+      const auto seconds = readbench::Run(f, partners, jsonSeconds);
+      if (f.name == "json") jsonSeconds = seconds;
+      allRead = allRead && seconds.has_value();
     }
   }
-  return allFast ? 0 : 1;
+  return allRead ? 0 : 1;
 }

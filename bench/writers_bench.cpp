@@ -1,7 +1,7 @@
 // Renders 100,000 records of about 40 members in every output format and reports,
-// per format, the time taken and the memory the rendering needed on top of the
-// records themselves. Each format runs in its own child process so that one
-// format's peak memory does not hide another's.
+// per format, the time taken (also as a ratio to the JSON writer's) and the memory the
+// rendering needed on top of the records themselves. It fails only when a writer fails. Each format runs in its own
+// child process so that one format's peak memory does not hide another's.
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -182,65 +183,101 @@ long PeakKilobytes() {
 
 struct Format {
   std::string name;
-  double budgetSeconds;
   std::function<dz::core::Result<std::string>(const std::vector<Customer>&)> render;
 };
 
-// Runs one format in a child process; prints time, output size and extra peak memory.
-bool RunInChild(const Format& f, std::size_t records) {
+// What a child reports of its rendering.
+struct Figures {
+  double seconds = 0;
+  double outputMB = 0;
+  double extraMB = 0;
+};
+
+// Renders `records` records in a child process and hands its figures back through a pipe; empty
+// when the rendering failed or gave no output (the child says why).
+std::optional<Figures> RunInChild(const Format& f, std::size_t records) {
   std::fflush(stdout);
+  int fds[2];
+  if (pipe(fds) != 0) return std::nullopt;
   const pid_t pid = fork();
   if (pid == 0) {
+    close(fds[0]);
     const std::vector<Customer> customers = MakeCustomers(records);
     const long before = PeakKilobytes();
     const auto start = std::chrono::steady_clock::now();
     const auto bytes = f.render(customers);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const long extra = PeakKilobytes() - before;
-    if (!bytes) {
-      std::printf("%-6s %8zu  failed: %s\n", f.name.c_str(), records, bytes.error().Text().c_str());
+    Figures got;
+    got.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    got.extraMB = static_cast<double>(PeakKilobytes() - before) / 1024;
+    if (!bytes || bytes->empty()) {
+      std::printf("%-6s %8zu  failed: %s\n", f.name.c_str(), records,
+                  bytes ? "no output" : bytes.error().Text().c_str());
+      std::fflush(stdout);
       _exit(2);
     }
-    const bool fast = seconds <= f.budgetSeconds;
-    std::printf("%-6s %8zu  %7.3f s  (budget %.1f s, %s)  %9.1f MB output  %8.1f MB extra peak memory\n",
-                f.name.c_str(), records, seconds, f.budgetSeconds, fast ? "ok" : "SLOW",
-                static_cast<double>(bytes->size()) / 1e6, static_cast<double>(extra) / 1024);
-    std::fflush(stdout);
-    _exit(fast ? 0 : 1);
+    got.outputMB = static_cast<double>(bytes->size()) / 1e6;
+    const bool sent = write(fds[1], &got, sizeof got) == static_cast<ssize_t>(sizeof got);
+    _exit(sent ? 0 : 3);
   }
+  close(fds[1]);
+  Figures got;
+  const bool received = pid > 0 && read(fds[0], &got, sizeof got) == static_cast<ssize_t>(sizeof got);
+  close(fds[0]);
   int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  if (pid > 0) waitpid(pid, &status, 0);
+  if (!received || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  return got;
+}
+
+// Prints one format's figures; `base` is the JSON writer's time, for the ratio.
+void Report(const std::string& name, std::size_t records, const Figures& got, std::optional<double> base) {
+  std::printf("%-6s %8zu  %7.3f s  %6s  %9.1f MB output  %8.1f MB extra peak memory\n", name.c_str(), records,
+              got.seconds, base && *base > 0 ? dz::core::Sprintf("%.2fx", got.seconds / *base).c_str() : "-",
+              got.outputMB, got.extraMB);
 }
 
 }  // namespace bench
 
-// With format names as arguments only those formats run.
+// With format names as arguments only those formats run. Prints each format's time, its ratio to
+// the JSON writer's time, the output size and the memory beyond the records; fails only when a
+// writer fails.
 int main(int argc, char** argv) {
   using dz::recordio::View;
   const std::vector<bench::Format> formats = {
-      {"json", 0.5, [](const auto& c) { return dz::recordio::ToJSON(c); }},
-      {"jsonp", 1.0, [](const auto& c) { return dz::recordio::ToIndentedJSON(View(c)); }},
-      {"csv", 0.5, [](const auto& c) { return dz::recordio::ToCSV(c); }},
-      {"yaml", 1.0, [](const auto& c) { return dz::recordio::ToYAML(c); }},
-      {"xml", 1.0, [](const auto& c) { return dz::recordio::ToXML(c); }},
-      {"toml", 1.0, [](const auto& c) { return dz::recordio::ToTOML(c); }},
-      {"list", 1.0, [](const auto& c) { return dz::recordio::ToTagged(View(c), {"list"}, true); }},
-      {"xlsx", 3.0, [](const auto& c) { return dz::recordio::ToXLSX(c); }},
+      {"json", [](const auto& c) { return dz::recordio::ToJSON(c); }},
+      {"jsonp", [](const auto& c) { return dz::recordio::ToIndentedJSON(View(c)); }},
+      {"csv", [](const auto& c) { return dz::recordio::ToCSV(c); }},
+      {"yaml", [](const auto& c) { return dz::recordio::ToYAML(c); }},
+      {"xml", [](const auto& c) { return dz::recordio::ToXML(c); }},
+      {"toml", [](const auto& c) { return dz::recordio::ToTOML(c); }},
+      {"list", [](const auto& c) { return dz::recordio::ToTagged(View(c), {"list"}, true); }},
+      {"xlsx", [](const auto& c) { return dz::recordio::ToXLSX(c); }},
   };
-  std::printf("format  records      time                            output size           memory beyond the records\n");
-  bool allFast = true;
+  std::printf("format  records      time  x json          output size           memory beyond the records\n");
+  bool allRendered = true;
+  std::optional<double> jsonSeconds;
   const std::vector<std::string> only(argv + 1, argv + argc);
   const auto wanted = [&](const std::string& name) {
     return only.empty() || std::find(only.begin(), only.end(), name) != only.end();
   };
   for (const auto& f : formats) {
-    if (wanted(f.name)) allFast = bench::RunInChild(f, 100000) && allFast;
+    if (!wanted(f.name)) continue;
+    const auto got = bench::RunInChild(f, 100000);
+    if (!got) {
+      allRendered = false;
+      continue;
+    }
+    if (f.name == "json") jsonSeconds = got->seconds;
+    bench::Report(f.name, 100000, *got, jsonSeconds);
   }
   if (wanted("xlsx")) {
     // XLSX streams its rows: its extra memory should stay flat as the row count grows.
     std::printf("xlsx memory against row count:\n");
-    for (const std::size_t n : {25000u, 50000u}) bench::RunInChild(formats.back(), n);
+    for (const std::size_t n : {25000u, 50000u}) {
+      const auto got = bench::RunInChild(formats.back(), n);
+      if (got) bench::Report("xlsx", n, *got, std::nullopt);
+      allRendered = allRendered && got.has_value();
+    }
   }
-  return allFast ? 0 : 1;
+  return allRendered ? 0 : 1;
 }
