@@ -22,10 +22,11 @@ constexpr int kNoContent = 204;
 // POST /admin/session/<session>/<action> with an empty header map and no body; 204 only.
 core::Status SessionAction(const core::UUID& session, std::string_view action) {
   const std::string id = session.String();
-  auto url = GetUrl("/admin/session/" + id + "/" + std::string(action));
+  const std::string path = "/admin/session/" + id + "/" + std::string(action);
+  auto url = GetUrl(path);
   if (!url) return core::Fail(url.error());
   auto res = FetchAuthorized(*url, "POST", FetchOptions{HeaderMap{}, std::nullopt}, kAdminTimeout);
-  if (!res) return core::Fail(core::Errorf("HTTP POST /session/%s/%s: %w", id, action, res.error()));
+  if (!res) return core::Fail(RequestError("POST", path, res.error()));
   if (res->Status != kNoContent) return core::Fail(core::Errorf("%s failed: %s", action, res->StatusText));
   return {};
 }
@@ -34,10 +35,11 @@ core::Status SessionAction(const core::UUID& session, std::string_view action) {
 
 core::Result<model::dto::RegistrationToken> AccountToken(const core::UUID& account) {
   const std::string id = account.String();
-  auto url = GetUrl("/admin/account/" + id + "/token");
+  const std::string path = "/admin/account/" + id + "/token";
+  auto url = GetUrl(path);
   if (!url) return core::Fail(url.error());
   auto res = FetchAuthorized(*url, "POST", FetchOptions{HeaderMap{}, std::nullopt}, kAdminTimeout);
-  if (!res) return core::Fail(core::Errorf("HTTP POST /account/%s/token: %w", id, res.error()));
+  if (!res) return core::Fail(RequestError("POST", path, res.error()));
   if (!res->OK()) return core::Fail(core::Errorf("token creation failed: %s", res->StatusText));
   model::dto::RegistrationToken token;
   if (auto st = DecodeReply(res->Body, recordio::MutableView(token)); !st) return core::Fail(st.error());
@@ -54,7 +56,7 @@ core::Result<nlohmann::json> GlobalSync(std::string_view bytes) {
   auto res = FetchAuthorized(
       *url, "POST", FetchOptions{HeaderMap{{"Content-Type", "application/json"}}, SyncBody(bytes), kListAnswerBytes},
       kGlobalTimeout);
-  if (!res) return core::Fail(core::Errorf("HTTP POST /api/sync: %w", res.error()));
+  if (!res) return core::Fail(RequestError("POST", "/api/sync", res.error()));
   if (res->Status != kOK)
     return core::Fail(core::Errorf("Global sync failed: %s (%s)", res->StatusText, ServerTextForError(res->Message)));
   nlohmann::json value;

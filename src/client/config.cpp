@@ -281,7 +281,7 @@ core::Status SetServerUrl(std::string_view url) {
 
 std::string GetServerUrl() { return Config().Get(GetKeyName("url")); }
 
-std::string GetServerDomain() {
+std::string GetServerCacheName() {
   const std::string url(core::TrimSpace(GetServerUrl()));
   if (url.empty()) return "";
   auto parsed = core::ParseUrl(url);
@@ -289,7 +289,10 @@ std::string GetServerDomain() {
     parsed = core::ParseUrl("https://" + url);
     if (!parsed) return "";
   }
-  return parsed->Hostname();
+  std::string name = parsed->Hostname();
+  // Two servers on one host differ by their port, and so must their caches.
+  if (!name.empty() && parsed->Authority && !parsed->Authority->Port.empty()) name += "_" + parsed->Authority->Port;
+  return name;
 }
 
 std::string GetRegistrationId() { return Config().Get(GetKeyName("auth.registrationID")); }

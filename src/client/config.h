@@ -113,8 +113,9 @@ std::string GetKeyName(std::string_view key);
 core::Status SetServerUrl(std::string_view url);
 // The current context's server URL.
 std::string GetServerUrl();
-// The host of the current server URL without port or brackets; empty when it has none.
-std::string GetServerDomain();
+// The current server's name in the identifier cache files: the host of its URL without brackets,
+// followed by "_" and the port when the URL gives one ("127.0.0.1_8080"); empty without a host.
+std::string GetServerCacheName();
 
 // The registration identifier of the current context.
 std::string GetRegistrationId();

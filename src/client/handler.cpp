@@ -162,29 +162,38 @@ std::string SyncBody(std::string_view bytes) {
 ResourceHandler::ResourceHandler(std::string resource, std::string group, std::string use)
     : Resource(std::move(resource)), Group(std::move(group)), Use(std::move(use)) {}
 
+std::string ResourceHandler::CollectionPath(std::string_view suffix) const {
+  return "/" + Group + "/" + Resource + std::string(suffix);
+}
+
 core::Result<std::string> ResourceHandler::RecordPath(std::string_view id, std::string_view suffix) const {
   if (id == "." || id == "..") return core::Fail(core::Errorf("invalid identifier %q", id));
-  std::string path = "/" + Group + "/" + Resource + "/" + EscapeSegment(id);
-  path += suffix;
-  return GetUrl(path);
+  return CollectionPath("/" + EscapeSegment(id) + std::string(suffix));
 }
 
 core::Result<std::string> ResourceHandler::CreateRecord(ConstView record) const {
   auto body = recordio::ToJSON(record);
   if (!body) return core::Fail(body.error());
-  auto url = GetUrl("/" + Group + "/" + Resource);
+  const std::string path = CollectionPath("");
+  auto url = GetUrl(path);
   if (!url) return core::Fail(url.error());
   auto res = FetchAuthorized(*url, "POST", SendJSON(std::move(*body), kRecordAnswerBytes), kSingleTimeout);
-  if (!res) return core::Fail(core::Errorf("HTTP POST /%s: %w", Resource, res.error()));
+  if (!res) return core::Fail(RequestError("POST", path, res.error()));
   if (res->Status != kCreated) return core::Fail(FailedStatus("create_failed", *res));
   return res->Message;
 }
 
 core::Status ResourceHandler::GetByIDInto(std::string_view id, MutView record) const {
-  auto url = RecordPath(id, "");
+  auto path = RecordPath(id, "");
+  if (!path) return core::Fail(path.error());
+  auto url = GetUrl(*path);
   if (!url) return core::Fail(url.error());
   auto res = FetchAuthorized(*url, "GET", AcceptJSON(kRecordAnswerBytes), kSingleTimeout);
-  if (!res) return core::Fail(core::i18n::Errorf("http_get_resource_error", Resource, id, res.error().Text()));
+  // The text names the path as requested: "/<group>/<resource>" and the escaped identifier.
+  if (!res) {
+    return core::Fail(core::i18n::Errorf("http_get_resource_error", CollectionPath("").substr(1), EscapeSegment(id),
+                                         res.error().Text()));
+  }
   if (res->Status != kOK)
     return core::Fail(core::i18n::Errorf("not_found", Resource, res->StatusText, ServerTextForError(res->Message)));
   return DecodeReply(res->Body, record);
@@ -193,10 +202,12 @@ core::Status ResourceHandler::GetByIDInto(std::string_view id, MutView record) c
 core::Status ResourceHandler::UpdateRecord(ConstView record, std::string_view id) const {
   auto body = recordio::ToJSON(record);
   if (!body) return core::Fail(body.error());
-  auto url = RecordPath(id, "");
+  auto path = RecordPath(id, "");
+  if (!path) return core::Fail(path.error());
+  auto url = GetUrl(*path);
   if (!url) return core::Fail(url.error());
   auto res = FetchAuthorized(*url, "PUT", SendJSON(std::move(*body), kRecordAnswerBytes), kSingleTimeout);
-  if (!res) return core::Fail(core::Errorf("HTTP PUT /%s/%s: %w", Resource, id, res.error()));
+  if (!res) return core::Fail(RequestError("PUT", *path, res.error()));
   if (res->Status != kOK) return core::Fail(FailedStatus("update_failed", *res));
   return {};
 }
@@ -204,13 +215,13 @@ core::Status ResourceHandler::UpdateRecord(ConstView record, std::string_view id
 core::Status ResourceHandler::SimpleAction(std::string_view action, std::string_view id,
                                            std::string_view failedKey) const {
   const bool del = action == "delete";
-  auto url = RecordPath(id, del ? "" : "/" + std::string(action));
+  const std::string_view method = del ? "DELETE" : "POST";
+  auto path = RecordPath(id, del ? "" : "/" + std::string(action));
+  if (!path) return core::Fail(path.error());
+  auto url = GetUrl(*path);
   if (!url) return core::Fail(url.error());
-  auto res = FetchAuthorized(*url, del ? "DELETE" : "POST", std::nullopt, kSingleTimeout);
-  if (!res) {
-    if (del) return core::Fail(core::Errorf("HTTP DELETE /%s/%s: %w", Resource, id, res.error()));
-    return core::Fail(core::Errorf("HTTP POST /%s/%s/%s: %w", Resource, id, action, res.error()));
-  }
+  auto res = FetchAuthorized(*url, method, std::nullopt, kSingleTimeout);
+  if (!res) return core::Fail(RequestError(method, *path, res.error()));
   if (res->Status != kNoContent) return core::Fail(FailedStatus(failedKey, *res));
   return {};
 }
@@ -230,10 +241,11 @@ core::Status ResourceHandler::Unarchive(std::string_view id) const {
 core::Status ResourceHandler::AccountAction(std::string_view action, std::string_view id,
                                             std::string_view failedKey) const {
   if (id == "." || id == "..") return core::Fail(core::Errorf("invalid identifier %q", id));
-  auto url = GetUrl("/admin/account/" + EscapeSegment(id) + "/" + std::string(action));
+  const std::string path = "/admin/account/" + EscapeSegment(id) + "/" + std::string(action);
+  auto url = GetUrl(path);
   if (!url) return core::Fail(url.error());
   auto res = FetchAuthorized(*url, "POST", FetchOptions{HeaderMap{}, std::nullopt}, kSingleTimeout);
-  if (!res) return core::Fail(core::Errorf("HTTP POST /account/%s/%s: %w", id, action, res.error()));
+  if (!res) return core::Fail(RequestError("POST", path, res.error()));
   if (res->Status != kNoContent) return core::Fail(FailedStatus(failedKey, *res));
   return {};
 }
@@ -243,16 +255,20 @@ core::Status ResourceHandler::Disable(std::string_view id) const {
   return AccountAction("disable", id, "disable_failed");
 }
 
-core::Status ResourceHandler::FetchList(std::string_view url, MutView list, std::string_view failedKey) const {
+core::Status ResourceHandler::FetchList(std::string_view path, std::string_view query, MutView list,
+                                        std::string_view failedKey) const {
+  auto url = GetUrl(path);
+  if (!url) return core::Fail(url.error());
   const bool export_ = failedKey == "export_failed";
   ListReplyDecoder decoder(list);
   FetchOptions options = AcceptJSON(kListAnswerBytes);
   options.Sink = &decoder;
-  auto res = FetchAuthorized(url, "GET", std::move(options), export_ ? kExportTimeout : kListTimeout);
+  auto res =
+      FetchAuthorized(*url + std::string(query), "GET", std::move(options), export_ ? kExportTimeout : kListTimeout);
   const ConstView records{list.type, list.data};
   const core::Status got = [&]() -> core::Status {
     if (decoder.Failed()) return decoder.Finish("");
-    if (!res) return core::Fail(core::i18n::Errorf("http_get_error", Resource, res.error().Text()));
+    if (!res) return core::Fail(core::i18n::Errorf("http_get_error", path.substr(1), res.error().Text()));
     if (res->Status != kOK) return core::Fail(FailedStatus(failedKey, *res));
     if (auto st = decoder.Finish(res->Body); !st) return st;
     return CheckRecordsHaveIDs(records, Resource);
@@ -268,27 +284,19 @@ core::Status ResourceHandler::FetchList(std::string_view url, MutView list, std:
 }
 
 core::Status ResourceHandler::ListInto(MutView list) const {
-  auto url = GetUrl("/" + Group + "/" + Resource + "/list");
-  if (!url) return core::Fail(url.error());
-  return FetchList(*url, list, "list_failed");
+  return FetchList(CollectionPath("/list"), "", list, "list_failed");
 }
 
 core::Status ResourceHandler::ExportInto(MutView list, std::string_view query) const {
-  auto url = GetUrl("/" + Group + "/" + Resource);
-  if (!url) return core::Fail(url.error());
-  return FetchList(*url + std::string(query), list, "export_failed");
+  return FetchList(CollectionPath(""), query, list, "export_failed");
 }
 
 core::Status ResourceHandler::ExportArchivedInto(MutView list) const {
-  auto url = GetUrl("/" + Group + "/" + Resource + "/archived");
-  if (!url) return core::Fail(url.error());
-  return FetchList(*url, list, "export_failed");
+  return FetchList(CollectionPath("/archived"), "", list, "export_failed");
 }
 
 core::Status ResourceHandler::ExportRemovedInto(MutView list) const {
-  auto url = GetUrl("/" + Group + "/" + Resource + "/removed");
-  if (!url) return core::Fail(url.error());
-  return FetchList(*url, list, "export_failed");
+  return FetchList(CollectionPath("/removed"), "", list, "export_failed");
 }
 
 core::Status ResourceHandler::ImportRecords(ConstView list) const {
@@ -306,20 +314,22 @@ core::Status ResourceHandler::ImportRecords(ConstView list) const {
   }
   auto body = recordio::ToJSON(list);
   if (!body) return core::Fail(body.error());
-  auto url = GetUrl("/" + Group + "/" + Resource + "/import");
+  const std::string path = CollectionPath("/import");
+  auto url = GetUrl(path);
   if (!url) return core::Fail(url.error());
   // The answer to a bulk write may honestly speak of every record sent.
   auto res = FetchAuthorized(*url, "POST", SendJSON(std::move(*body), kListAnswerBytes), kImportTimeout);
-  if (!res) return core::Fail(core::Errorf("HTTP POST /%s/import: %w", Resource, res.error()));
+  if (!res) return core::Fail(RequestError("POST", path, res.error()));
   if (!res->OK()) return core::Fail(FailedStatus("import_failed", *res));
   return {};
 }
 
 core::Result<nlohmann::json> ResourceHandler::Sync(std::string_view bytes) const {
-  auto url = GetUrl("/" + Group + "/" + Resource + "/sync");
+  const std::string path = CollectionPath("/sync");
+  auto url = GetUrl(path);
   if (!url) return core::Fail(url.error());
   auto res = FetchAuthorized(*url, "POST", SendJSON(SyncBody(bytes), kListAnswerBytes), kExportTimeout);
-  if (!res) return core::Fail(core::Errorf("HTTP POST /%s/sync: %w", Resource, res.error()));
+  if (!res) return core::Fail(RequestError("POST", path, res.error()));
   if (res->Status != kOK) return core::Fail(FailedStatus("sync_failed", *res));
   nlohmann::json value;
   if (auto st = DecodeReply(res->Body, recordio::MutableView(value)); !st) return core::Fail(st.error());
@@ -327,11 +337,13 @@ core::Result<nlohmann::json> ResourceHandler::Sync(std::string_view bytes) const
 }
 
 core::Result<nlohmann::json> ResourceHandler::Updates(std::string_view since) const {
-  auto url = GetUrl("/" + Group + "/" + Resource + "/updates");
+  auto url = GetUrl(CollectionPath("/updates"));
   if (!url) return core::Fail(url.error());
   const std::string target = core::AppendUrlParam(*url, "since", std::string(since));
   auto res = FetchAuthorized(target, "GET", AcceptJSON(kListAnswerBytes), kExportTimeout);
-  if (!res) return core::Fail(core::i18n::Errorf("http_get_updates_error", Resource, res.error().Text()));
+  if (!res) {
+    return core::Fail(core::i18n::Errorf("http_get_updates_error", CollectionPath("").substr(1), res.error().Text()));
+  }
   if (res->Status != kOK) return core::Fail(FailedStatus("updates_failed", *res));
   nlohmann::json value;
   if (auto st = DecodeReply(res->Body, recordio::MutableView(value)); !st) return core::Fail(st.error());
@@ -339,10 +351,12 @@ core::Result<nlohmann::json> ResourceHandler::Updates(std::string_view since) co
 }
 
 core::Result<std::vector<model::dto::HistoryEntry>> ResourceHandler::History(std::string_view id) const {
-  auto url = RecordPath(id, "/history");
+  auto path = RecordPath(id, "/history");
+  if (!path) return core::Fail(path.error());
+  auto url = GetUrl(*path);
   if (!url) return core::Fail(url.error());
   auto res = FetchAuthorized(*url, "GET", AcceptJSON(kListAnswerBytes), kListTimeout);
-  if (!res) return core::Fail(core::i18n::Errorf("http_get_error", Resource, res.error().Text()));
+  if (!res) return core::Fail(core::i18n::Errorf("http_get_error", path->substr(1), res.error().Text()));
   if (res->Status != kOK) return core::Fail(FailedStatus("history_failed", *res));
   std::vector<model::dto::HistoryEntry> entries;
   if (auto st = DecodeReply(res->Body, recordio::MutableView(entries)); !st) return core::Fail(st.error());
@@ -378,7 +392,7 @@ core::Status ResourceHandler::WriteIDCache(ConstView list) const {
 }
 
 std::filesystem::path ResourceHandler::getIDCachePath() const {
-  return IDCacheFilePath(Config().Dir(), GetServerDomain(), Resource);
+  return IDCacheFilePath(Config().Dir(), GetServerCacheName(), Resource);
 }
 
 }  // namespace dz::client

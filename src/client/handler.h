@@ -42,7 +42,8 @@ core::Status DecodeReply(const std::string& body, recordio::MutView target);
 std::string SyncBody(std::string_view bytes);
 
 // The resource handler without its record type: every server operation of one resource, the
-// decoding of the answers into described values, and the identifier cache of the resource.
+// decoding of the answers into described values, and the identifier cache of the resource. The
+// error of a failed request names its method and its path as requested ("HTTP GET /api/partner/list").
 class ResourceHandler {
  public:
   // A handler for `resource` (path segment, cache name, message word) in the API group `group`
@@ -116,10 +117,17 @@ class ResourceHandler {
   std::filesystem::path getIDCachePath() const;
 
  private:
+  // The collection's path relative to the server, "/<group>/<resource>", followed by `suffix`.
+  std::string CollectionPath(std::string_view suffix) const;
+  // The path of one record, the collection's followed by "/", the escaped identifier and `suffix`;
+  // fails for the identifiers "." and "..".
   core::Result<std::string> RecordPath(std::string_view id, std::string_view suffix) const;
   core::Status SimpleAction(std::string_view action, std::string_view id, std::string_view failedKey) const;
   core::Status AccountAction(std::string_view action, std::string_view id, std::string_view failedKey) const;
-  core::Status FetchList(std::string_view url, recordio::MutView list, std::string_view failedKey) const;
+  // GETs the list at `path` (with `query`, "" or "?..." after it) into `list`, decoding it while it
+  // arrives; failures name `path`.
+  core::Status FetchList(std::string_view path, std::string_view query, recordio::MutView list,
+                         std::string_view failedKey) const;
 };
 
 // The resource handler for records of type T: the operations of ResourceHandler with typed

@@ -110,6 +110,10 @@ FetchResult FetchWithTimeout(std::string_view path, std::string_view method, con
   return {std::move(res), std::move(err)};
 }
 
+core::Error RequestError(std::string_view method, std::string_view path, const core::Error& err) {
+  return core::Errorf("HTTP %s %s: %w", method, path, err);
+}
+
 std::string ServerTextForError(std::string_view text) { return core::Abbreviate(text, core::kServerMessageCharacters); }
 
 std::string MessageOf(std::string_view body) {

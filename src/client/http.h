@@ -95,6 +95,10 @@ core::Result<std::string> GetUrl(std::string_view path);
 FetchResult FetchWithTimeout(std::string_view path, std::string_view method, const std::optional<FetchOptions>& options,
                              std::chrono::milliseconds timeout);
 
+// The error of a request that failed, naming it as it was made: "HTTP <method> <path>: <err>", with
+// `path` relative to the server ("/api/partner/list").
+core::Error RequestError(std::string_view method, std::string_view path, const core::Error& err);
+
 // A server's text as an error shows it: at most its first kServerMessageCharacters characters.
 std::string ServerTextForError(std::string_view text);
 

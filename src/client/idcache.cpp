@@ -19,8 +19,8 @@ namespace dz::client {
 
 namespace fs = std::filesystem;
 
-fs::path IDCacheFilePath(const fs::path& dir, std::string_view host, std::string_view resource) {
-  std::string name(host);
+fs::path IDCacheFilePath(const fs::path& dir, std::string_view server, std::string_view resource) {
+  std::string name(server);
   name += '.';
   name += resource;
   name += ".idcache";

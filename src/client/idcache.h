@@ -14,8 +14,9 @@ namespace dz::client {
 // Largest identifier cache file that is read; a larger one counts as unreadable.
 inline constexpr std::size_t kMaxIDCacheBytes = 64u << 20;
 
-// The identifier cache file of a server host and a resource: "<host>.<resource>.idcache" in `dir`.
-std::filesystem::path IDCacheFilePath(const std::filesystem::path& dir, std::string_view host,
+// The identifier cache file of a server and a resource: "<server>.<resource>.idcache" in `dir`,
+// `server` being the server's cache name (its host, and its port when the URL gives one).
+std::filesystem::path IDCacheFilePath(const std::filesystem::path& dir, std::string_view server,
                                       std::string_view resource);
 
 // Reads a cache file: one JSON array of texts. A missing, oversized or undecodable file is an error.

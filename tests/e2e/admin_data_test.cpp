@@ -90,8 +90,8 @@ TEST_F(AdminAndData, ServerFailureOfOneSessionLeavesTheOthers) {
                      {"body", R"({"error":"boom"})"}});
   RunResult r = s.Run({"session", "expire", "3f", "de"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(r.err.starts_with(std::string("error expiring session ") + k3f2a1 + ": HTTP POST /session/" + k3f2a1 +
-                                "/expire: "))
+  EXPECT_TRUE(r.err.starts_with(std::string("error expiring session ") + k3f2a1 + ": HTTP POST /admin/session/" +
+                                k3f2a1 + "/expire: "))
       << r.err;
   EXPECT_EQ(r.out, std::string("Session ") + kDef + " expired\n");
 }

@@ -15,7 +15,7 @@ constexpr std::string_view kA1c3 = "a1c30000-0000-4000-8000-000000000002";
 // The partner resource, signed in against a fresh platform server.
 class Partner : public SignedIn {
  protected:
-  std::filesystem::path CacheFile() const { return s.ConfigDir() / "127.0.0.1.partner.idcache"; }
+  std::filesystem::path CacheFile() const { return s.ConfigDir() / (platform.CacheName() + ".partner.idcache"); }
 };
 
 TEST_F(Partner, EveryStepOfARecordsLife) {
@@ -137,15 +137,50 @@ TEST_F(Partner, AmbiguousPrefixIsReportedAndTheRestGoesOn) {
   // An unknown identifier fails on the server; the others are still handled.
   r = s.Run({"partner", "archive", "zz", "a1b"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "HTTP POST /partner/zz/archive: http error 404: partner zz not found\npartner " +
+  EXPECT_EQ(r.err, "HTTP POST /api/partner/zz/archive: http error 404: partner zz not found\npartner " +
                        std::string(kA1b2) + " archived\n");
 }
 
 TEST_F(Partner, NotFoundExitsWithTheServersMessage) {
   RunResult r = s.Run({"partner", "read", "zz"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "HTTP GET /partner/zz: http error 404: partner zz not found\n");
+  EXPECT_EQ(r.out, "HTTP GET /api/partner/zz: http error 404: partner zz not found\n");
   EXPECT_EQ(Targets(), (std::vector<std::string>{"GET /api/partner/list", "GET /api/partner/zz"}));
+}
+
+TEST_F(Partner, TwoServersOnOneHostKeepTheirOwnIdentifierCaches) {
+  PlatformProcess other;
+  platform.Seed({{"group", "api"}, {"resource", "partner"}, {"records", {{{"id", kA1b2}}}}});
+  other.Seed({{"group", "api"}, {"resource", "partner"}, {"records", {{{"id", kA1c3}}}}});
+  Ok({"partner", "list"});
+  ASSERT_EQ(s.Run({"--url", other.Url(), "register", "demo-token"}).status, 0);
+  ASSERT_EQ(s.Run({"login"}).status, 0);
+  Ok({"partner", "list"});
+  platform.ClearLog();
+  other.ClearLog();
+
+  // Each server's prefix resolves among its own identifiers, without asking for a list again.
+  Ok({"partner", "read", "a1"});
+  EXPECT_EQ(other.Requests("/api/partner/" + std::string(kA1c3)).size(), 1u);
+  EXPECT_EQ(other.Log().size(), 1u);
+  Ok({"server", platform.Url()});
+  Ok({"partner", "read", "a1"});
+  EXPECT_EQ(Targets(), std::vector<std::string>{"GET /api/partner/" + std::string(kA1b2)});
+
+  const auto text = [](const std::filesystem::path& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  EXPECT_EQ(text(CacheFile()), "[\"" + std::string(kA1b2) + "\"]\n");
+  EXPECT_EQ(text(s.ConfigDir() / (other.CacheName() + ".partner.idcache")), "[\"" + std::string(kA1c3) + "\"]\n");
+}
+
+TEST_F(Partner, ListFailureNamesTheRequestedPath) {
+  platform.AddFault({{"path", "/api/partner/list"}, {"status", 500}, {"body", "{"}});
+  RunResult r = s.Run({"-f", "json", "partner", "list"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "HTTP GET /api/partner/list: http error 500: {\n");
+  EXPECT_EQ(r.err, "");
 }
 
 TEST_F(Partner, DryCreateFails) {

@@ -62,6 +62,8 @@ class PlatformProcess {
 
   // The base URL, "http://127.0.0.1:<port>".
   const std::string& Url() const { return url_; }
+  // The server's name in davezuz's identifier cache files, "127.0.0.1_<port>".
+  std::string CacheName() const { return "127.0.0.1_" + url_.substr(url_.rfind(':') + 1); }
 
   // Every request the server received (its "/_test/" calls left out), oldest first: objects with
   // "method", "target", "headers" (name as received to value) and "body".

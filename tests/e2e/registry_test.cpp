@@ -61,7 +61,7 @@ class Registry : public SignedIn {
   }
   // The identifier cache file of a resource.
   std::filesystem::path CacheFile(const char* resource) const {
-    return s.ConfigDir() / (std::string("127.0.0.1.") + resource + ".idcache");
+    return s.ConfigDir() / (platform.CacheName() + "." + resource + ".idcache");
   }
   // The content of a file.
   static std::string ReadFile(const std::filesystem::path& path) {

@@ -358,23 +358,25 @@ TEST_F(ConfigTest, SignInSettersAndGettersUseTheCurrentContext) {
   EXPECT_EQ(GetKeyName("session.id"), "contexts.ahpk.session.id");
 }
 
-TEST_F(ConfigTest, ServerDomainIsTheHostWithoutPort) {
+TEST_F(ConfigTest, ServerCacheNameIsTheHostAndThePortWhenGiven) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"http://localhost:8080", "localhost"},
-      {"localhost:8080/api", "localhost"},
+      {"http://localhost:8080", "localhost_8080"},
+      {"localhost:8080/api", "localhost_8080"},
       {"example.com", "example.com"},
-      {"api.example.com:443/v1", "api.example.com"},
-      {"127.0.0.1:9000", "127.0.0.1"},
+      {"api.example.com:443/v1", "api.example.com_443"},
+      {"127.0.0.1:9000", "127.0.0.1_9000"},
       {"  https://x.org/a  ", "x.org"},
-      {"http://[::1]:8080/", "::1"},
+      {"http://[::1]:8080/", "::1_8080"},
+      {"http://[::1]/", "::1"},
       {"https://user@host.de", "host.de"},
+      {"https://host.de:/", "host.de"},
       {"", ""},
       {"   ", ""},
   };
   InitConfigIn(dir_);
-  for (const auto& [url, domain] : cases) {
+  for (const auto& [url, name] : cases) {
     Config().Set(GetKeyName("url"), url);
-    EXPECT_EQ(GetServerDomain(), domain) << url;
+    EXPECT_EQ(GetServerCacheName(), name) << url;
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "client/auth.h"
 #include "client/config.h"
@@ -98,17 +99,59 @@ TEST_F(HandlerTest, CreateReadUpdateAndTheMoves) {
   EXPECT_EQ(Only().Method, "DELETE");
   const auto gone = items.GetByID(*id);
   ASSERT_FALSE(gone.has_value());
-  EXPECT_EQ(gone.error().Text(), "HTTP GET /item/" + *id + ": http error 404: item " + *id + " not found");
+  EXPECT_EQ(gone.error().Text(), "HTTP GET /api/item/" + *id + ": http error 404: item " + *id + " not found");
 }
 
 TEST_F(HandlerTest, WriteErrorsNameTheOperation) {
-  EXPECT_EQ(items.Delete("nope").error().Text(), "HTTP DELETE /item/nope: http error 404: item nope not found");
-  EXPECT_EQ(items.Remove("nope").error().Text(), "HTTP POST /item/nope/remove: http error 404: item nope not found");
+  EXPECT_EQ(items.Delete("nope").error().Text(), "HTTP DELETE /api/item/nope: http error 404: item nope not found");
+  EXPECT_EQ(items.Remove("nope").error().Text(),
+            "HTTP POST /api/item/nope/remove: http error 404: item nope not found");
   EXPECT_EQ(items.Update(Item{"nope", "", {}}, "nope").error().Text(),
-            "HTTP PUT /item/nope: http error 404: item nope not found");
+            "HTTP PUT /api/item/nope: http error 404: item nope not found");
   EXPECT_EQ(items.Enable("nope").error().Text(),
-            "HTTP POST /account/nope/enable: http error 404: account nope not found");
+            "HTTP POST /admin/account/nope/enable: http error 404: account nope not found");
   EXPECT_EQ(Log().back().Target, "/admin/account/nope/enable");
+}
+
+TEST_F(HandlerTest, RequestErrorsNameThePathAsRequested) {
+  const auto text = [](const auto& got) { return got.has_value() ? std::string("success") : got.error().Text(); };
+  const struct {
+    std::string method, path;
+    std::function<std::string()> call;
+  } cases[] = {
+      {"GET", "/api/item/list", [&] { return text(items.List()); }},
+      {"GET", "/api/item", [&] { return text(items.Export()); }},
+      {"GET", "/api/item/archived", [&] { return text(items.ExportArchived()); }},
+      {"GET", "/api/item/removed", [&] { return text(items.ExportRemoved()); }},
+      {"GET", "/api/item/a%20b", [&] { return text(items.GetByID("a b")); }},
+      {"GET", "/api/item/a1/history", [&] { return text(items.History("a1")); }},
+      {"GET", "/api/item/updates", [&] { return text(items.Updates("")); }},
+      {"POST", "/api/item",
+       [&] {
+         return text(items.Create(Item{"", "n", std::nullopt}));
+       }},
+      {"POST", "/api/item/import",
+       [&] {
+         return text(items.Import({Item{"", "n", std::nullopt}}));
+       }},
+      {"POST", "/api/item/sync", [&] { return text(items.Sync("{}")); }},
+      {"POST", "/api/item/a1/archive", [&] { return text(items.Archive("a1")); }},
+      {"DELETE", "/api/item/a1", [&] { return text(items.Delete("a1")); }},
+      {"POST", "/admin/account/a1/disable", [&] { return text(items.Disable("a1")); }},
+  };
+  for (const auto& c : cases) {
+    platform::Fault fault;
+    fault.Path = c.path;
+    fault.Method = c.method;
+    fault.Status = 500;
+    fault.Body = "{";
+    platform_->Control().AddFault(std::move(fault));
+    ::testing::internal::CaptureStderr();
+    const std::string got = c.call();
+    (void)::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(got, "HTTP " + c.method + " " + c.path + ": http error 500: {") << c.path;
+    platform_->Control().ClearFaults();
+  }
 }
 
 TEST_F(HandlerTest, IdentifiersAreOnePathSegment) {
@@ -134,7 +177,8 @@ TEST_F(HandlerTest, ListExportsAndTheCache) {
   EXPECT_EQ(list->size(), 3u);
   EXPECT_EQ(Only().Target, "/api/item/list");
   EXPECT_EQ(CacheText(), "[\"" + (*list)[0].ID + "\",\"" + (*list)[1].ID + "\",\"" + (*list)[2].ID + "\"]\n");
-  EXPECT_TRUE(items.getIDCachePath().filename() == "127.0.0.1.item.idcache");
+  const std::string port = platform_->Url().substr(platform_->Url().rfind(':') + 1);
+  EXPECT_EQ(items.getIDCachePath().filename(), "127.0.0.1_" + port + ".item.idcache");
 
   ASSERT_TRUE(items.Remove((*list)[0].ID));
   ASSERT_TRUE(items.Archive((*list)[1].ID));

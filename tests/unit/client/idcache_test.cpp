@@ -61,6 +61,7 @@ TEST(IDCacheText, SortedUniqueCompactWithEscapes) {
 TEST(IDCacheFilePath, HostResourceSuffix) {
   EXPECT_EQ(IDCacheFilePath("/cfg", "example.org", "partner"), fs::path("/cfg/example.org.partner.idcache"));
   EXPECT_EQ(IDCacheFilePath("/cfg", "", "partner"), fs::path("/cfg/.partner.idcache"));
+  EXPECT_EQ(IDCacheFilePath("/cfg", "127.0.0.1_8080", "partner"), fs::path("/cfg/127.0.0.1_8080.partner.idcache"));
 }
 
 class IDCacheFile : public ::testing::Test {
