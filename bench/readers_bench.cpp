@@ -152,6 +152,7 @@ std::optional<double> Run(const Format& f, const std::vector<Partner>& partners,
     return std::nullopt;
   }
   const double mb = static_cast<double>(input->size()) / 1e6;
+  if (f.name == "json") base = seconds;
   std::printf("%-5s %8zu  %7.3f s  %6s  %8.1f MB input  %7.1f MB/s\n", f.name.c_str(), read->size(), seconds,
               base && *base > 0 ? dz::core::Sprintf("%.2fx", seconds / *base).c_str() : "-", mb,
               seconds > 0 ? mb / seconds : 0.0);
