@@ -457,7 +457,7 @@ TEST_F(VirtualFSTest, TheOfficeSaveSequenceImportsOnce) {
             std::string::npos)
       << log;
   // The import was told what the client had read before the save.
-  EXPECT_EQ(Fake("accounts").Seens(), std::vector<std::string>{"accounts.xlsx rev 1"});
+  EXPECT_EQ(Fake("accounts").Bases(), std::vector<std::vector<std::string>>{{"accounts.xlsx rev 1"}});
   // Listed again with the saved bytes, then exported afresh; the temporary file stays until shutdown.
   const std::size_t exports = Fake("accounts").Exports().size();
   EXPECT_EQ(*ReadFile(*fs, "accounts.xlsx"), "workbook bytes");
@@ -590,7 +590,7 @@ TEST_F(VirtualFSTest, ASaveShowsItsBytesAndMakesTheOtherFilesOfItsResourceStale)
   const auto before = fs->Stat("partners.csv");
   Fake("partners").SetRevision("2");
   ASSERT_TRUE(WriteFile(*fs, "partners.csv", "saved"));
-  EXPECT_EQ(Fake("partners").Seens(), std::vector<std::string>{"partners.csv rev 1"});
+  EXPECT_EQ(Fake("partners").Bases(), std::vector<std::vector<std::string>>{{"partners.csv rev 1"}});
 
   // A client that checks its upload finds the bytes it sent, under a new tag.
   const auto after = fs->Stat("partners.csv");
@@ -605,9 +605,11 @@ TEST_F(VirtualFSTest, ASaveShowsItsBytesAndMakesTheOtherFilesOfItsResourceStale)
   EXPECT_EQ(Fake("partners").Fetches(), 2);
   EXPECT_EQ(*ReadFile(*fs, "clients.json"), "clients.json rev 1") << "other resources keep their content";
   EXPECT_EQ(Fake("clients").Fetches(), 1);
-  // A second save compares with what the first one saved.
+  // A second save is merged against what the first one saved (with what its rows became) and
+  // against what was served before.
   ASSERT_TRUE(WriteFile(*fs, "partners.csv", "saved again"));
-  EXPECT_EQ(Fake("partners").Seens().back(), "saved");
+  EXPECT_EQ(Fake("partners").Bases().back(), (std::vector<std::string>{"saved", "partners.csv rev 1"}));
+  EXPECT_EQ(Fake("partners").BaseRows().back(), (std::vector<std::string>{"saved", ""}));
 }
 
 TEST_F(VirtualFSTest, ReadersOfAFailingFileShareOneCall) {
