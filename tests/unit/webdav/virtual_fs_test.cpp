@@ -612,6 +612,43 @@ TEST_F(VirtualFSTest, ASaveShowsItsBytesAndMakesTheOtherFilesOfItsResourceStale)
   EXPECT_EQ(Fake("partners").BaseRows().back(), (std::vector<std::string>{"saved", ""}));
 }
 
+TEST_F(VirtualFSTest, KeptContentsAreBoundedByCountBytesAndAge) {
+  struct Case {
+    const char* name;
+    std::size_t perFile;
+    std::size_t bytes;
+    std::vector<std::string> bases;
+  };
+  const Case cases[] = {
+      {"by count", 3, 1000, {"partners.csv rev 5", "partners.csv rev 4", "partners.csv rev 3"}},
+      {"by bytes besides the newest", 32, 40, {"partners.csv rev 5", "partners.csv rev 4", "partners.csv rev 3"}},
+      {"the newest whatever its size", 32, 0, {"partners.csv rev 5"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VirtualFSOptions options;
+    options.KeptVersionsPerFile = c.perFile;
+    options.KeptBytesPerResource = c.bytes;
+    auto fs = Make(options);
+    for (int rev = 1; rev <= 5; ++rev) {
+      Fake("partners").SetRevision(std::to_string(rev));
+      Advance(11);
+      ASSERT_TRUE(ReadFile(*fs, "partners.csv"));
+    }
+    ASSERT_TRUE(WriteFile(*fs, "partners.csv", "saved"));
+    EXPECT_EQ(Fake("partners").Bases().back(), c.bases);
+  }
+  // A content older than an hour is no base; the newest stays.
+  auto fs = Make();
+  ASSERT_TRUE(ReadFile(*fs, "partners.csv"));
+  Fake("partners").SetRevision("2");
+  Advance(11);
+  ASSERT_TRUE(ReadFile(*fs, "partners.csv"));
+  Advance(3600);
+  ASSERT_TRUE(WriteFile(*fs, "partners.csv", "saved"));
+  EXPECT_EQ(Fake("partners").Bases().back(), std::vector<std::string>{"partners.csv rev 2"});
+}
+
 TEST_F(VirtualFSTest, ReadersOfAFailingFileShareOneCall) {
   auto fs = Make();
   Fake("partners").SetExportError(core::NewError("failed to export partners from server: 500"));
@@ -719,6 +756,18 @@ TEST_F(VirtualFSHandlerTest, GetServesACachedFileWithStableTags) {
   EXPECT_EQ(HeaderOf(second, "ETag"), HeaderOf(first, "ETag"));
   EXPECT_EQ(HeaderOf(second, "Last-Modified"), HeaderOf(first, "Last-Modified"));
   EXPECT_EQ(Call("GET", "/clients.yaml", {{"If-None-Match", HeaderOf(first, "ETag")}}).Status, 304);
+}
+
+TEST_F(VirtualFSHandlerTest, AnIfMatchOfAKeptContentNamesTheBaseOfThePut) {
+  const Response first = Call("GET", "/partners.csv");
+  Fake("partners").SetRevision("2");
+  Advance(11);
+  ASSERT_EQ(Call("GET", "/partners.csv").Body, "partners.csv rev 2");
+  EXPECT_EQ(Call("PUT", "/partners.csv", {{"If-Match", HeaderOf(first, "ETag")}}, "old copy").Status, 204);
+  EXPECT_EQ(Fake("partners").Bases().back(), std::vector<std::string>{"partners.csv rev 1"});
+  // A tag of no kept content fails as before, and nothing is imported.
+  EXPECT_EQ(Call("PUT", "/partners.csv", {{"If-Match", R"("0123")"}}, "other").Status, 412);
+  EXPECT_EQ(Fake("partners").Imports().size(), 1u);
 }
 
 TEST_F(VirtualFSHandlerTest, PutImportsOnce) {
