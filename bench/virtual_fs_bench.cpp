@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,6 +30,7 @@
 #include "model/dto/partner.h"
 #include "model/dto/task.h"
 #include "recordio/json_reader.h"
+#include "recordio/json_writer.h"
 #include "recordio/validation.h"
 #include "webdav/gateway_for.h"
 #include "webdav/handler.h"
@@ -47,9 +49,10 @@ class CountingGateway : public ResourceGateway {
     ++calls_;
     return std::shared_ptr<const RecordSnapshot>(std::make_shared<const Megabyte>());
   }
-  dz::core::Status Import(std::string_view, std::string_view, std::string_view) override {
+  dz::core::Result<std::vector<std::string>> Import(std::string_view, std::string_view,
+                                                    std::span<const BaseVersion>) override {
     ++calls_;
-    return {};
+    return std::vector<std::string>();
   }
 
  private:
@@ -69,7 +72,11 @@ struct MemoryHandler {
     ++*calls;
     return *records;
   }
-  dz::core::Status Import(const std::vector<T>&) const {
+  dz::core::Result<std::string> ExportText() const {
+    ++*calls;
+    return dz::recordio::ToJSON(dz::recordio::View(*records));
+  }
+  dz::core::Status ImportText(std::string, std::size_t) const {
     ++*calls;
     return {};
   }

@@ -291,6 +291,16 @@ core::Status ResourceHandler::ExportInto(MutView list, std::string_view query) c
   return FetchList(CollectionPath(""), query, list, "export_failed");
 }
 
+core::Result<std::string> ResourceHandler::ExportText() const {
+  const std::string path = CollectionPath("");
+  auto url = GetUrl(path);
+  if (!url) return core::Fail(url.error());
+  auto res = FetchAuthorized(*url, "GET", AcceptJSON(kListAnswerBytes), kExportTimeout);
+  if (!res) return core::Fail(core::i18n::Errorf("http_get_error", path.substr(1), res.error().Text()));
+  if (res->Status != kOK) return core::Fail(FailedStatus("export_failed", *res));
+  return std::move(res->Body);
+}
+
 core::Status ResourceHandler::ExportArchivedInto(MutView list) const {
   return FetchList(CollectionPath("/archived"), "", list, "export_failed");
 }
@@ -308,17 +318,21 @@ core::Status ResourceHandler::ImportRecords(ConstView list) const {
   records.reserve(n);
   for (std::size_t i = 0; i < n; ++i) records.push_back(ConstView{&t.element(), t.listAt(list.data, i)});
   if (auto st = recordio::ValidateAll(ctx.Language, records); !st) return st;
-  core::WriteStderr(core::Sprintf("Sending %d valid %s objects to server\n", n, Resource));
-  if (n > kLargeImport) {
-    core::WriteStderr(core::Sprintf("Importing a large number of objects (%d). This may take some time.\n", n));
-  }
   auto body = recordio::ToJSON(list);
   if (!body) return core::Fail(body.error());
+  return ImportText(std::move(*body), n);
+}
+
+core::Status ResourceHandler::ImportText(std::string body, std::size_t count) const {
+  core::WriteStderr(core::Sprintf("Sending %d valid %s objects to server\n", count, Resource));
+  if (count > kLargeImport) {
+    core::WriteStderr(core::Sprintf("Importing a large number of objects (%d). This may take some time.\n", count));
+  }
   const std::string path = CollectionPath("/import");
   auto url = GetUrl(path);
   if (!url) return core::Fail(url.error());
   // The answer to a bulk write may honestly speak of every record sent.
-  auto res = FetchAuthorized(*url, "POST", SendJSON(std::move(*body), kListAnswerBytes), kImportTimeout);
+  auto res = FetchAuthorized(*url, "POST", SendJSON(std::move(body), kListAnswerBytes), kImportTimeout);
   if (!res) return core::Fail(RequestError("POST", path, res.error()));
   if (!res->OK()) return core::Fail(FailedStatus("import_failed", *res));
   return {};

@@ -95,9 +95,15 @@ class ResourceHandler {
   core::Status ExportArchivedInto(recordio::MutView list) const;
   // GET /G/R/removed into `list`; caches the identifiers.
   core::Status ExportRemovedInto(recordio::MutView list) const;
-  // Validates the records of `list` in the configured language, then POSTs them to /G/R/import,
-  // writing progress lines to standard error. Validation findings fail before anything is sent.
+  // GET /G/R without export options: the answer's body as it came, a JSON list of the records as
+  // the platform gives them (members the record types do not know included).
+  core::Result<std::string> ExportText() const;
+  // Validates the records of `list` in the configured language, then sends them with ImportText.
+  // Validation findings fail before anything is sent.
   core::Status ImportRecords(recordio::ConstView list) const;
+  // POSTs `body`, a JSON list of `count` records that the caller validated, to /G/R/import,
+  // writing progress lines to standard error.
+  core::Status ImportText(std::string body, std::size_t count) const;
   // POST /G/R/sync with the bytes as one JSON text of their Base64; gives the decoded answer.
   core::Result<nlohmann::json> Sync(std::string_view bytes) const;
   // GET /G/R/updates, with "?since=<since>" unless it is empty; gives the decoded answer.

@@ -90,6 +90,7 @@ core::Status ReadTableInto(MutView target, const CellTable& table, const TagKeys
   for (const std::string& header : headers) {
     const auto column = columns.find(resolveFieldName(header, columns));
     paths.push_back(column == columns.end() ? nullptr : &column->second);
+    if (column != columns.end() && options.namedColumns != nullptr) options.namedColumns->push_back(column->second);
     anyKnown = anyKnown || column != columns.end();
     if (column == columns.end() && (!header.empty() || options.source == TableSource::XLSX)) unknown.push_back(header);
   }

@@ -23,6 +23,8 @@ struct TableOptions {
   // The size of the input the table was read from, which bounds the records it may give
   // (BuildBudget); 0 for no bound.
   std::size_t inputBytes = 0;
+  // When set, receives the member path of every header cell that names a member, in column order.
+  std::vector<std::vector<int>>* namedColumns = nullptr;
 };
 
 // A table of cells to be read into records; row 0 names the columns. A row lists the cells it

@@ -48,6 +48,9 @@ class File {
   virtual core::Result<std::vector<FileInfo>> Readdir(int count) = 0;
   // The metadata of the open file.
   virtual core::Result<FileInfo> Stat() = 0;
+  // Names the content that the bytes written through this handle were made from, by an If-Match
+  // list of entity tags (see FileSystem::KeepsVersion); a file system without versions ignores it.
+  virtual void SaveAgainst(std::string_view /*ifMatch*/) {}
 };
 
 // A tree of files and folders addressed by slash-separated names ("/a/b"; "/" is the root).
@@ -69,6 +72,9 @@ class FileSystem {
   // A file system that makes content on demand may give the size and hash of the content it last
   // made instead of making it current. For requests that only need to know what a name is.
   virtual core::Result<FileInfo> Lookup(std::string_view name) { return Stat(name); }
+  // Whether an If-Match list of entity tags names content that the file `name` had and that the
+  // file system keeps as the base of a save made from it; none by default.
+  virtual bool KeepsVersion(std::string_view /*name*/, std::string_view /*ifMatch*/) { return false; }
 };
 
 // The error kind of a name that does not exist ("file does not exist").

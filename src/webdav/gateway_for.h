@@ -1,8 +1,12 @@
 #pragma once
 
+#include <algorithm>
 #include <concepts>
+#include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -12,27 +16,33 @@
 #include "core/console.h"
 #include "core/fmt.h"
 #include "model/export.h"
+#include "recordio/json_reader.h"
+#include "recordio/json_scan.h"
+#include "recordio/json_writer.h"
 #include "recordio/validation.h"
 #include "webdav/file_system.h"
 #include "webdav/record_codec.h"
 #include "webdav/resource_gateway.h"
 #include "webdav/save_merge.h"
+#include "webdav/saved_members.h"
 
 namespace dz::webdav {
 
 // What a table file needs of a resource handler over record type T: `Export(nullptr)` gives all
-// records of the resource (no export options), and `Import(records)` validates the records and
-// sends them to the server in one request. client::ClientHandler<T> is one.
+// records of the resource (no export options), `ExportText()` the same export as the JSON text the
+// platform answered, and `ImportText(body, count)` sends a JSON list of `count` validated records
+// in one import request. client::ClientHandler<T> is one.
 template <class H, class T>
-concept ExportImportHandler = requires(const H& handler, const std::vector<T>& records) {
+concept ExportImportHandler = requires(const H& handler, std::string body) {
   { handler.Export(static_cast<const model::ExportOptions*>(nullptr)) } -> std::same_as<core::Result<std::vector<T>>>;
-  { handler.Import(records) } -> std::convertible_to<core::Status>;
+  { handler.ExportText() } -> std::same_as<core::Result<std::string>>;
+  { handler.ImportText(std::move(body), std::size_t{0}) } -> std::convertible_to<core::Status>;
 };
 
 // The gateway of one resource over its resource handler H and record type T: exports are decoded
 // once and encoded in each table-file format, and saves are decoded, merged with the server's
-// current records and imported, with the log lines and error texts of the virtual file system.
-// `plural` is the word in those texts ("accounts").
+// current records against the content they were made from and imported, with the log lines and
+// error texts of the virtual file system. `plural` is the word in those texts ("accounts").
 template <class T, class H>
 requires ExportImportHandler<H, T>
 class GatewayFor : public ResourceGateway {
@@ -54,35 +64,42 @@ class GatewayFor : public ResourceGateway {
 
   // See ResourceGateway. Only records that the save changes are sent, validated first, so that
   // records the server would never get are told apart from a failure of the server.
-  core::Status Import(std::string_view bytes, std::string_view format, std::string_view seen) override {
-    // The file as the client got it changes nothing.
-    if (!seen.empty() && bytes == seen) {
+  core::Result<std::vector<std::string>> Import(std::string_view bytes, std::string_view format,
+                                                std::span<const BaseVersion> bases) override {
+    for (const BaseVersion& base : bases) {
+      if (base.Bytes && *base.Bytes == bytes) {
+        core::console::Printf("[virtualfs] nothing to import: the saved %s are those on the server\n", plural_);
+        return base.Rows ? *base.Rows : std::vector<std::string>();
+      }
+    }
+    std::vector<T> saved;
+    auto members = DecodeSavedRecords(recordio::MutableView(saved), bytes, format);
+    if (!members) return core::Fail(AsConflict(members.error()));
+    if (saved.empty()) return core::Fail(AsConflict(core::Errorf("no %s to import", plural_)));
+    Current current;
+    if (auto fetched = FetchCurrent(current); !fetched) return core::Fail(fetched.error());
+    std::vector<std::optional<Base>> closest = ClosestBases(saved, *members, format, bases);
+    if (auto read = AddCurrentAsRead(saved, current, format, closest); !read)
+      return core::Fail(AsConflict(read.error()));
+
+    Changes changes;
+    if (auto made = MakeChanges(saved, *members, current, closest, changes); !made) {
+      return core::Fail(AsConflict(made.error()));
+    }
+    if (changes.count == 0) {
       core::console::Printf("[virtualfs] nothing to import: the saved %s are those on the server\n", plural_);
-      return {};
+      return std::move(changes.rows);
     }
-    std::vector<T> records;
-    if (auto decoded = DecodeRecords(recordio::MutableView(records), bytes, format); !decoded) {
-      return core::Fail(AsConflict(decoded.error()));
-    }
-    if (records.empty()) return core::Fail(AsConflict(core::Errorf("no %s to import", plural_)));
-    auto current = handler_.Export(nullptr);
-    if (!current) {
-      return core::Fail(AsBadGateway(core::Errorf("failed to export %s from server: %w", plural_, current.error())));
-    }
-    auto changes = Changes(std::move(records), *current, format, seen);
-    if (!changes) return core::Fail(AsConflict(changes.error()));
-    if (changes->empty()) {
-      core::console::Printf("[virtualfs] nothing to import: the saved %s are those on the server\n", plural_);
-      return {};
-    }
-    if (auto valid = recordio::ValidateAllIfPossible(language_(), *changes); !valid) {
+    if (auto valid = recordio::ValidateAllIfPossible(language_(), changes.records); !valid) {
       return core::Fail(AsConflict(core::Errorf("failed to import %s to server: %w", plural_, valid.error())));
     }
-    if (auto sent = handler_.Import(*changes); !sent) {
+    changes.body += ']';
+    if (auto sent = handler_.ImportText(std::move(changes.body), changes.count); !sent) {
       return core::Fail(AsBadGateway(core::Errorf("failed to import %s to server: %w", plural_, sent.error())));
     }
-    core::console::Printf("[virtualfs] successfully imported %d %s to server\n", changes->size(), plural_);
-    return {};
+    core::console::Printf("[virtualfs] successfully imported %d %s to server\n", changes.count, plural_);
+    if (!changes.newRows.empty()) LearnCreated(saved, *members, current, changes);
+    return std::move(changes.rows);
   }
 
  private:
@@ -104,66 +121,196 @@ class GatewayFor : public ResourceGateway {
     const std::string plural_;
   };
 
-  using ById = std::unordered_map<std::string, const T*>;
+  // The server's records when a save is merged, with each record's JSON object as the server gave
+  // it (none when the answer's elements could not be matched with the records).
+  struct Current {
+    std::string text;
+    std::vector<T> records;
+    std::vector<std::string_view> objects;
+    std::unordered_map<std::string, std::size_t> byId;
+  };
 
-  // Indexes records by identifier (records without one are left out).
-  static void Index(const std::vector<T>& records, ById& index) {
-    for (const T& record : records) {
-      if (std::string id = record.GetID(); IsRecordIdentifier(id)) index.emplace(std::move(id), &record);
+  // The record a saved record is compared with, the members in which they differ, and, for a row
+  // without identifier, the record it stands for.
+  struct Base {
+    std::size_t changed = 0;
+    T record;
+    std::string created;
+  };
+
+  // What a save sends: the merged records (for validation) and their JSON list, and the records
+  // of the saved rows without identifier (the Rows of the saved bytes) with the places of those
+  // sent as new records.
+  struct Changes {
+    std::vector<T> records;
+    std::string body = "[";
+    std::size_t count = 0;
+    std::vector<std::string> rows;
+    // The saved record and its place in `rows`, of each row without identifier sent as new.
+    std::vector<std::pair<std::size_t, std::size_t>> newRows;
+  };
+
+  // Exports the server's records into `into`; its failure wraps ErrBadGateway.
+  core::Status FetchCurrent(Current& into) const {
+    auto text = handler_.ExportText();
+    if (!text) {
+      return core::Fail(AsBadGateway(core::Errorf("failed to export %s from server: %w", plural_, text.error())));
     }
+    into.text = std::move(*text);
+    if (auto read = recordio::ReadJSONInto(recordio::MutableView(into.records), into.text,
+                                           recordio::JSONReadOptions{.allowUnknownKeys = true});
+        !read) {
+      return core::Fail(AsBadGateway(core::Errorf("failed to export %s from server: %w", plural_, read.error())));
+    }
+    if (auto separators = recordio::JSONArraySeparators(into.text);
+        separators && separators->size() == into.records.size() + 1) {
+      for (std::size_t i = 0; i < into.records.size(); ++i) {
+        const std::size_t begin = (*separators)[i] + 1;
+        into.objects.push_back(std::string_view(into.text).substr(begin, (*separators)[i + 1] - begin));
+      }
+    }
+    for (std::size_t i = 0; i < into.records.size(); ++i) {
+      if (std::string id = into.records[i].GetID(); IsRecordIdentifier(id)) into.byId.emplace(std::move(id), i);
+    }
+    return {};
   }
 
-  // The records a save sends: new records as saved, and the server's current records with the
-  // members the user changed. A record counts as the user saw it as `seen` holds it, else as the
-  // server's current record reads in `format`. Untouched records are left out.
-  core::Result<std::vector<T>> Changes(std::vector<T> saved, const std::vector<T>& current, std::string_view format,
-                                       std::string_view seenBytes) const {
+  // For each saved record, the closest record of the same identifier among `bases` (decoded one
+  // at a time), or for a row without identifier the closest row that a base knows the record of.
+  std::vector<std::optional<Base>> ClosestBases(const std::vector<T>& saved, const SavedMembers& members,
+                                                std::string_view format, std::span<const BaseVersion> bases) const {
     const recordio::TypeInfo& type = recordio::TypeInfoOf<T>();
-    ById currentById, seenById;
-    Index(current, currentById);
-    std::vector<T> seen;
-    if (!seenBytes.empty() && !DecodeRecords(recordio::MutableView(seen), seenBytes, format)) seen.clear();
-    Index(seen, seenById);
+    std::vector<std::optional<Base>> closest(saved.size());
+    const auto offer = [&](std::size_t i, std::size_t changed, const T& record, const std::string& created) {
+      // Bases come newest first: an older one must be closer to win.
+      if (!closest[i] || changed < closest[i]->changed) closest[i] = Base{changed, record, created};
+    };
+    for (const BaseVersion& base : bases) {
+      std::vector<T> earlier;
+      if (!base.Bytes || !DecodeRecords(recordio::MutableView(earlier), *base.Bytes, format)) continue;
+      std::unordered_map<std::string, const T*> byId;
+      std::vector<std::pair<const T*, const std::string*>> knownRows;
+      std::size_t row = 0;
+      for (const T& record : earlier) {
+        if (std::string id = record.GetID(); IsRecordIdentifier(id)) {
+          byId.emplace(std::move(id), &record);
+        } else if (const std::size_t at = row++; base.Rows && at < base.Rows->size() && !(*base.Rows)[at].empty()) {
+          knownRows.emplace_back(&record, &(*base.Rows)[at]);
+        }
+      }
+      for (std::size_t i = 0; i < saved.size(); ++i) {
+        const MemberSet& present = members.Of(i);
+        if (const std::string id = saved[i].GetID(); IsRecordIdentifier(id)) {
+          if (auto at = byId.find(id); at != byId.end()) {
+            offer(i, CountChangedMembers(type, &saved[i], at->second, present), *at->second, std::string());
+          }
+          continue;
+        }
+        for (const auto& [record, created] : knownRows) {
+          if (auto distance = RowDistance(type, &saved[i], record, present)) offer(i, *distance, *record, *created);
+        }
+      }
+    }
+    // Two saved rows cannot stand for one record: the closer keeps it, the other is new.
+    std::unordered_map<std::string, std::size_t> claimed;
+    for (std::size_t i = 0; i < saved.size(); ++i) {
+      if (!closest[i] || closest[i]->created.empty()) continue;
+      auto [at, added] = claimed.try_emplace(closest[i]->created, i);
+      if (added) continue;
+      if (closest[i]->changed < closest[at->second]->changed) {
+        closest[at->second].reset();
+        at->second = i;
+      } else {
+        closest[i].reset();
+      }
+    }
+    return closest;
+  }
 
+  // Gives each saved record that names a record of the server and has no base the server's
+  // record as it reads in `format`, so that what the format cannot show counts as unchanged.
+  core::Status AddCurrentAsRead(const std::vector<T>& saved, const Current& current, std::string_view format,
+                                std::vector<std::optional<Base>>& closest) const {
     std::vector<T> unseen;
-    for (const T& record : saved) {
-      const std::string id = record.GetID();
-      auto onServer = currentById.find(id);
-      if (onServer != currentById.end() && !seenById.contains(id)) {
-        unseen.push_back(*onServer->second);
-        seenById.emplace(id, nullptr);
+    for (std::size_t i = 0; i < saved.size(); ++i) {
+      if (closest[i]) continue;
+      if (auto at = current.byId.find(saved[i].GetID()); at != current.byId.end()) {
+        unseen.push_back(current.records[at->second]);
       }
     }
-    std::vector<T> unseenRead;
-    if (!unseen.empty()) {
-      auto bytes = EncodeRecords(recordio::View(unseen), format, plural_);
-      if (!bytes) return core::Fail(bytes.error());
-      if (auto read = DecodeRecords(recordio::MutableView(unseenRead), *bytes, format); !read) {
-        return core::Fail(read.error());
-      }
-      for (const T& record : unseenRead) seenById[record.GetID()] = &record;
+    if (unseen.empty()) return {};
+    auto bytes = EncodeRecords(recordio::View(unseen), format, plural_);
+    if (!bytes) return core::Fail(bytes.error());
+    std::vector<T> read;
+    if (auto decoded = DecodeRecords(recordio::MutableView(read), *bytes, format); !decoded) return decoded;
+    std::unordered_map<std::string, T*> byId;
+    for (T& record : read) byId.emplace(record.GetID(), &record);
+    for (std::size_t i = 0; i < saved.size(); ++i) {
+      if (closest[i]) continue;
+      if (auto at = byId.find(saved[i].GetID()); at != byId.end()) closest[i] = Base{0, *at->second, std::string()};
     }
+    return {};
+  }
 
-    std::vector<T> changes;
-    for (T& record : saved) {
-      const std::string id = record.GetID();
-      const auto onServer = currentById.find(id);
-      const auto seenAt = seenById.find(id);
-      const T* seenRecord = seenAt == seenById.end() ? nullptr : seenAt->second;
-      const bool untouched = seenRecord != nullptr && SameValue(type, &record, seenRecord);
-      if (untouched) continue;
-      if (onServer == currentById.end() || seenRecord == nullptr) {
-        changes.push_back(std::move(record));
-        continue;
+  // The records a save sends: new records as saved, and the server's current records (as the
+  // server gave them) with the members the user changed against each record's base.
+  core::Status MakeChanges(const std::vector<T>& saved, const SavedMembers& members, const Current& current,
+                           const std::vector<std::optional<Base>>& closest, Changes& changes) const {
+    const recordio::TypeInfo& type = recordio::TypeInfoOf<T>();
+    for (std::size_t i = 0; i < saved.size(); ++i) {
+      const T& record = saved[i];
+      const std::string ownId = record.GetID();
+      const bool rowless = !IsRecordIdentifier(ownId);
+      const std::string id = rowless ? (closest[i] ? closest[i]->created : std::string()) : ownId;
+      const auto onServer = IsRecordIdentifier(id) ? current.byId.find(id) : current.byId.end();
+      if (rowless) changes.rows.push_back(onServer != current.byId.end() ? id : std::string());
+      std::string object;
+      if (onServer == current.byId.end() || !closest[i]) {
+        if (auto written = recordio::AppendJSON(object, recordio::View(record)); !written) return written;
+        if (rowless) changes.newRows.emplace_back(i, changes.rows.size() - 1);
+        changes.records.push_back(record);
+      } else {
+        const T& now = current.records[onServer->second];
+        T merged = now;
+        auto keys = TakeChangedMembers(type, &merged, &record, &closest[i]->record, members.Of(i));
+        if (!keys) return core::Fail(core::Errorf("record %s: %w", id, keys.error()));
+        if (keys->empty() || SameValue(type, &merged, &now)) continue;
+        if (current.objects.empty()) {
+          if (auto written = recordio::AppendJSON(object, recordio::View(merged)); !written) return written;
+        } else {
+          auto replaced = ReplaceMembers(current.objects[onServer->second], type, &merged, *keys);
+          if (!replaced) return core::Fail(core::Errorf("record %s: %w", id, replaced.error()));
+          object = std::move(*replaced);
+        }
+        changes.records.push_back(std::move(merged));
       }
-      T merged = *onServer->second;
-      bool changed = false;
-      if (auto taken = TakeChangedMembers(type, &merged, &record, seenRecord, changed); !taken) {
-        return core::Fail(core::Errorf("record %s: %w", id, taken.error()));
-      }
-      if (changed && !SameValue(type, &merged, onServer->second)) changes.push_back(std::move(merged));
+      if (changes.count++ > 0) changes.body += ',';
+      changes.body += object;
     }
-    return changes;
+    return {};
+  }
+
+  // Learns which record each row without identifier sent as new became: the closest among the
+  // records the server has now and had not before. Without an answer they stay unknown.
+  void LearnCreated(const std::vector<T>& saved, const SavedMembers& members, const Current& before,
+                    Changes& changes) const {
+    const recordio::TypeInfo& type = recordio::TypeInfoOf<T>();
+    Current after;
+    if (!FetchCurrent(after)) return;
+    std::vector<const T*> fresh;
+    for (const T& record : after.records) {
+      if (std::string id = record.GetID(); IsRecordIdentifier(id) && !before.byId.contains(id))
+        fresh.push_back(&record);
+    }
+    for (const auto& [index, row] : changes.newRows) {
+      if (fresh.empty()) break;
+      const auto distance = [&](const T* record) {
+        return CountChangedMembers(type, &saved[index], record, members.Of(index));
+      };
+      const auto best = std::ranges::min_element(fresh, {}, distance);
+      changes.rows[row] = (*best)->GetID();
+      fresh.erase(best);
+    }
   }
 
   H handler_;

@@ -239,9 +239,9 @@ std::optional<Response> Handler::ConfirmLocks(const Call& call, const std::vecto
   return std::nullopt;
 }
 
-std::optional<Response> Handler::CheckPreconditions(const Call& call, const std::optional<FileInfo>& info,
-                                                    bool safe) const {
-  ConditionalHeaders headers{call.Req.Header("If-Match"), call.Req.Header("If-None-Match"),
+std::optional<Response> Handler::CheckPreconditions(const Call& call, const std::optional<FileInfo>& info, bool safe,
+                                                    bool ifMatchHeld) const {
+  ConditionalHeaders headers{ifMatchHeld ? std::nullopt : call.Req.Header("If-Match"), call.Req.Header("If-None-Match"),
                              call.Req.Header("If-Modified-Since"), call.Req.Header("If-Unmodified-Since")};
   switch (EvaluatePreconditions(headers, info, safe)) {
     case Precondition::Proceed:
@@ -349,7 +349,11 @@ Response Handler::Put(const Call& call) const {
     const std::optional<FileInfo> parent = StatPath(ParentPath(call.Path));
     if (!parent || !parent->IsDir) return PlainResponse(409, "the parent folder does not exist");
   }
-  if (auto stop = CheckPreconditions(call, info, false)) return *stop;
+  // An If-Match that names content the file had and the file system keeps holds: the save is
+  // merged against that content.
+  const std::optional<std::string> ifMatch = call.Req.Header("If-Match");
+  const bool earlierBase = ifMatch && info && fs_->KeepsVersion(call.Path, *ifMatch);
+  if (auto stop = CheckPreconditions(call, info, false, earlierBase)) return *stop;
   std::vector<LockClaim> claims{{call.Path, false}};
   if (!info) claims.push_back({ParentPath(call.Path), false});
   LockHold hold;
@@ -361,6 +365,7 @@ Response Handler::Put(const Call& call) const {
     return ErrorResponse(opened.error());
   }
   File& file = **opened;
+  if (earlierBase) file.SaveAgainst(*ifMatch);
   if (!call.Req.Body.empty()) {
     if (auto written = file.Write(call.Req.Body); !written) {
       (void)file.Close();

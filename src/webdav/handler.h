@@ -80,8 +80,10 @@ class Handler {
   bool IfHolds(const Call& call) const;
   // Checks the locks over the resources a change touches; a 423 answer when a token is missing.
   std::optional<Response> ConfirmLocks(const Call& call, const std::vector<LockClaim>& claims, LockHold& hold) const;
-  // The answer to HTTP's conditional headers, when they stop the request.
-  std::optional<Response> CheckPreconditions(const Call& call, const std::optional<FileInfo>& info, bool safe) const;
+  // The answer to HTTP's conditional headers, when they stop the request; with `ifMatchHeld`
+  // If-Match is not evaluated (it named earlier content the file system keeps).
+  std::optional<Response> CheckPreconditions(const Call& call, const std::optional<FileInfo>& info, bool safe,
+                                             bool ifMatchHeld = false) const;
   // Copies a file or folder (with everything inside when `deep`).
   core::Status CopyTree(const std::string& from, const std::string& to, bool deep) const;
 

@@ -1,12 +1,21 @@
 #include "webdav/save_merge.h"
 
+#include <algorithm>
+
+#include <nlohmann/json.hpp>
+
+#include "core/fmt.h"
+#include "recordio/emptiness.h"
 #include "recordio/json_reader.h"
 #include "recordio/json_writer.h"
+#include "recordio/key_plan.h"
+#include "recordio/keyed_member.h"
 
 namespace dz::webdav {
 
 namespace {
 
+using recordio::KeyedField;
 using recordio::Kind;
 using recordio::TypeInfo;
 
@@ -28,30 +37,91 @@ core::Status CopyValue(const TypeInfo& type, void* to, const void* from) {
   return recordio::ReadJSONInto(recordio::MutView{&type, to}, json);
 }
 
+// The text a text value holds, also inside an optional; null for other values and absent ones.
+const std::string* TextOf(const TypeInfo& type, const void* value) {
+  if (type.kind == Kind::String) return static_cast<const std::string*>(value);
+  if (type.kind == Kind::Optional && type.element().kind == Kind::String) {
+    const void* held = type.boxGet(value);
+    return held == nullptr ? nullptr : static_cast<const std::string*>(held);
+  }
+  return nullptr;
+}
+
+// Whether `saved` is `base`, a text of digits that starts with a zero, without its leading zeros.
+bool LostLeadingZeros(std::string_view saved, std::string_view base) {
+  if (!base.starts_with('0') || !std::ranges::all_of(base, [](char c) { return c >= '0' && c <= '9'; })) return false;
+  const std::size_t first = base.find_first_not_of('0');
+  const std::string_view digits = first == std::string_view::npos ? "0" : base.substr(first);
+  return saved == digits;
+}
+
+// The keyed members a save compares.
+const std::vector<KeyedField>& Compared(const TypeInfo& record) {
+  return recordio::KeyedFields(record, recordio::Format::JSON);
+}
+
 }  // namespace
 
 bool IsRecordIdentifier(std::string_view id) { return !id.empty() && id != kNilUuid; }
 
 bool SameValue(const TypeInfo& type, const void* a, const void* b) { return JsonOf(type, a) == JsonOf(type, b); }
 
-core::Status TakeChangedMembers(const TypeInfo& type, void* merged, const void* saved, const void* seen,
-                                bool& changed) {
-  for (const recordio::Member& member : type.members) {
-    const TypeInfo& memberType = member.type();
-    if (memberType.kind == Kind::Record) {
-      if (auto taken = TakeChangedMembers(memberType, member.Of(merged), member.Of(saved), member.Of(seen), changed);
-          !taken) {
-        return taken;
-      }
-      continue;
-    }
-    if (SameValue(memberType, member.Of(saved), member.Of(seen))) continue;
-    if (auto copied = CopyValue(memberType, member.Of(merged), member.Of(saved)); !copied) {
-      return core::Fail(core::Errorf("member %s: %w", member.name, copied.error()));
-    }
-    changed = true;
+bool KeepsBaseValue(const TypeInfo& type, const void* saved, const void* base) {
+  if (SameValue(type, saved, base)) return true;
+  const std::string* savedText = TextOf(type, saved);
+  const std::string* baseText = TextOf(type, base);
+  return savedText != nullptr && baseText != nullptr && LostLeadingZeros(*savedText, *baseText);
+}
+
+std::size_t CountChangedMembers(const TypeInfo& record, const void* saved, const void* base, const MemberSet& present) {
+  std::size_t changed = 0;
+  for (const KeyedField& field : Compared(record)) {
+    if (present.Has(field.chain.back()) && !KeepsBaseValue(field.Type(), field.Of(saved), field.Of(base))) ++changed;
   }
-  return {};
+  return changed;
+}
+
+std::optional<std::size_t> RowDistance(const TypeInfo& record, const void* saved, const void* base,
+                                       const MemberSet& present) {
+  std::size_t changed = 0;
+  std::size_t filled = 0;
+  for (const KeyedField& field : Compared(record)) {
+    if (!present.Has(field.chain.back())) continue;
+    const void* savedValue = field.Of(saved);
+    const void* baseValue = field.Of(base);
+    const bool empty = recordio::IsEmpty(recordio::ConstView{&field.Type(), savedValue}) &&
+                       recordio::IsEmpty(recordio::ConstView{&field.Type(), baseValue});
+    if (empty) continue;
+    ++filled;
+    if (!KeepsBaseValue(field.Type(), savedValue, baseValue)) ++changed;
+  }
+  if (filled == 0 || 2 * changed > filled) return std::nullopt;
+  return changed;
+}
+
+core::Result<std::vector<std::string>> TakeChangedMembers(const TypeInfo& record, void* merged, const void* saved,
+                                                          const void* base, const MemberSet& present) {
+  std::vector<std::string> keys;
+  for (const KeyedField& field : Compared(record)) {
+    if (!present.Has(field.chain.back()) || KeepsBaseValue(field.Type(), field.Of(saved), field.Of(base))) continue;
+    const recordio::MutView to = recordio::KeyedMemberForWriting(merged, field);
+    if (auto copied = CopyValue(field.Type(), to.data, field.Of(saved)); !copied) {
+      return core::Fail(core::Errorf("member %s: %w", field.key, copied.error()));
+    }
+    keys.push_back(field.key);
+  }
+  return keys;
+}
+
+core::Result<std::string> ReplaceMembers(std::string_view fetched, const TypeInfo& record, const void* merged,
+                                         std::span<const std::string> keys) {
+  nlohmann::json object = nlohmann::json::parse(fetched, nullptr, false);
+  if (!object.is_object()) return core::Fail(core::NewError("the platform's record is no JSON object"));
+  for (const KeyedField& field : Compared(record)) {
+    if (std::ranges::find(keys, field.key) == keys.end()) continue;
+    object[field.key] = nlohmann::json::parse(JsonOf(field.Type(), field.Of(merged)), nullptr, false);
+  }
+  return object.dump();
 }
 
 }  // namespace dz::webdav

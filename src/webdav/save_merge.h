@@ -1,10 +1,15 @@
 #pragma once
 
+#include <cstddef>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/error.h"
 #include "recordio/type_info.h"
+#include "webdav/saved_members.h"
 
 namespace dz::webdav {
 
@@ -14,11 +19,33 @@ bool IsRecordIdentifier(std::string_view id);
 // Whether two values of one type are the same value (their JSON is equal).
 bool SameValue(const recordio::TypeInfo& type, const void* a, const void* b);
 
-// Takes into `merged`, a copy of the server's current record, every member that the user changed:
-// each member whose value in `saved` differs from its value in `seen` (the same record as the
-// client got it, read from the same format). Members that are records themselves are compared
-// member by member. Sets `changed` when a member was taken.
-core::Status TakeChangedMembers(const recordio::TypeInfo& type, void* merged, const void* saved, const void* seen,
-                                bool& changed);
+// Whether a saved value stands for the base value it was edited from: the same value, or, for a
+// text of digits with leading zeros, that text without them (a spreadsheet that reads "04109" as
+// a number saves "4109").
+bool KeepsBaseValue(const recordio::TypeInfo& type, const void* saved, const void* base);
+
+// The number of members of a saved record (of type `record`) that the save changes against
+// `base`: members `present` in the saved file whose saved value does not keep the base value.
+// Members are the record's JSON keys, embedded parts entered.
+std::size_t CountChangedMembers(const recordio::TypeInfo& record, const void* saved, const void* base,
+                                const MemberSet& present);
+
+// How far a saved row without identifier lies from a row without identifier of an earlier
+// content: the CountChangedMembers between them, when at most half of the members that either
+// row fills differ (the same row, edited); nothing for another row.
+std::optional<std::size_t> RowDistance(const recordio::TypeInfo& record, const void* saved, const void* base,
+                                       const MemberSet& present);
+
+// Takes into `merged`, a copy of the server's current record, every member that
+// CountChangedMembers counts, and gives the JSON keys of the members taken.
+core::Result<std::vector<std::string>> TakeChangedMembers(const recordio::TypeInfo& record, void* merged,
+                                                          const void* saved, const void* base,
+                                                          const MemberSet& present);
+
+// The JSON object `fetched` (a record as the platform gave it) with the members under `keys`
+// set to their values in `merged`; every other member, those the record type does not know
+// included, stays as the platform gave it.
+core::Result<std::string> ReplaceMembers(std::string_view fetched, const recordio::TypeInfo& record, const void* merged,
+                                         std::span<const std::string> keys);
 
 }  // namespace dz::webdav

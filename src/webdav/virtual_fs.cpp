@@ -53,12 +53,14 @@ class VirtualFileHandle : public MemoryFile {
     // A save that did not fit is dropped whole, never imported in part.
     if (!write_ || !modified_ || overflowed_) return {};
     Printf("[virtualfs] %s closing with %d bytes (modified=%v)\n", name_, buffer_.size(), true);
-    core::Status saved = fs_->Commit(name_, buffer_);
+    core::Status saved = fs_->Commit(name_, buffer_, base_);
     Printf("[virtualfs] %s updated (%d bytes)\n", name_, buffer_.size());
     return saved;
   }
 
   core::Result<std::vector<FileInfo>> Readdir(int) override { return core::Fail(ErrNotDir()); }
+
+  void SaveAgainst(std::string_view ifMatch) override { base_ = ifMatch; }
 
   core::Result<FileInfo> Stat() override {
     if (!write_) return info_;
@@ -73,6 +75,8 @@ class VirtualFileHandle : public MemoryFile {
  private:
   const std::shared_ptr<VirtualFS> fs_;
   const FileInfo info_;
+  // The If-Match list that names the content the written bytes were made from; empty for none.
+  std::string base_;
   bool closed_ = false;
 };
 
@@ -284,7 +288,7 @@ core::Result<VirtualFS::Snapshot> VirtualFS::Current(VirtualFile& file, bool log
       SetContentLocked(file, std::move(*content));
       file.CacheExp = now.Add(options_.CacheLifetime);
       file.Failure.reset();
-      file.Seen = file.Content;
+      KeepVersionLocked(file, nullptr);
     }
     if (content && res.Records == records) {
       // Once every file of the resource is encoded, the records are no longer needed.
@@ -309,21 +313,54 @@ core::Result<VirtualFS::Snapshot> VirtualFS::Current(VirtualFile& file, bool log
   return result;
 }
 
-core::Status VirtualFS::ImportInto(VirtualFile& file, std::string_view bytes) {
+void VirtualFS::KeepVersionLocked(VirtualFile& file, std::shared_ptr<const std::vector<std::string>> rows) {
+  const core::Time now = options_.Clock();
+  file.Versions.Keep(file.Content, file.Hash, now, std::move(rows));
+  const core::Time oldest = now.Add(-options_.KeptVersionLifetime);
+  for (VirtualFile& other : files_) {
+    if (other.Res == file.Res) other.Versions.Prune(oldest, options_.KeptVersionsPerFile);
+  }
+  // Over the resource's byte limit, the oldest versions of its files go first.
+  const auto older = [&] {
+    std::size_t bytes = 0;
+    for (const VirtualFile& other : files_) {
+      if (other.Res == file.Res) bytes += other.Versions.OlderBytes();
+    }
+    return bytes;
+  };
+  while (older() > options_.KeptBytesPerResource) {
+    VirtualFile* oldest = nullptr;
+    for (VirtualFile& other : files_) {
+      if (other.Res != file.Res || other.Versions.OlderBytes() == 0) continue;
+      if (oldest == nullptr || oldest->Versions.OldestSeen().After(other.Versions.OldestSeen())) oldest = &other;
+    }
+    if (oldest == nullptr) break;
+    oldest->Versions.DropOldest();
+  }
+}
+
+core::Status VirtualFS::ImportInto(VirtualFile& file, std::string_view bytes, std::string_view ifMatch) {
   Resource& res = *file.Res;
   if (!res.Gateway) return core::Fail(core::Errorf("no gateway for %s: %w", file.Name, ErrBadGateway()));
-  std::shared_ptr<const std::string> seen;
+  std::vector<BaseVersion> bases;
   {
     std::lock_guard state(stateMu_);
-    seen = file.Seen;
-  }
-  {
-    std::lock_guard server(serverMu_);
-    if (auto imported = res.Gateway->Import(bytes, file.Format, seen ? std::string_view(*seen) : std::string_view());
-        !imported) {
-      return imported;
+    file.Versions.Prune(options_.Clock().Add(-options_.KeptVersionLifetime), options_.KeptVersionsPerFile);
+    std::optional<BaseVersion> named = ifMatch.empty() ? std::nullopt : file.Versions.Named(ifMatch);
+    if (named) {
+      bases.push_back(std::move(*named));
+    } else {
+      bases = file.Versions.All();
     }
   }
+  std::shared_ptr<const std::vector<std::string>> rows;
+  {
+    std::lock_guard server(serverMu_);
+    auto imported = res.Gateway->Import(bytes, file.Format, bases);
+    if (!imported) return core::Fail(imported.error());
+    rows = std::make_shared<const std::vector<std::string>>(std::move(*imported));
+  }
+  bases.clear();
   std::lock_guard state(stateMu_);
   const core::Time now = options_.Clock();
   // Every file of the resource shows the records as they were: the next read exports afresh.
@@ -338,14 +375,14 @@ core::Status VirtualFS::ImportInto(VirtualFile& file, std::string_view bytes) {
   SetContentLocked(file, std::string(bytes));
   file.CacheExp = now.Add(options_.CacheLifetime);
   file.DeletedUntil = core::Time{};
-  file.Seen = file.Content;
+  KeepVersionLocked(file, std::move(rows));
   return {};
 }
 
-core::Status VirtualFS::Commit(const std::string& name, std::string_view bytes) {
+core::Status VirtualFS::Commit(const std::string& name, std::string_view bytes, std::string_view ifMatch) {
   VirtualFile* file = Find(name);
   if (file == nullptr) return core::Fail(core::Errorf("close %s: %w", name, ErrNotExist()));
-  if (auto imported = ImportInto(*file, bytes); !imported) {
+  if (auto imported = ImportInto(*file, bytes, ifMatch); !imported) {
     Printf("[virtualfs] error importing %s: %v\n", name, imported.error());
     return imported;
   }
@@ -485,6 +522,13 @@ core::Result<FileInfo> VirtualFS::Lookup(std::string_view rawName) {
   auto snapshot = SnapshotLocked(*file, options_.Clock());
   if (!snapshot) return core::Fail(snapshot.error());
   return std::move(snapshot->Info);
+}
+
+bool VirtualFS::KeepsVersion(std::string_view rawName, std::string_view ifMatch) {
+  VirtualFile* file = Find(Normalise(rawName));
+  if (file == nullptr) return false;
+  std::lock_guard state(stateMu_);
+  return file->Versions.Named(ifMatch).has_value();
 }
 
 void VirtualFS::RemoveTempDir() const { RemoveOfficeTempDir(tmpDir_); }

@@ -1,11 +1,16 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -537,6 +542,218 @@ TEST_F(Bridge, AnEmptyResourceIsAnEmptyTableThatIsCached) {
   EXPECT_EQ(Requests().size(), 4u) << "one export per resource";
   EXPECT_EQ(StatusOf(CurlStatus({"-o", "/dev/null", "-X", "PROPFIND", "-H", "Depth: 1", Url("")})), "207");
   EXPECT_TRUE(Requests().empty());
+}
+
+// Saves merged against the copy they were made from: an old copy keeps newer edits, rows without
+// identifier become records once, absent columns and members the program does not know stay, and
+// digits that lost their leading zeros are unchanged.
+class BridgeMerges : public Bridge {
+ protected:
+  static constexpr std::string_view kFirst = "00000000-0000-4000-8000-000000000001";
+  static constexpr std::string_view kSecond = "00000000-0000-4000-8000-000000000002";
+
+  // The platform's partners (as the partner list gives them) by identifier.
+  std::map<std::string, nlohmann::json> Partners() {
+    std::map<std::string, nlohmann::json> byId;
+    for (const auto& p : nlohmann::json::parse(Listing("partner"))) byId[p["id"].get<std::string>()] = p;
+    return byId;
+  }
+
+  // A file of the served folder and the entity tag it was served with.
+  std::pair<std::string, std::string> DownloadWithTag(std::string_view name) {
+    const fs::path headers = s.Home() / "headers.txt";
+    const RunResult r = Curl(s, {"-sf", "-D", headers.string(), Url(name)});
+    EXPECT_EQ(r.status, 0) << name << ": " << r.err;
+    std::ifstream in(headers);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    std::smatch tag;
+    std::regex_search(text, tag, std::regex("ETag: (\"[^\"]+\")", std::regex::icase));
+    return {r.out, tag.empty() ? "" : tag[1].str()};
+  }
+
+  // Changes a member of a partner through partners.json, as another client would.
+  void EditThroughJson(std::string_view id, const std::string& member, const std::string& value) {
+    nlohmann::json partners = nlohmann::json::parse(Download("partners.json"));
+    for (auto& p : partners)
+      if (p["id"] == id) p[member] = value;
+    ASSERT_EQ(Upload("partners.json", partners.dump()), "204");
+  }
+};
+
+// `text` with every `from` (when not empty) replaced by `to`.
+std::string ReplacedAll(std::string text, const std::string& from, const std::string& to) {
+  if (from.empty()) return text;
+  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+// `csv` (separated by ";") without the column headed `column`.
+std::string WithoutColumn(const std::string& csv, const std::string& column) {
+  std::istringstream in(csv);
+  std::string line, out;
+  std::optional<std::size_t> drop;
+  while (std::getline(in, line)) {
+    std::vector<std::string> cells;
+    std::istringstream row(line);
+    for (std::string cell; std::getline(row, cell, ';');) cells.push_back(cell);
+    if (line.ends_with(';')) cells.emplace_back();
+    if (!drop) drop = std::ranges::find(cells, column) - cells.begin();
+    if (*drop < cells.size()) cells.erase(cells.begin() + static_cast<std::ptrdiff_t>(*drop));
+    for (std::size_t i = 0; i < cells.size(); ++i) out += (i > 0 ? ";" : "") + cells[i];
+    out += '\n';
+  }
+  return out;
+}
+
+TEST_F(BridgeMerges, AnOldCopySavedAfterANewerEditKeepsThatEdit) {
+  struct Case {
+    const char* name;
+    const char* member;  // the member of the second partner edited in the old copy; none when empty
+    const char* from;
+    const char* to;
+    bool ifMatch;  // the save names the old copy by its entity tag
+  };
+  const Case cases[] = {
+      {"saved unchanged", "", "", "", false},
+      {"one cell edited", "phone", "+49 30 2", "+49 30 222", false},
+      {"one cell edited, If-Match naming the copy", "lastName", "Muster2", "Muster2 neu", true},
+  };
+  Start();
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto [old, tag] = DownloadWithTag("partners.csv");
+    ASSERT_FALSE(tag.empty());
+    // Another client changes the first partner's street; a listing makes every file current.
+    const std::string street = "Ring " + std::to_string(++round);
+    EditThroughJson(kFirst, "street", street);
+    EXPECT_EQ(StatusOf(CurlStatus({"-o", "/dev/null", "-X", "PROPFIND", "-H", "Depth: 1", Url("")})), "207");
+    EXPECT_NE(Download("partners.csv"), old);
+    platform.ClearLog();
+
+    const std::string saved = ReplacedAll(old, c.from, c.to);
+    std::vector<std::string> extra;
+    if (c.ifMatch) extra = {"-H", "If-Match: " + tag};
+    EXPECT_EQ(Upload("partners.csv", saved, extra), "204");
+    const auto imports = Imports("/api/partner/import");
+    const auto partners = Partners();
+    EXPECT_EQ(partners.at(std::string(kFirst))["street"], street) << "the newer edit stays";
+    if (std::string_view(c.member).empty()) {
+      EXPECT_TRUE(imports.empty()) << imports.size();
+    } else {
+      ASSERT_EQ(imports.size(), 1u);
+      ASSERT_EQ(imports[0].size(), 1u) << imports[0];
+      EXPECT_EQ(partners.at(std::string(kSecond))[c.member], c.to);
+    }
+  }
+  // An If-Match that names no kept content still fails.
+  EXPECT_EQ(Upload("partners.csv", Download("partners.csv"), {"-H", R"(If-Match: "0123")"}), "412");
+}
+
+TEST_F(BridgeMerges, ARowWithoutIdentifierSavedTwiceBecomesOneRecord) {
+  Start();
+  const std::string served = Download("partners.csv");
+  std::string row = served.substr(served.find(std::string(kSecond)));
+  row = row.substr(0, row.find('\n') + 1);
+  row = ReplacedAll(ReplacedAll(ReplacedAll(row, std::string(kSecond), ""), "Firma 2", "Neue Firma"), "Muster2",
+                    "Neumann");
+  const std::string first = served + row;
+  EXPECT_EQ(Upload("partners.csv", first), "204");
+  ASSERT_EQ(Partners().size(), 3u);
+
+  // The same copy saved again with the new row and another partner edited, and then once more.
+  const std::string second = ReplacedAll(ReplacedAll(first, "Neumann", "Neumann-Schulz"), "Muster1", "Muster1a");
+  EXPECT_EQ(Upload("partners.csv", second), "204");
+  EXPECT_EQ(Upload("partners.csv", second), "204");
+  const auto partners = Partners();
+  ASSERT_EQ(partners.size(), 3u) << "the row is one partner";
+  std::set<std::string> lastNames;
+  for (const auto& [id, p] : partners) lastNames.insert(p.value("lastName", ""));
+  EXPECT_EQ(lastNames, (std::set<std::string>{"Muster1a", "Muster2", "Neumann-Schulz"}));
+}
+
+TEST_F(BridgeMerges, AMemberTheSavedFileLacksStaysAsItIs) {
+  struct Case {
+    const char* name;
+    const char* file;
+    std::function<std::string(const std::string&)> save;
+    const char* member;  // the first partner's member the save changes, to "Leipzig"
+  };
+  const Case cases[] = {
+      {"partners.csv without the email column", "partners.csv",
+       [](const std::string& csv) { return ReplacedAll(WithoutColumn(csv, "email"), "Hauptstraße 1", "Leipzig"); },
+       "street"},
+      {"partners.json without the phone key", "partners.json",
+       [](const std::string& text) {
+         nlohmann::json partners = nlohmann::json::parse(text);
+         for (auto& p : partners) {
+           p.erase("phone");
+           if (p["id"] == std::string(kFirst)) p["lastName"] = "Leipzig";
+         }
+         return partners.dump();
+       },
+       "lastName"},
+      {"id;city PUT to partners.csv", "partners.csv",
+       [](const std::string&) { return "id;city\n" + std::string(kFirst) + ";Leipzig\n"; }, "city"},
+  };
+  Start();
+  // No case downloads the file the case before saved, which would show the saved bytes.
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto expected = Partners();
+    const std::string saved = c.save(Download(c.file));
+    ASSERT_NE(saved.find("Leipzig"), std::string::npos);
+    EXPECT_EQ(Upload(c.file, saved), "204");
+    expected.at(std::string(kFirst))[c.member] = "Leipzig";
+    EXPECT_EQ(Partners(), expected);
+  }
+}
+
+TEST_F(BridgeMerges, MembersTheProgramDoesNotKnowAreKept) {
+  platform.Seed({{"group", "admin"},
+                 {"resource", "account"},
+                 {"records",
+                  {{{"id", "a0000000-0000-4000-8000-000000000002"},
+                    {"name", "bert"},
+                    {"fullName", "Bert Bauer"},
+                    {"email", "bert@example.com"},
+                    {"preferences", {{"theme", "dark"}}}}}}});
+  platform.ClearLog();
+  Start();
+  const std::string csv = Download("accounts.csv");
+  EXPECT_EQ(csv.find("bert@example.com"), std::string::npos) << "the account type has no e-mail";
+  EXPECT_EQ(Upload("accounts.csv", ReplacedAll(csv, "Bert Bauer", "Bert Berger")), "204");
+  const auto imports = Imports("/admin/account/import");
+  ASSERT_EQ(imports.size(), 1u);
+  ASSERT_EQ(imports[0].size(), 1u) << imports[0];
+  EXPECT_EQ(imports[0][0]["fullName"], "Bert Berger");
+  EXPECT_EQ(imports[0][0]["email"], "bert@example.com");
+  EXPECT_EQ(imports[0][0]["preferences"], (nlohmann::json{{"theme", "dark"}}));
+}
+
+TEST_F(BridgeMerges, DigitsThatLostTheirLeadingZerosAreUnchanged) {
+  platform.Seed({{"group", "api"},
+                 {"resource", "partner"},
+                 {"records",
+                  {{{"id", "00000000-0000-4000-8000-000000000003"},
+                    {"companyName", "Ost GmbH"},
+                    {"lastName", "Ost"},
+                    {"city", "Leipzig"},
+                    {"zip", "04109"},
+                    {"accountNumber", "0012345678"}}}}});
+  platform.ClearLog();
+  Start();
+  // As an office suite's default CSV import reads and saves them, with one other cell edited.
+  std::string csv = Download("partners.csv");
+  csv = ReplacedAll(ReplacedAll(ReplacedAll(csv, ";04109;", ";4109;"), ";0012345678;", ";12345678;"), "Ost GmbH",
+                    "Ost AG");
+  ASSERT_EQ(csv.find("04109"), std::string::npos);
+  EXPECT_EQ(Upload("partners.csv", csv), "204");
+  const nlohmann::json ost = Partners().at("00000000-0000-4000-8000-000000000003");
+  EXPECT_EQ(ost["companyName"], "Ost AG");
+  EXPECT_EQ(ost["zip"], "04109");
+  EXPECT_EQ(ost["accountNumber"], "0012345678");
 }
 
 }  // namespace

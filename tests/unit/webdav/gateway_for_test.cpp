@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/types/time.h"
+#include "recordio/json_reader.h"
 #include "recordio/json_writer.h"
 #include "recordio/type_info.h"
 #include "webdav/record_codec.h"
@@ -36,13 +37,19 @@ void describe(recordio::RecordBuilder<Item>& b) {
 // What the fake resource handler holds and was sent.
 struct HandlerState {
   std::vector<Item> records;
+  // The export's text when set (members the record type lacks, say); else the records' JSON.
+  std::optional<std::string> exportText;
   std::optional<core::Error> exportError;
   std::optional<core::Error> importError;
   std::vector<std::vector<Item>> imports;
+  std::vector<std::string> importBodies;
   std::vector<const model::ExportOptions*> exportOptions;
+  // How many records without identifier the imports created ("new1", "new2", ...).
+  int created = 0;
 };
 
-// A resource handler that serves its state's records and records what it is sent.
+// A resource handler that serves its state's records and records what it is sent; an import
+// without an identifier creates a record, as the platform does.
 struct FakeHandler {
   std::shared_ptr<HandlerState> state;
 
@@ -52,9 +59,31 @@ struct FakeHandler {
     return state->records;
   }
 
-  core::Status Import(const std::vector<Item>& records) const {
-    state->imports.push_back(records);
+  core::Result<std::string> ExportText() const {
+    if (state->exportError) return core::Fail(*state->exportError);
+    if (state->exportText) return *state->exportText;
+    return *recordio::ToJSON(recordio::View(state->records));
+  }
+
+  core::Status ImportText(std::string body, std::size_t count) const {
+    std::vector<Item> sent;
+    if (auto read = recordio::ReadJSONInto(recordio::MutableView(sent), body, {.allowUnknownKeys = true}); !read) {
+      return read;
+    }
+    EXPECT_EQ(sent.size(), count);
+    state->imports.push_back(sent);
+    state->importBodies.push_back(body);
     if (state->importError) return core::Fail(*state->importError);
+    for (Item& item : sent) {
+      if (item.ID.empty()) item.ID = "new" + std::to_string(++state->created);
+      auto known = std::ranges::find(state->records, item.ID, &Item::ID);
+      if (known != state->records.end()) {
+        *known = item;
+      } else {
+        state->records.push_back(item);
+      }
+    }
+    state->exportText.reset();
     return {};
   }
 };
@@ -82,6 +111,19 @@ class GatewayForTest : public testing::Test {
     if (!records) return "fetch failed: " + records.error().Text();
     auto bytes = (*records)->Encode(format);
     return bytes ? *bytes : "encode failed: " + bytes.error().Text();
+  }
+
+  // Imports `bytes` against the earlier contents `bases` (newest first), each with the records its
+  // rows without identifier stand for.
+  core::Result<std::vector<std::string>> Save(std::string_view bytes, std::string_view format,
+                                              const std::vector<std::string>& bases = {},
+                                              const std::vector<std::vector<std::string>>& rows = {}) {
+    std::vector<BaseVersion> versions;
+    for (std::size_t i = 0; i < bases.size(); ++i) {
+      versions.push_back({std::make_shared<const std::string>(bases[i]),
+                          i < rows.size() ? std::make_shared<const std::vector<std::string>>(rows[i]) : nullptr});
+    }
+    return gateway_.Import(bytes, format, versions);
   }
 
   std::shared_ptr<HandlerState> state_ = std::make_shared<HandlerState>();
@@ -133,10 +175,10 @@ TEST_F(GatewayForTest, ASaveChangesOnTheServerExactlyWhatTheUserChanged) {
       state_->records = ServerItems();
       state_->imports.clear();
       const std::string exported = Exported(format);
-      const std::string seen = seenKnown ? exported : "";
+      const std::vector<std::string> seen = seenKnown ? std::vector<std::string>{exported} : std::vector<std::string>{};
 
       // Saving the file as exported changes nothing: no record is sent.
-      ASSERT_TRUE(gateway_.Import(exported, format, seen));
+      ASSERT_TRUE(Save(exported, format, seen));
       EXPECT_TRUE(state_->imports.empty());
 
       // One changed name changes that member of that record only.
@@ -148,7 +190,8 @@ TEST_F(GatewayForTest, ASaveChangesOnTheServerExactlyWhatTheUserChanged) {
       const std::string saved = format == "xlsx" ? *EncodeRecords(recordio::View(edited), format, "accounts")
                                                  : Replaced(exported, "Bert", "Berta");
       ASSERT_NE(saved, exported);
-      ASSERT_TRUE(gateway_.Import(saved, format, seen));
+      state_->records = ServerItems();
+      ASSERT_TRUE(Save(saved, format, seen));
       ASSERT_EQ(state_->imports.size(), 1u);
       const std::vector<Item>& sent = state_->imports[0];
       ASSERT_EQ(sent.size(), format == "xlsx" ? 2u : 1u);
@@ -169,14 +212,14 @@ TEST_F(GatewayForTest, AValueTheUserSetBackIsSentAndAnUntouchedRecordGoneFromThe
   state_->records[0].Name = "Anne";
   state_->records.pop_back();
   const std::string saved = Replaced(seen, R"("name":"Bert")", R"("name":"B.")");
-  ASSERT_TRUE(gateway_.Import(saved, "json", seen));
+  ASSERT_TRUE(Save(saved, "json", {seen}));
   ASSERT_EQ(state_->imports.size(), 1u);
   ASSERT_EQ(state_->imports[0].size(), 1u) << "a1 keeps the server's newer name";
   EXPECT_EQ(state_->imports[0][0].ID, "b2");
   EXPECT_EQ(state_->imports[0][0].Name, "B.");
   // An untouched record that left the server's list is not brought back.
   state_->imports.clear();
-  ASSERT_TRUE(gateway_.Import(seen, "json", seen));
+  ASSERT_TRUE(Save(seen, "json", {seen}));
   EXPECT_TRUE(state_->imports.empty());
 }
 
@@ -208,12 +251,149 @@ TEST_F(GatewayForTest, ImportFailuresAreToldApartByTheirCause) {
     state_->imports.clear();
     state_->exportError = c.exportError;
     state_->importError = c.serverError;
-    auto imported = gateway_.Import(c.bytes, c.format, "");
+    auto imported = Save(c.bytes, c.format);
     ASSERT_FALSE(imported) << c.name;
     EXPECT_TRUE(imported.error().Text().starts_with(c.textPrefix)) << c.name << ": " << imported.error().Text();
     EXPECT_TRUE(imported.error().Is(c.kind)) << c.name;
     EXPECT_EQ(state_->imports.size(), c.sent ? 1u : 0u) << c.name;
   }
+}
+
+TEST_F(GatewayForTest, AnOldCopyIsMergedAgainstTheContentItCameFrom) {
+  for (std::string_view format : {"json", "yaml", "csv", "xlsx"}) {
+    SCOPED_TRACE(format);
+    state_->records = ServerItems();
+    state_->imports.clear();
+    const std::string old = Exported(format);
+    // Another file renamed Anna since; the file was served again with the new name.
+    state_->records[0].Name = "Anne";
+    const std::string newer = Exported(format);
+
+    // The old copy saved unchanged is a kept content: nothing is sent.
+    ASSERT_TRUE(Save(old, format, {newer, old}));
+    EXPECT_TRUE(state_->imports.empty());
+
+    // The old copy with one cell edited changes that cell and keeps the newer name.
+    std::vector<Item> edited;
+    ASSERT_TRUE(DecodeRecords(recordio::MutableView(edited), old, format));
+    edited[1].Name = "Berta";
+    ASSERT_TRUE(Save(*EncodeRecords(recordio::View(edited), format, "accounts"), format, {newer, old}));
+    ASSERT_EQ(state_->imports.size(), 1u);
+    ASSERT_EQ(state_->imports[0].size(), 1u);
+    EXPECT_EQ(state_->imports[0][0].ID, "b2");
+    EXPECT_EQ(state_->imports[0][0].Name, "Berta");
+    EXPECT_EQ(state_->records[0].Name, "Anne");
+  }
+}
+
+TEST_F(GatewayForTest, AnEqualDistanceGoesToTheNewestContent) {
+  state_->records = {{"a1", "Anna", std::nullopt, std::nullopt}};
+  const std::string first = Exported("json");
+  state_->records[0].Name = "Anne";
+  const std::string second = Exported("json");
+  state_->records[0].Name = "Anja";
+  // "Ann" differs from both in one member: the newest content ("Anne") is the base, so the save
+  // changes the name.
+  ASSERT_TRUE(Save(R"([{"id":"a1","name":"Ann"}])", "json", {second, first}));
+  ASSERT_EQ(state_->imports.size(), 1u);
+  EXPECT_EQ(state_->imports[0][0].Name, "Ann");
+  // "Anna" is the first content as it was: no change, whatever the server holds now.
+  state_->imports.clear();
+  ASSERT_TRUE(Save(R"([{"id":"a1","name":"Anna"}])", "json", {second, first}));
+  EXPECT_TRUE(state_->imports.empty());
+}
+
+TEST_F(GatewayForTest, AMemberTheSavedFileLacksStaysAsItIs) {
+  struct Case {
+    const char* name;
+    const char* format;
+    const char* saved;
+    const char* name0;  // what a1's name becomes
+    bool stampKept;
+  };
+  const Case cases[] = {
+      {"csv without the stamp column", "csv", "id;name\na1;Anne\nb2;Bert\n", "Anne", true},
+      {"csv of the identifier and the name", "csv", "id;name\na1;Anna\n", "Anna", true},
+      {"json without the stamp key", "json", R"([{"id":"a1","name":"Anne"}])", "Anne", true},
+      {"yaml without the stamp key", "yaml", "- id: a1\n  name: Anne\n", "Anne", true},
+      {"csv with the stamp cell emptied", "csv", "id;name;stamp\na1;Anne;\n", "Anne", false},
+      {"json with the stamp set to null", "json", R"([{"id":"a1","name":"Anne","stamp":null}])", "Anne", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    state_->records = ServerItems();
+    state_->imports.clear();
+    ASSERT_TRUE(Save(c.saved, c.format, {Exported(c.format)}));
+    const Item& a1 = state_->records[0];
+    EXPECT_EQ(a1.Name, c.name0);
+    EXPECT_EQ(a1.Note, "first note") << "the note no table shows stays";
+    EXPECT_EQ(a1.Stamp.has_value(), c.stampKept);
+    EXPECT_EQ(state_->records[1].Name, "Bert");
+  }
+}
+
+TEST_F(GatewayForTest, ATextThatLostItsLeadingZerosIsUnchanged) {
+  struct Case {
+    const char* served;
+    const char* saved;
+    bool changed;
+  };
+  const Case cases[] = {
+      {"04109", "4109", false}, {"0012345678", "12345678", false},
+      {"000", "0", false},      {"04109", "4108", true},
+      {"04109", "409", true},   {"0A12", "A12", true},
+      {"4109", "04109", true},  {"007", "7", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.served) + " saved as " + c.saved);
+    state_->records = {{"a1", c.served, std::nullopt, std::nullopt}};
+    state_->imports.clear();
+    const std::string served = Exported("csv");
+    ASSERT_TRUE(Save(std::string("id;name;stamp\na1;") + c.saved + ";\n", "csv", {served}));
+    EXPECT_EQ(state_->imports.size(), c.changed ? 1u : 0u);
+    EXPECT_EQ(state_->records[0].Name, c.changed ? c.saved : c.served);
+  }
+}
+
+TEST_F(GatewayForTest, MembersTheRecordTypeLacksAreSentAsThePlatformGaveThem) {
+  state_->records = ServerItems();
+  state_->exportText =
+      R"([{"id":"a1","name":"Anna","note":"first note","email":"anna@example.com","tags":{"x":[1,2]}},)"
+      R"({"id":"b2","name":"Bert","email":"bert@example.com"}])";
+  const std::string served = "id;name;stamp\na1;Anna;\nb2;Bert;\n";
+  ASSERT_TRUE(Save("id;name;stamp\na1;Anne;\nb2;Bert;\n", "csv", {served}));
+  ASSERT_EQ(state_->importBodies.size(), 1u);
+  EXPECT_EQ(state_->importBodies[0],
+            R"([{"email":"anna@example.com","id":"a1","name":"Anne","note":"first note","tags":{"x":[1,2]}}])");
+}
+
+TEST_F(GatewayForTest, ARowWithoutIdentifierSavedTwiceIsOneRecord) {
+  state_->records = ServerItems();
+  const std::string served = Exported("csv");
+  // A time as the table shows it.
+  const std::string first = served + ";Neu;2024-01-02T03:04:05Z\n";
+  auto rows = Save(first, "csv", {served});
+  ASSERT_TRUE(rows) << rows.error().Text();
+  EXPECT_EQ(*rows, std::vector<std::string>{"new1"}) << "the row created new1";
+  ASSERT_EQ(state_->records.size(), 3u);
+
+  // The same copy saved again with the new row's name edited and another row added: the edited
+  // row updates new1, the added one is new.
+  const std::string second = served + ";Neu GmbH;2024-01-02T03:04:05Z\n;Ganz anders;\n";
+  rows = Save(second, "csv", {first, served}, {*rows, {}});
+  ASSERT_TRUE(rows) << rows.error().Text();
+  EXPECT_EQ(*rows, (std::vector<std::string>{"new1", "new2"}));
+  ASSERT_EQ(state_->records.size(), 4u);
+  EXPECT_EQ(state_->records[2].ID, "new1");
+  EXPECT_EQ(state_->records[2].Name, "Neu GmbH");
+  EXPECT_EQ(state_->records[3].Name, "Ganz anders");
+
+  // Saved once more unchanged: nothing to send, and the rows still stand for their records.
+  state_->imports.clear();
+  rows = Save(second, "csv", {second, first, served}, {*rows, {"new1"}, {}});
+  ASSERT_TRUE(rows);
+  EXPECT_TRUE(state_->imports.empty());
+  EXPECT_EQ(*rows, (std::vector<std::string>{"new1", "new2"}));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,18 +50,26 @@ class FakeGateway : public ResourceGateway, public std::enable_shared_from_this<
     return std::shared_ptr<const RecordSnapshot>(std::make_shared<const Snapshot>(shared_from_this(), revision));
   }
 
-  core::Status Import(std::string_view bytes, std::string_view format, std::string_view seen) override {
+  core::Result<std::vector<std::string>> Import(std::string_view bytes, std::string_view format,
+                                                std::span<const BaseVersion> bases) override {
     Enter();
     std::optional<core::Error> failure;
+    std::vector<std::string> rows;
     {
       std::lock_guard lock(mu_);
       imports_.emplace_back(std::string(bytes), std::string(format));
-      seens_.emplace_back(seen);
+      std::vector<std::string>& given = bases_.emplace_back();
+      std::vector<std::string>& givenRows = baseRows_.emplace_back();
+      for (const BaseVersion& base : bases) {
+        given.push_back(*base.Bytes);
+        givenRows.push_back(base.Rows && !base.Rows->empty() ? base.Rows->front() : "");
+      }
       failure = importError_;
+      rows = {std::string(bytes)};
     }
     Leave();
     if (failure) return core::Fail(*failure);
-    return {};
+    return rows;
   }
 
   // The number of fetches so far.
@@ -68,10 +77,16 @@ class FakeGateway : public ResourceGateway, public std::enable_shared_from_this<
     std::lock_guard lock(mu_);
     return fetches_;
   }
-  // What each import was told the client had seen.
-  std::vector<std::string> Seens() const {
+  // The bases each import was given, newest first.
+  std::vector<std::vector<std::string>> Bases() const {
     std::lock_guard lock(mu_);
-    return seens_;
+    return bases_;
+  }
+  // For each import, the first row of each base it was given: the fake names every saved file's
+  // one row after the saved bytes, "" for a base that was never saved.
+  std::vector<std::vector<std::string>> BaseRows() const {
+    std::lock_guard lock(mu_);
+    return baseRows_;
   }
   // The formats encoded so far, one per generated file.
   std::vector<std::string> Exports() const {
@@ -164,7 +179,8 @@ class FakeGateway : public ResourceGateway, public std::enable_shared_from_this<
   int encodings_ = 0;
   int maxEncodings_ = 0;
   std::function<void()> onEncode_;
-  std::vector<std::string> seens_;
+  std::vector<std::vector<std::string>> bases_;
+  std::vector<std::vector<std::string>> baseRows_;
   std::map<std::string, std::optional<core::Error>> encodeErrors_;
   std::vector<std::pair<std::string, std::string>> imports_;
   std::string revision_ = "1";

@@ -457,7 +457,7 @@ TEST_F(VirtualFSTest, TheOfficeSaveSequenceImportsOnce) {
             std::string::npos)
       << log;
   // The import was told what the client had read before the save.
-  EXPECT_EQ(Fake("accounts").Seens(), std::vector<std::string>{"accounts.xlsx rev 1"});
+  EXPECT_EQ(Fake("accounts").Bases(), std::vector<std::vector<std::string>>{{"accounts.xlsx rev 1"}});
   // Listed again with the saved bytes, then exported afresh; the temporary file stays until shutdown.
   const std::size_t exports = Fake("accounts").Exports().size();
   EXPECT_EQ(*ReadFile(*fs, "accounts.xlsx"), "workbook bytes");
@@ -590,7 +590,7 @@ TEST_F(VirtualFSTest, ASaveShowsItsBytesAndMakesTheOtherFilesOfItsResourceStale)
   const auto before = fs->Stat("partners.csv");
   Fake("partners").SetRevision("2");
   ASSERT_TRUE(WriteFile(*fs, "partners.csv", "saved"));
-  EXPECT_EQ(Fake("partners").Seens(), std::vector<std::string>{"partners.csv rev 1"});
+  EXPECT_EQ(Fake("partners").Bases(), std::vector<std::vector<std::string>>{{"partners.csv rev 1"}});
 
   // A client that checks its upload finds the bytes it sent, under a new tag.
   const auto after = fs->Stat("partners.csv");
@@ -605,9 +605,48 @@ TEST_F(VirtualFSTest, ASaveShowsItsBytesAndMakesTheOtherFilesOfItsResourceStale)
   EXPECT_EQ(Fake("partners").Fetches(), 2);
   EXPECT_EQ(*ReadFile(*fs, "clients.json"), "clients.json rev 1") << "other resources keep their content";
   EXPECT_EQ(Fake("clients").Fetches(), 1);
-  // A second save compares with what the first one saved.
+  // A second save is merged against what the first one saved (with what its rows became) and
+  // against what was served before.
   ASSERT_TRUE(WriteFile(*fs, "partners.csv", "saved again"));
-  EXPECT_EQ(Fake("partners").Seens().back(), "saved");
+  EXPECT_EQ(Fake("partners").Bases().back(), (std::vector<std::string>{"saved", "partners.csv rev 1"}));
+  EXPECT_EQ(Fake("partners").BaseRows().back(), (std::vector<std::string>{"saved", ""}));
+}
+
+TEST_F(VirtualFSTest, KeptContentsAreBoundedByCountBytesAndAge) {
+  struct Case {
+    const char* name;
+    std::size_t perFile;
+    std::size_t bytes;
+    std::vector<std::string> bases;
+  };
+  const Case cases[] = {
+      {"by count", 3, 1000, {"partners.csv rev 5", "partners.csv rev 4", "partners.csv rev 3"}},
+      {"by bytes besides the newest", 32, 40, {"partners.csv rev 5", "partners.csv rev 4", "partners.csv rev 3"}},
+      {"the newest whatever its size", 32, 0, {"partners.csv rev 5"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VirtualFSOptions options;
+    options.KeptVersionsPerFile = c.perFile;
+    options.KeptBytesPerResource = c.bytes;
+    auto fs = Make(options);
+    for (int rev = 1; rev <= 5; ++rev) {
+      Fake("partners").SetRevision(std::to_string(rev));
+      Advance(11);
+      ASSERT_TRUE(ReadFile(*fs, "partners.csv"));
+    }
+    ASSERT_TRUE(WriteFile(*fs, "partners.csv", "saved"));
+    EXPECT_EQ(Fake("partners").Bases().back(), c.bases);
+  }
+  // A content older than an hour is no base; the newest stays.
+  auto fs = Make();
+  ASSERT_TRUE(ReadFile(*fs, "partners.csv"));
+  Fake("partners").SetRevision("2");
+  Advance(11);
+  ASSERT_TRUE(ReadFile(*fs, "partners.csv"));
+  Advance(3600);
+  ASSERT_TRUE(WriteFile(*fs, "partners.csv", "saved"));
+  EXPECT_EQ(Fake("partners").Bases().back(), std::vector<std::string>{"partners.csv rev 2"});
 }
 
 TEST_F(VirtualFSTest, ReadersOfAFailingFileShareOneCall) {
@@ -717,6 +756,18 @@ TEST_F(VirtualFSHandlerTest, GetServesACachedFileWithStableTags) {
   EXPECT_EQ(HeaderOf(second, "ETag"), HeaderOf(first, "ETag"));
   EXPECT_EQ(HeaderOf(second, "Last-Modified"), HeaderOf(first, "Last-Modified"));
   EXPECT_EQ(Call("GET", "/clients.yaml", {{"If-None-Match", HeaderOf(first, "ETag")}}).Status, 304);
+}
+
+TEST_F(VirtualFSHandlerTest, AnIfMatchOfAKeptContentNamesTheBaseOfThePut) {
+  const Response first = Call("GET", "/partners.csv");
+  Fake("partners").SetRevision("2");
+  Advance(11);
+  ASSERT_EQ(Call("GET", "/partners.csv").Body, "partners.csv rev 2");
+  EXPECT_EQ(Call("PUT", "/partners.csv", {{"If-Match", HeaderOf(first, "ETag")}}, "old copy").Status, 204);
+  EXPECT_EQ(Fake("partners").Bases().back(), std::vector<std::string>{"partners.csv rev 1"});
+  // A tag of no kept content fails as before, and nothing is imported.
+  EXPECT_EQ(Call("PUT", "/partners.csv", {{"If-Match", R"("0123")"}}, "other").Status, 412);
+  EXPECT_EQ(Fake("partners").Imports().size(), 1u);
 }
 
 TEST_F(VirtualFSHandlerTest, PutImportsOnce) {

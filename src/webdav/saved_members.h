@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+#include "core/error.h"
+#include "recordio/type_info.h"
+
+namespace dz::webdav {
+
+// The members one saved record carries, named by their own member descriptions (embedded parts
+// entered): the columns of a table's header, the keys of a JSON or YAML object.
+class MemberSet {
+ public:
+  // The set of every member (what is assumed when the file cannot tell).
+  static MemberSet All();
+  // Whether the record carries `member`.
+  bool Has(const recordio::Member* member) const;
+  // Adds `member`.
+  void Add(const recordio::Member* member);
+
+ private:
+  bool all_ = false;
+  std::vector<const recordio::Member*> members_;
+};
+
+// The members each record of a decoded file carries: a table's header holds for every row, a
+// JSON or YAML object tells its own keys.
+class SavedMembers {
+ public:
+  // Every record carries every member.
+  SavedMembers() : shared_(MemberSet::All()) {}
+  // Every record carries the members of `shared`.
+  explicit SavedMembers(MemberSet shared) : shared_(std::move(shared)) {}
+  // Each record carries its own members, in list order.
+  explicit SavedMembers(std::vector<MemberSet> perRecord)
+      : shared_(MemberSet::All()), perRecord_(std::move(perRecord)), own_(true) {}
+
+  // The members of record `index`.
+  const MemberSet& Of(std::size_t index) const;
+
+ private:
+  MemberSet shared_;
+  std::vector<MemberSet> perRecord_;
+  bool own_ = false;
+};
+
+// Decodes the content of a table file like DecodeRecords and tells which members each record
+// carries. When a JSON or YAML file's objects cannot be told apart from its records, every record
+// counts as carrying every member.
+core::Result<SavedMembers> DecodeSavedRecords(recordio::MutView list, std::string_view bytes, std::string_view format);
+
+}  // namespace dz::webdav
