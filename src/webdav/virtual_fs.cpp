@@ -108,6 +108,15 @@ const std::vector<std::pair<std::string, VirtualFileConfig>>& VirtualFileConfigs
   return configs;
 }
 
+bool IsTableFileName(std::string_view name) {
+  if (name.starts_with('/')) name.remove_prefix(1);
+  for (const auto& [base, config] : VirtualFileConfigs()) {
+    if (!name.starts_with(base) || name.size() <= base.size() || name[base.size()] != '.') continue;
+    if (std::ranges::find(config.Formats, name.substr(base.size() + 1)) != config.Formats.end()) return true;
+  }
+  return false;
+}
+
 std::shared_ptr<VirtualFS> NewVirtualFS(ResourceGateways gateways, VirtualFSOptions options) {
   std::string tmpDir = CreateOfficeTempDir(options.TempParent).string();
   std::shared_ptr<VirtualFS> fs(new VirtualFS(std::move(gateways), std::move(options), std::move(tmpDir)));
@@ -312,6 +321,10 @@ core::Result<VirtualFS::Snapshot> VirtualFS::Current(VirtualFile& file, bool log
 core::Status VirtualFS::ImportInto(VirtualFile& file, std::string_view bytes) {
   Resource& res = *file.Res;
   if (!res.Gateway) return core::Fail(core::Errorf("no gateway for %s: %w", file.Name, ErrBadGateway()));
+  if (options_.CheckSave) {
+    const std::string_view base = std::string_view(file.Name).substr(0, file.Name.size() - file.Format.size() - 1);
+    if (auto fits = options_.CheckSave(base, file.Format, bytes); !fits) return fits;
+  }
   std::shared_ptr<const std::string> seen;
   {
     std::lock_guard state(stateMu_);
