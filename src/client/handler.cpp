@@ -1,6 +1,10 @@
 #include "client/handler.h"
 
 #include <chrono>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "client/auth.h"
 #include "client/config.h"
@@ -107,6 +111,25 @@ core::Result<std::vector<std::string>> CollectIDs(ConstView list, std::string_vi
     if (!id.empty()) ids.push_back(std::move(id));
   }
   return ids;
+}
+
+// Why the answer to an import does not tell of an import done, or nothing when it does. The
+// platform answers an import with a JSON object that holds its message and no "error" text, or
+// with no content; a proxy or a failing server in front of it may answer 200 with anything else.
+std::optional<std::string> NotAnImportAnswer(const IxResponse& res) {
+  const std::size_t first = res.Body.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos && res.Status == kNoContent) return std::nullopt;
+  const auto json = first == std::string::npos || res.Body[first] != '{'
+                        ? nlohmann::json()
+                        : nlohmann::json::parse(res.Body, nullptr, false);
+  if (!json.is_object()) {
+    return core::Sprintf("the answer %s %q is not the platform's import answer", res.StatusText,
+                         ServerTextForError(res.Body));
+  }
+  if (const auto e = json.find("error"); e != json.end() && e->is_string() && !e->get_ref<const std::string&>().empty())
+    return core::Sprintf("the answer %s reports an error: %s", res.StatusText,
+                         ServerTextForError(e->get<std::string>()));
+  return std::nullopt;
 }
 
 // The error of a status other than the expected one: the catalogue text of `key` with the
@@ -335,6 +358,7 @@ core::Status ResourceHandler::ImportText(std::string body, std::size_t count) co
   auto res = FetchAuthorized(*url, "POST", SendJSON(std::move(body), kListAnswerBytes), kImportTimeout);
   if (!res) return core::Fail(RequestError("POST", path, res.error()));
   if (!res->OK()) return core::Fail(FailedStatus("import_failed", *res));
+  if (auto why = NotAnImportAnswer(*res)) return core::Fail(core::Errorf("HTTP POST %s: %s", path, *why));
   return {};
 }
 

@@ -25,15 +25,21 @@ core::Result<std::string> TakeFirstLine(std::istream& in, std::string& consumed)
   return line;
 }
 
+// The separator the header line suggests: ';' when it holds more semicolons than commas, else ','.
+char SeparatorOf(std::string_view header) {
+  return std::ranges::count(header, ';') > std::ranges::count(header, ',') ? ';' : ',';
+}
+
+// The text up to the first line end.
+std::string_view FirstLineOf(std::string_view text) { return text.substr(0, text.find_first_of("\r\n")); }
+
 // Reads the whole CSV text, whose first line is `header`, with the separator the header suggests;
 // the text was made from `sourceBytes` of input, which bound what the reading may build.
 core::Status ReadCSVText(MutView target, std::string_view input, std::string_view header, const TagKeys& keys,
                          const TableOptions& options, std::size_t sourceBytes) {
-  const auto semicolons = std::ranges::count(header, ';');
-  const auto commas = std::ranges::count(header, ',');
   // Byte-order marks go before the strict reader sees the text, so that a quoted first header
   // cell after one is still a quoted cell.
-  auto rows = ReadCSVRows(WithoutByteOrderMarks(input), semicolons > commas ? ';' : ',', sourceBytes);
+  auto rows = ReadCSVRows(WithoutByteOrderMarks(input), SeparatorOf(header), sourceBytes);
   if (!rows) return core::Fail(rows.error());
   TableOptions sized = options;
   sized.inputBytes = sourceBytes;
@@ -57,8 +63,19 @@ core::Status ReadCSVStreamInto(MutView target, std::istream& in, const TagKeys& 
 
 core::Status ReadCSVInto(MutView target, std::string_view input, const TagKeys& keys, const TableOptions& options) {
   const std::string repaired = PreProcessCSV(AsUTF8OrWindows1252(input));
-  const std::string_view header = std::string_view(repaired).substr(0, repaired.find_first_of("\r\n"));
-  return ReadCSVText(target, repaired, header, keys, options, input.size());
+  return ReadCSVText(target, repaired, FirstLineOf(repaired), keys, options, input.size());
+}
+
+core::Result<std::vector<std::string>> ReadCSVHeaderNames(std::string_view input) {
+  // The whole input decides its encoding, as it does for ReadCSVInto; the check reads, the
+  // conversion takes the first line only.
+  const std::string_view raw = FirstLineOf(input);
+  const std::string line = FirstInvalidUTF8Line(input) == 0 ? std::string(raw) : FromWindows1252(raw);
+  const std::string repaired = PreProcessCSV(line);
+  const std::string_view header = FirstLineOf(repaired);
+  auto rows = ReadCSVRows(WithoutByteOrderMarks(header), SeparatorOf(header));
+  if (!rows) return core::Fail(rows.error());
+  return HeaderNames(CSVTable(*rows), TableSource::CSV);
 }
 
 }  // namespace dz::recordio

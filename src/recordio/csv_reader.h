@@ -3,6 +3,7 @@
 #include <istream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/error.h"
 #include "recordio/field_paths.h"
@@ -24,6 +25,10 @@ core::Status ReadCSVStreamInto(MutView target, std::istream& in, const TagKeys& 
 
 // Repairs loosely written CSV (PreProcessCSV), then reads the result like ReadCSVStreamInto.
 core::Status ReadCSVInto(MutView target, std::string_view input, const TagKeys& keys, const TableOptions& options = {});
+
+// The column names of CSV bytes as ReadCSVInto reads its header (HeaderNames), from the first line
+// alone: the rest of the text is neither repaired nor read.
+core::Result<std::vector<std::string>> ReadCSVHeaderNames(std::string_view input);
 
 // Reads CSV bytes (repaired first) into a new list T; columns by the tags under `keys` ("csv").
 template <class T>

@@ -19,14 +19,6 @@ const TypeInfo* RecordTypeOf(const TypeInfo& element) {
   return t->kind == Kind::Record ? t : nullptr;
 }
 
-ColumnMap ColumnsOf(const TypeInfo& record, const TagKeys& keys) {
-  ColumnMap columns;
-  for (FieldPath& entry : getTaggedFieldPaths(record, keys)) {
-    columns[core::ToLower(entry.Tag)] = std::move(entry.Path);
-  }
-  return columns;
-}
-
 void ReportUnknown(const std::vector<std::string>& unknown, TableSource source) {
   std::string joined;
   for (std::size_t i = 0; i < unknown.size(); ++i) {
@@ -57,6 +49,27 @@ std::string_view WithoutByteOrderMarks(std::string_view text) {
   return text;
 }
 
+std::vector<std::string> HeaderNames(const CellTable& table, TableSource source) {
+  if (table.Rows() == 0) return {};
+  const std::size_t headerCells = table.CellCount(0);
+  std::vector<std::string> headers(headerCells == 0 ? 0 : table.Column(0, headerCells - 1) + 1);
+  for (std::size_t i = 0; i < headerCells; ++i) {
+    const std::size_t column = table.Column(0, i);
+    const bool first = column == 0 && source == TableSource::CSV;
+    const std::string_view text = first ? WithoutByteOrderMarks(table.Text(0, i)) : table.Text(0, i);
+    headers[column] = core::ToLower(core::TrimSpace(text));
+  }
+  return headers;
+}
+
+ColumnMap TableColumns(const TypeInfo& record, const TagKeys& keys) {
+  ColumnMap columns;
+  for (FieldPath& entry : getTaggedFieldPaths(record, keys)) {
+    columns[core::ToLower(entry.Tag)] = std::move(entry.Path);
+  }
+  return columns;
+}
+
 core::Status CSVTable::Set(MutView field, std::size_t r, std::size_t i) const { return Parse(field, rows_[r][i]); }
 
 core::Status ReadTableInto(MutView target, const std::vector<CSVRow>& rows, const TagKeys& keys,
@@ -67,14 +80,7 @@ core::Status ReadTableInto(MutView target, const std::vector<CSVRow>& rows, cons
 core::Status ReadTableInto(MutView target, const CellTable& table, const TagKeys& keys, const TableOptions& options) {
   if (table.Rows() == 0) return core::Fail(core::NewError("no data"));
   if (table.Rows() > kMaxTableRows) return core::Fail(TooManyRowsError());
-  const std::size_t headerCells = table.CellCount(0);
-  std::vector<std::string> headers(headerCells == 0 ? 0 : table.Column(0, headerCells - 1) + 1);
-  for (std::size_t i = 0; i < headerCells; ++i) {
-    const std::size_t column = table.Column(0, i);
-    const bool first = column == 0 && options.source == TableSource::CSV;
-    const std::string_view text = first ? WithoutByteOrderMarks(table.Text(0, i)) : table.Text(0, i);
-    headers[column] = core::ToLower(core::TrimSpace(text));
-  }
+  const std::vector<std::string> headers = HeaderNames(table, options.source);
   if (target.type->kind != Kind::List) return core::Fail(core::NewError("type is not a slice"));
   const TypeInfo* record = RecordTypeOf(target.type->element());
   if (record == nullptr) return core::Fail(core::NewError("element type is not a struct"));
@@ -83,7 +89,7 @@ core::Status ReadTableInto(MutView target, const CellTable& table, const TagKeys
     // Every row after the header may give a record; what they take is known before any is built.
     if (auto st = CheckListBudget(*target.type, table.Rows() - 1, options.inputBytes); !st) return st;
   }
-  const ColumnMap columns = ColumnsOf(*record, keys);
+  const ColumnMap columns = TableColumns(*record, keys);
   std::vector<const std::vector<int>*> paths;
   std::vector<std::string> unknown;
   bool anyKnown = false;

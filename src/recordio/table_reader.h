@@ -1,11 +1,13 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/error.h"
 #include "recordio/csv_rows.h"
 #include "recordio/field_paths.h"
+#include "recordio/header_alias.h"
 #include "recordio/table_limits.h"
 #include "recordio/type_info.h"
 
@@ -64,6 +66,14 @@ class CSVTable : public CellTable {
 
 // The text without the byte-order marks (U+FEFF, U+FFFE) at its start.
 std::string_view WithoutByteOrderMarks(std::string_view text);
+
+// The names of a table's columns as its header row (row 0) gives them, by column: trimmed and
+// lower-cased, a CSV table's first cell without its byte-order marks; columns without a header
+// cell have the empty name. No rows give no names.
+std::vector<std::string> HeaderNames(const CellTable& table, TableSource source);
+
+// The columns of a record type under `keys`: each lower-cased tag and the path of its member.
+ColumnMap TableColumns(const TypeInfo& record, const TagKeys& keys);
 
 // Fills `target`, a list of records (or of references to records), from `table`: the first row
 // names the columns (matched to the members' tags under `keys`, lower-cased, alternative headers

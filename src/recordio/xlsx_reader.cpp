@@ -24,4 +24,10 @@ core::Status ReadXLSXInto(MutView target, std::string_view workbook, const TagKe
   return ReadTableInto(target, *sheet, keys.empty() ? TagKeys{"xlsx", "csv"} : keys, xlsx);
 }
 
+core::Result<std::vector<std::string>> ReadXLSXHeaderNames(std::string_view workbook) {
+  auto sheet = ReadXLSXSheet(workbook);
+  if (!sheet) return core::Fail(sheet.error());
+  return HeaderNames(*sheet, TableSource::XLSX);
+}
+
 }  // namespace dz::recordio

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/error.h"
 #include "recordio/field_paths.h"
@@ -14,6 +16,10 @@ namespace dz::recordio {
 // "error opening xlsx reader: ...", a damaged sheet with "error reading rows: ...".
 core::Status ReadXLSXInto(MutView target, std::string_view workbook, const TagKeys& keys,
                           const TableOptions& options = {});
+
+// The column names of the first sheet of an XLSX workbook as ReadXLSXInto reads its header
+// (HeaderNames); fails as ReadXLSXSheet does.
+core::Result<std::vector<std::string>> ReadXLSXHeaderNames(std::string_view workbook);
 
 // Reads the first sheet of an XLSX workbook into a new list T.
 template <class T>

@@ -33,6 +33,18 @@ HttpResponse ForeignHost() {
   return HttpResponse{403, {{"Content-Type", "text/plain; charset=utf-8"}}, "host not allowed", false};
 }
 
+// The answer to a request with more than one Host header: which one counts is unclear, and a
+// filter and the handler behind it could each take another.
+HttpResponse AmbiguousHost() {
+  return HttpResponse{400, {{"Content-Type", "text/plain; charset=utf-8"}}, "more than one Host header", false};
+}
+
+// Whether the request carries the Host header more than once.
+bool HasSeveralHosts(const HttpRequest& request) {
+  return std::ranges::count_if(request.Headers, [](const auto& h) { return core::EqualFoldAscii(h.first, "Host"); }) >
+         1;
+}
+
 // The host names a request without a user may name: the loopback names and `extra`, normalised
 // as HostOfHeader gives them.
 std::vector<std::string> LocalHostNames(const std::vector<std::string>& extra) {
@@ -106,6 +118,7 @@ HttpHandler WithAccessFilter(AccessRules rules, HttpHandler inner) {
   const std::string userDigest = core::Sha256(rules.User);
   const std::string passwordDigest = core::Sha256(rules.Password);
   return [=, inner = std::move(inner)](const HttpRequest& request) -> HttpResponse {
+    if (HasSeveralHosts(request)) return AmbiguousHost();
     if (!authenticate && !NamesLocalHost(request, localHosts)) return ForeignHost();
     if (authenticate) {
       const auto header = request.Header("Authorization");

@@ -40,11 +40,12 @@ struct AccessRules {
   std::vector<std::string> ExtraHosts = {};
 };
 
-// A handler that, without a user, answers 403 to a request whose "Host" header names another host
-// than the local ones (so that a web page cannot reach the bridge through a name of its own that
-// resolves to this machine); answers 401 (with a Basic "WebDAV" challenge) to requests without the
-// right credentials and 403 "read-only" to writing methods in read-only mode; and hands every other
-// request to `inner`. Credentials are compared in constant time.
+// A handler that answers 400 to a request with more than one "Host" header; without a user, 403
+// to a request whose "Host" header names another host than the local ones (so that a web page
+// cannot reach the bridge through a name of its own that resolves to this machine); 401 (with a
+// Basic "WebDAV" challenge) to requests without the right credentials and 403 "read-only" to
+// writing methods in read-only mode; and hands every other request to `inner`. Credentials are
+// compared in constant time.
 HttpHandler WithAccessFilter(AccessRules rules, HttpHandler inner);
 
 }  // namespace dz::webdav

@@ -1,6 +1,9 @@
 #include "webdav/bridge.h"
 
+#include <chrono>
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "client/config.h"
 #include "client/resource_handlers.h"
@@ -8,6 +11,7 @@
 #include "webdav/gateway_for.h"
 #include "webdav/handler.h"
 #include "webdav/lock_manager.h"
+#include "webdav/table_owner.h"
 
 namespace dz::webdav {
 
@@ -17,14 +21,27 @@ namespace {
 std::string ValidationLanguage() { return client::GetClientContext().Language; }
 
 // Adds the gateway of the base name `base` over the resource handler of record type T, with the
-// resource word and group of the file table.
+// resource word and group of the file table, and the columns of its tables to `owners`.
 template <class T>
-void AddGateway(ResourceGateways& gateways, const std::string& base) {
+void AddGateway(ResourceGateways& gateways, TableOwners& owners, const std::string& base) {
   for (const auto& [name, config] : VirtualFileConfigs()) {
     if (name != base) continue;
     gateways[base] = std::make_shared<GatewayFor<T, client::ClientHandler<T>>>(base, ValidationLanguage, config.Entity,
                                                                                config.Group, config.Entity);
   }
+  owners.Add(base, recordio::TypeInfoOf<T>());
+}
+
+// The locks of the bridge. Locks on the table files never count against the limit of locks on
+// other names, so that no number of locks on temporary names keeps a table file from being locked
+// for a save; each name holds only a few locks. A lock lasts at most ten minutes unless its holder
+// refreshes it, as office applications do while a document is open, so that the lock of a
+// client that went away keeps others from saving for a short while only.
+LockManagerOptions BridgeLocks() {
+  LockManagerOptions locks;
+  locks.MaxTimeout = std::chrono::minutes(10);
+  locks.Reserved = [](std::string_view path) { return IsTableFileName(path); };
+  return locks;
 }
 
 }  // namespace
@@ -33,20 +50,25 @@ Bridge MakeBridge(bool readOnly) {
   // serve runs long and its request threads free large exports: memory goes back as it ages.
   ReturnFreedMemoryOverTime();
   ResourceGateways gateways;
-  AddGateway<model::dto::Account>(gateways, "accounts");
-  AddGateway<model::dto::Partner>(gateways, "partners");
-  AddGateway<model::dto::Client>(gateways, "clients");
-  AddGateway<model::dto::Task>(gateways, "tasks");
+  auto owners = std::make_shared<TableOwners>();
+  AddGateway<model::dto::Account>(gateways, *owners, "accounts");
+  AddGateway<model::dto::Partner>(gateways, *owners, "partners");
+  AddGateway<model::dto::Client>(gateways, *owners, "clients");
+  AddGateway<model::dto::Task>(gateways, *owners, "tasks");
 
   VirtualFSOptions files;
   files.ReadOnly = readOnly;
+  // A table of another resource saved under a resource's name is refused before it is imported.
+  files.CheckSave = [owners](std::string_view base, std::string_view format, std::string_view bytes) {
+    return owners->Check(base, format, bytes);
+  };
   HandlerOptions handling;
   handling.Prefix = "/";
   handling.MaxBodyBytes = files.MaxFileBytes;
   const std::size_t maxBody = files.MaxFileBytes;
 
   std::shared_ptr<VirtualFS> fs = NewVirtualFS(std::move(gateways), std::move(files));
-  auto handler = std::make_shared<const Handler>(fs, std::make_shared<LockManager>(), handling);
+  auto handler = std::make_shared<const Handler>(fs, std::make_shared<LockManager>(BridgeLocks()), handling);
   return Bridge{[handler](const Request& request) { return handler->Serve(request); }, std::move(fs), maxBody};
 }
 

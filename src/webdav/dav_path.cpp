@@ -30,6 +30,11 @@ std::string CleanPath(std::string_view name) {
   return out;
 }
 
+bool NamesFolder(std::string_view urlPath) {
+  const std::string_view last = urlPath.substr(urlPath.rfind('/') + 1);
+  return last.empty() || last == "." || last == "..";
+}
+
 std::string ParentPath(std::string_view path) {
   const std::size_t slash = path.rfind('/');
   if (slash == std::string_view::npos || slash == 0) return "/";

@@ -11,6 +11,10 @@ namespace dz::webdav {
 // never climbs above the root) and no trailing slash; "/" for the root.
 std::string CleanPath(std::string_view name);
 
+// Whether a decoded URL path names a folder by its form: its last element is empty (it ends in a
+// slash), "." or "..". CleanPath drops that form, so it must be asked before.
+bool NamesFolder(std::string_view urlPath);
+
 // The folder that holds `path` (a clean path); the root is its own parent.
 std::string ParentPath(std::string_view path);
 

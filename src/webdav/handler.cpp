@@ -36,7 +36,11 @@ Response XmlResponse(int status, std::string body) {
   return res;
 }
 
-Response ErrorResponse(const core::Error& err) { return PlainResponse(StatusOfError(err)); }
+Response ErrorResponse(const core::Error& err) {
+  // A conflict is the client's content refused (a save that cannot be imported): the answer says why.
+  if (err.Is(ErrConflict())) return PlainResponse(409, err.Text());
+  return PlainResponse(StatusOfError(err));
+}
 
 Response BodyRefusal(const core::Error& err) { return PlainResponse(err.Is(ErrTooLarge()) ? 413 : 400, err.Text()); }
 
@@ -139,6 +143,12 @@ Response Handler::Serve(const Request& request) const {
     if (!decoded) return PlainResponse(400, "invalid request path");
     path = PathOfUrl(*decoded);
     if (!path) return PlainResponse(404);
+    // A name in the form of a folder's is no file's name (a file is no folder), and no file is made
+    // under it; MKCOL makes folders.
+    if (NamesFolder(*decoded) && request.Method != "MKCOL") {
+      const std::optional<FileInfo> info = LookupPath(*path);
+      if (!info || !info->IsDir) return PlainResponse(404);
+    }
   } else {
     return PlainResponse(400, "invalid request path");
   }

@@ -112,6 +112,10 @@ Response Handler::CopyOrMove(const Call& call, bool move) const {
   const std::optional<FileInfo> parent = StatPath(ParentPath(*destination));
   if (!parent || !parent->IsDir) return PlainResponse(409, "the destination folder does not exist");
   const std::optional<FileInfo> existing = LookupPath(*destination);
+  // A name in a folder's form names no file: a file goes there only in place of a folder.
+  if (NamesFolder(*decoded) && !info->IsDir && !(existing && existing->IsDir)) {
+    return PlainResponse(409, "a file cannot take a folder's name");
+  }
   if (existing && !overwrite) return PlainResponse(412, "the destination exists");
   if (auto stop = CheckPreconditions(call, info, false)) return *stop;
 
@@ -123,16 +127,16 @@ Response Handler::CopyOrMove(const Call& call, bool move) const {
   LockHold hold;
   if (auto refused = ConfirmLocks(call, claims, hold)) return *refused;
 
-  // A file moved onto a file replaces it in the rename itself, so a refused rename leaves the
-  // destination as it was; anything else clears the destination first.
-  const bool replacedByRename = move && existing && !existing->IsDir && !info->IsDir;
-  if (existing && !replacedByRename) {
+  // A file moved or copied onto a file replaces it in the rename or the write itself, so a refused
+  // save leaves the destination as it was; anything else clears the destination first.
+  const bool replacedInPlace = existing && !existing->IsDir && !info->IsDir;
+  if (existing && !replacedInPlace) {
     if (auto removed = fs_->RemoveAll(*destination); !removed) return ErrorResponse(removed.error());
     deadProperties_.RemoveTree(*destination);
   }
   if (move) {
     if (auto renamed = fs_->Rename(call.Path, *destination); !renamed) return ErrorResponse(renamed.error());
-    if (replacedByRename) deadProperties_.RemoveTree(*destination);
+    if (replacedInPlace) deadProperties_.RemoveTree(*destination);
     locks_->RemoveTree(call.Path);
     deadProperties_.Move(call.Path, *destination);
   } else {

@@ -13,7 +13,7 @@ namespace dz::webdav::detail {
 Response PlainResponse(int status, std::string_view text = {});
 // A response with an XML body.
 Response XmlResponse(int status, std::string body);
-// The answer to a file-system error.
+// The answer to a file-system error; a conflict (refused content) carries its text.
 Response ErrorResponse(const core::Error& err);
 // The answer to an XML request body that cannot be taken: 413 when it asks for more than is
 // allowed (ErrTooLarge), 400 otherwise; the body is the reason.

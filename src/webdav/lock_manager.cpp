@@ -75,6 +75,24 @@ bool LockManager::HeldLocked(const LockDetails& details) const {
   return false;
 }
 
+core::Status LockManager::RoomLocked(const std::string& root) const {
+  const std::size_t onName =
+      std::ranges::count_if(locks_, [&](const auto& item) { return item.second.Details.Root == root; });
+  if (onName >= options_.MaxLocksPerName) {
+    return core::Fail(core::Errorf("%d locks are held on %s, no more are granted until one is released: %w", onName,
+                                   root, ErrLocked()));
+  }
+  const auto reserved = [&](const std::string& path) { return options_.Reserved && options_.Reserved(path); };
+  if (reserved(root)) return {};
+  const std::size_t common =
+      std::ranges::count_if(locks_, [&](const auto& item) { return !reserved(item.second.Details.Root); });
+  if (common >= options_.MaxLocks) {
+    return core::Fail(
+        core::Errorf("%d locks are held, no more are granted until one is released: %w", common, ErrLocked()));
+  }
+  return {};
+}
+
 core::Result<ActiveLock> LockManager::Create(LockDetails details, std::optional<std::chrono::seconds> timeout) {
   details.Root = CleanPath(details.Root);
   std::unique_lock lock(mu_);
@@ -89,9 +107,7 @@ core::Result<ActiveLock> LockManager::Create(LockDetails details, std::optional<
       return core::Fail(core::Errorf("%s: %w", entry.Details.Root, ErrLocked()));
     }
   }
-  if (locks_.size() >= options_.MaxLocks)
-    return core::Fail(
-        core::Errorf("%d locks are held, no more are granted until one is released: %w", locks_.size(), ErrLocked()));
+  if (auto room = RoomLocked(details.Root); !room) return core::Fail(room.error());
   const auto duration = Capped(timeout);
   const std::string token = core::NewUUID().URN();
   const Entry& entry = locks_[token] = Entry{std::move(details), duration, now + duration};

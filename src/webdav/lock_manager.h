@@ -83,8 +83,14 @@ struct LockManagerOptions {
   std::function<std::chrono::steady_clock::time_point()> Now = [] { return std::chrono::steady_clock::now(); };
   // How long a lock request waits for changes in progress on its resources before it fails.
   std::chrono::milliseconds HoldWait{30000};
-  // The most locks held at once; further lock requests fail until one is released or expires.
+  // The most locks held at once on names that are not reserved; further lock requests on such
+  // names fail until one is released or expires.
   std::size_t MaxLocks = 100;
+  // The most locks held at once on one name (shared locks may be many).
+  std::size_t MaxLocksPerName = 8;
+  // The names (clean paths) whose locks do not count against MaxLocks, so that locks on other names
+  // can never keep them from being locked; none when empty.
+  std::function<bool(std::string_view path)> Reserved = {};
 };
 
 // Write locks held in memory: exclusive and shared, depth 0 or infinity, with timeouts that are
@@ -98,7 +104,9 @@ class LockManager {
   explicit LockManager(LockManagerOptions options = {});
 
   // Grants a new lock with a fresh random token; fails with ErrLocked when it conflicts with a lock
-  // that is held or MaxLocks locks are held. `timeout` is capped; zero or none means the cap.
+  // that is held, when MaxLocksPerName locks are held on its name, or, for a name that is not
+  // reserved, when MaxLocks locks are held on such names. `timeout` is capped; zero or none means
+  // the cap.
   core::Result<ActiveLock> Create(LockDetails details, std::optional<std::chrono::seconds> timeout);
   // Restarts a lock's timeout; fails with ErrNoSuchLock for an unknown or expired token.
   core::Result<ActiveLock> Refresh(std::string_view token, std::optional<std::chrono::seconds> timeout);
@@ -126,6 +134,7 @@ class LockManager {
   std::chrono::seconds Capped(std::optional<std::chrono::seconds> timeout) const;
   ActiveLock ViewLocked(const std::string& token, const Entry& entry, Clock::time_point now) const;
   bool HeldLocked(const LockDetails& details) const;
+  core::Status RoomLocked(const std::string& root) const;
   void Release(std::uint64_t id);
 
   const LockManagerOptions options_;

@@ -9,6 +9,7 @@
 
 #include "core/console.h"
 #include "core/fmt.h"
+#include "core/unicode.h"
 #include "webdav/access_filter.h"
 #include "webdav/bridge.h"
 #include "webdav/handler.h"
@@ -76,6 +77,15 @@ core::Result<PemKeyPair> LoadTlsIdentity(const ServeOptions& options) {
   return generated;
 }
 
+// Whether a text holds a character that shows: one that is printable and no white space.
+bool HasVisibleCharacter(std::string_view text) {
+  for (std::size_t size = 0; !text.empty(); text.remove_prefix(size)) {
+    const char32_t r = core::DecodeRune(text, size);
+    if (r != core::kRuneError && core::IsPrint(r) && !core::IsSpace(r)) return true;
+  }
+  return false;
+}
+
 // Checks the options that cannot work together.
 core::Status CheckOptions(const ServeOptions& options) {
   if (options.Port < 1 || options.Port > 65535)
@@ -85,6 +95,12 @@ core::Status CheckOptions(const ServeOptions& options) {
     return core::Fail(core::NewError("--cert and --key must be given together"));
   if (options.Http && !options.Cert.empty())
     return core::Fail(core::NewError("--cert and --key need --http=false: plain HTTP would not use them"));
+  // A blank user name cannot be told from none, in the banner nor in a client's log-in dialogue.
+  if (!options.User.empty() && !HasVisibleCharacter(options.User))
+    return core::Fail(core::NewError("--user needs a visible character: a blank user name cannot be told from none"));
+  // No client could sign in: Basic authentication ends the user name at the first colon.
+  if (options.User.find(':') != std::string::npos)
+    return core::Fail(core::NewError("--user cannot hold a colon: Basic authentication ends the user name there"));
   // A user opens the bridge to other machines, so the password must keep them out.
   if (!options.User.empty() && options.Pass.empty())
     return core::Fail(core::NewError("--user needs a non-empty --pass: other machines can connect when a user is set"));

@@ -112,6 +112,15 @@ const std::vector<std::pair<std::string, VirtualFileConfig>>& VirtualFileConfigs
   return configs;
 }
 
+bool IsTableFileName(std::string_view name) {
+  if (name.starts_with('/')) name.remove_prefix(1);
+  for (const auto& [base, config] : VirtualFileConfigs()) {
+    if (!name.starts_with(base) || name.size() <= base.size() || name[base.size()] != '.') continue;
+    if (std::ranges::find(config.Formats, name.substr(base.size() + 1)) != config.Formats.end()) return true;
+  }
+  return false;
+}
+
 std::shared_ptr<VirtualFS> NewVirtualFS(ResourceGateways gateways, VirtualFSOptions options) {
   std::string tmpDir = CreateOfficeTempDir(options.TempParent).string();
   std::shared_ptr<VirtualFS> fs(new VirtualFS(std::move(gateways), std::move(options), std::move(tmpDir)));
@@ -342,6 +351,10 @@ void VirtualFS::KeepVersionLocked(VirtualFile& file, std::shared_ptr<const std::
 core::Status VirtualFS::ImportInto(VirtualFile& file, std::string_view bytes, std::string_view ifMatch) {
   Resource& res = *file.Res;
   if (!res.Gateway) return core::Fail(core::Errorf("no gateway for %s: %w", file.Name, ErrBadGateway()));
+  if (options_.CheckSave) {
+    const std::string_view base = std::string_view(file.Name).substr(0, file.Name.size() - file.Format.size() - 1);
+    if (auto fits = options_.CheckSave(base, file.Format, bytes); !fits) return fits;
+  }
   std::vector<BaseVersion> bases;
   {
     std::lock_guard state(stateMu_);

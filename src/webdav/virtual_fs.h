@@ -31,6 +31,9 @@ struct VirtualFileConfig {
 // The published resources by base name, in table order: accounts, partners, clients, tasks.
 const std::vector<std::pair<std::string, VirtualFileConfig>>& VirtualFileConfigs();
 
+// Whether `name` is the name of one of the sixteen table files, with or without a leading slash.
+bool IsTableFileName(std::string_view name);
+
 // The gateway of each base name of VirtualFileConfigs.
 using ResourceGateways = std::map<std::string, std::shared_ptr<ResourceGateway>, std::less<>>;
 
@@ -60,6 +63,9 @@ struct VirtualFSOptions {
   std::function<core::Time()> Clock = core::Now;
   // The folder in which the private temporary folder is made; the system's temporary folder when empty.
   std::string TempParent;
+  // Checks a save before anything of it is imported: the base name and format of the table file
+  // and the saved bytes; its failure refuses the save. None when empty.
+  std::function<core::Status(std::string_view base, std::string_view format, std::string_view bytes)> CheckSave;
 };
 
 // The folder that `serve` publishes: sixteen table files (four resources in four formats) whose

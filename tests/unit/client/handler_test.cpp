@@ -237,6 +237,39 @@ TEST_F(HandlerTest, ImportValidatesReportsAndSends) {
             "Validating 1000 item objects\nSending 1000 valid item objects to server\n");
 }
 
+TEST_F(HandlerTest, AnImportCountsOnlyWhenTheAnswerIsThePlatformsImportAnswer) {
+  struct Case {
+    int status;
+    std::string body;
+    // The error; empty when the import counts.
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {200, R"({"message":"1 imported"})", ""},
+      {201, R"( {"message":"1 imported","error":""} )", ""},
+      {200, "{}", ""},
+      {204, "", ""},
+      {200, "not json", R"(HTTP POST /item/import: the answer 200 OK "not json" is not the platform's import answer)"},
+      {200, "", R"(HTTP POST /item/import: the answer 200 OK "" is not the platform's import answer)"},
+      {200, "[]", R"(HTTP POST /item/import: the answer 200 OK "[]" is not the platform's import answer)"},
+      {200, R"({"message":)",
+       R"(HTTP POST /item/import: the answer 200 OK "{\"message\":" is not the platform's import answer)"},
+      {200, R"({"error":"db down"})", "HTTP POST /item/import: the answer 200 OK reports an error: db down"},
+  };
+  for (const Case& c : cases) {
+    platform::Fault fault;
+    fault.Path = "/api/item/import";
+    fault.Status = c.status;
+    fault.Body = c.body;
+    fault.Times = 1;
+    platform_->Control().AddFault(fault);
+    ::testing::internal::CaptureStderr();
+    const core::Status imported = items.Import({Item{"", "n", std::nullopt}});
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(imported ? "" : imported.error().Text(), c.error) << c.status << " " << c.body;
+  }
+}
+
 TEST_F(HandlerTest, SyncSendsBase64TextAndUpdatesSince) {
   auto answer = items.Sync(std::string("a\0b", 3));
   ASSERT_TRUE(answer.has_value()) << answer.error().Text();

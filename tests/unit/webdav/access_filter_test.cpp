@@ -142,25 +142,31 @@ TEST(HostOfHeader, TakesTheNameWithoutThePort) {
 
 TEST(WithAccessFilter, WithoutAUserAnswersOnlyRequestsForLocalHostNames) {
   struct Case {
-    std::optional<std::string> host;
+    // The Host headers in the order sent; none when empty.
+    std::vector<std::string> hosts;
     bool withUser;
     int status;
   };
   const std::vector<Case> cases = {
-      {"localhost:8090", false, 200},
-      {"127.0.0.1:8090", false, 200},
-      {"[::1]:8090", false, 200},
-      {"LOCALHOST", false, 200},
-      {"files.example:8443", false, 200},  // named by --hosts
-      {"[fe80::1]:8090", false, 200},      // named by --hosts without brackets
-      {std::nullopt, false, 200},          // no browser leaves the Host out
-      {"attacker.example:8090", false, 403},
-      {"127.0.0.1.attacker.example", false, 403},
-      {"localhost:8090@attacker.example", false, 403},
-      {"192.168.1.20:8090", false, 403},
+      {{"localhost:8090"}, false, 200},
+      {{"127.0.0.1:8090"}, false, 200},
+      {{"[::1]:8090"}, false, 200},
+      {{"LOCALHOST"}, false, 200},
+      {{"files.example:8443"}, false, 200},  // named by --hosts
+      {{"[fe80::1]:8090"}, false, 200},      // named by --hosts without brackets
+      {{}, false, 200},                      // no browser leaves the Host out
+      {{"attacker.example:8090"}, false, 403},
+      {{"127.0.0.1.attacker.example"}, false, 403},
+      {{"localhost:8090@attacker.example"}, false, 403},
+      {{"192.168.1.20:8090"}, false, 403},
       // With a user the credentials decide, whatever the name.
-      {"attacker.example:8090", true, 200},
-      {"192.168.1.20:8090", true, 200},
+      {{"attacker.example:8090"}, true, 200},
+      {{"192.168.1.20:8090"}, true, 200},
+      // Two Host headers leave open which one names the host: refused whatever they name.
+      {{"localhost:8090", "attacker.example"}, false, 400},
+      {{"attacker.example", "localhost:8090"}, false, 400},
+      {{"localhost:8090", "localhost:8090"}, false, 400},
+      {{"localhost:8090", "attacker.example"}, true, 400},
   };
   for (const auto& c : cases) {
     AccessRules rules;
@@ -174,14 +180,18 @@ TEST(WithAccessFilter, WithoutAUserAnswersOnlyRequestsForLocalHostNames) {
     HttpRequest request;
     request.Method = "PUT";
     request.Target = "/partners.json";
-    if (c.host) request.Headers.emplace_back("Host", *c.host);
+    // The second header in small letters: header names are compared without regard to case.
+    for (std::size_t i = 0; i < c.hosts.size(); ++i) request.Headers.emplace_back(i == 0 ? "Host" : "host", c.hosts[i]);
     if (c.withUser) request.Headers.emplace_back("Authorization", Basic("alice:s3cret"));
     const HttpResponse response = filter(request);
-    const std::string name = c.host.value_or("(none)") + (c.withUser ? " with user" : "");
+    const std::string name = testing::PrintToString(c.hosts) + (c.withUser ? " with user" : "");
     EXPECT_EQ(response.Status, c.status) << name;
     EXPECT_EQ(innerCalls, c.status == 200 ? 1 : 0) << name;
     if (c.status == 403) {
       EXPECT_EQ(response.Body, "host not allowed") << name;
+    }
+    if (c.status == 400) {
+      EXPECT_EQ(response.Body, "more than one Host header") << name;
     }
   }
 }

@@ -17,6 +17,18 @@ TEST(DavPathTest, CleansNames) {
   }
 }
 
+TEST(DavPathTest, TellsFolderNamesByTheirForm) {
+  struct Case {
+    const char* path;
+    bool folder;
+  };
+  for (const Case& c :
+       {Case{"/", true}, Case{"/a/", true}, Case{"/a.csv/", true}, Case{"/a.csv/.", true}, Case{"/a.csv/x/..", true},
+        Case{"/a", false}, Case{"/a/b.csv", false}, Case{"/a/...", false}, Case{"/a/.x", false}}) {
+    EXPECT_EQ(NamesFolder(c.path), c.folder) << c.path;
+  }
+}
+
 TEST(DavPathTest, SplitsAndJoins) {
   EXPECT_EQ(ParentPath("/a/b"), "/a");
   EXPECT_EQ(ParentPath("/a"), "/");

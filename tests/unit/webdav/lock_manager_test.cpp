@@ -115,6 +115,38 @@ TEST_F(LockManagerTest, GrantsNoMoreThanTheMostLocksAtOnce) {
   EXPECT_TRUE(few.Create(On("/third"), seconds(10)));
 }
 
+TEST_F(LockManagerTest, LocksOnOtherNamesLeaveRoomForTheReservedOnes) {
+  LockManager few{LockManagerOptions{.Now = [this] { return now_; },
+                                     .MaxLocks = 3,
+                                     .Reserved = [](std::string_view path) { return path.starts_with("/table"); }}};
+  for (const char* name : {"/t1.tmp", "/t2.tmp", "/t3.tmp"}) ASSERT_TRUE(few.Create(On(name), seconds(60)));
+  auto fourth = few.Create(On("/t4.tmp"), seconds(60));
+  ASSERT_FALSE(fourth);
+  EXPECT_EQ(fourth.error().Text(), "3 locks are held, no more are granted until one is released: locked");
+  // The reserved names are locked whatever the other names hold, and take no room from them.
+  EXPECT_TRUE(few.Create(On("/table1"), seconds(60)));
+  EXPECT_TRUE(few.Create(On("/table2", true), seconds(60)));
+  EXPECT_FALSE(few.Create(On("/t4.tmp"), seconds(60)));
+}
+
+TEST_F(LockManagerTest, EachNameHoldsOnlySoManyLocks) {
+  LockManager few{LockManagerOptions{.Now = [this] { return now_; },
+                                     .MaxLocksPerName = 2,
+                                     .Reserved = [](std::string_view path) { return path == "/table"; }}};
+  for (const char* name : {"/table", "/other"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(few.Create(On(name, true), seconds(60)));
+    ASSERT_TRUE(few.Create(On(name, true), seconds(60)));
+    auto third = few.Create(On(name, true), seconds(60));
+    ASSERT_FALSE(third);
+    EXPECT_TRUE(third.error().Is(ErrLocked()));
+    EXPECT_EQ(third.error().Text(),
+              std::string("2 locks are held on ") + name + ", no more are granted until one is released: locked");
+  }
+  now_ += seconds(61);
+  EXPECT_TRUE(few.Create(On("/table", true), seconds(60))) << "expired locks make room";
+}
+
 TEST_F(LockManagerTest, UnlockRemovesOnlyKnownLocks) {
   const std::string token = Grant("/a");
   EXPECT_TRUE(locks_.Unlock(token));

@@ -68,6 +68,16 @@ TEST(RunServe, RefusesOptionsThatDoNotFitTogether) {
       {With([](auto& o) { o.User = "alice"; }),
        "--user needs a non-empty --pass: other machines can connect when a user is set"},
       {With([](auto& o) { o.Pass = "s3cret"; }), "--pass needs --user: without a user no password is asked for"},
+      {With([](auto& o) { o.User = " ", o.Pass = "s3cret"; }),
+       "--user needs a visible character: a blank user name cannot be told from none"},
+      {With([](auto& o) {
+         o.User = "\t \xC2\xA0\xE3\x80\x80", o.Pass = "s3cret";
+       }),  // tab, no-break and ideographic space
+       "--user needs a visible character: a blank user name cannot be told from none"},
+      {With([](auto& o) { o.User = "\x01\x7F", o.Pass = "s3cret"; }),
+       "--user needs a visible character: a blank user name cannot be told from none"},
+      {With([](auto& o) { o.User = "al:ice", o.Pass = "s3cret"; }),
+       "--user cannot hold a colon: Basic authentication ends the user name there"},
       {With([](auto& o) { o.Port = 0; }), "invalid port 0: must be from 1 to 65535"},
       {With([](auto& o) { o.Port = 65536; }), "invalid port 65536: must be from 1 to 65535"},
       {With([](auto& o) { o.Port = -1; }), "invalid port -1: must be from 1 to 65535"},
