@@ -8,6 +8,7 @@
 #include "core/i18n.h"
 #include "core/process_exit.h"
 #include "core/types/uuid.h"
+#include "core/url.h"
 #include "recordio/console.h"
 
 namespace dz::cli {
@@ -29,6 +30,13 @@ void Mask(nlohmann::json& node, std::initializer_list<std::string_view> path) {
   if (v->is_string() && !v->get_ref<const std::string&>().empty()) *v = std::string(kMask);
 }
 
+// Replaces the password of the URL at `key` of a context, when it has one.
+void MaskUrl(nlohmann::json& context, std::string_view key) {
+  if (!context.is_object()) return;
+  const auto it = context.find(key);
+  if (it != context.end() && it->is_string()) *it = core::MaskUrlPassword(it->get_ref<const std::string&>());
+}
+
 }  // namespace
 
 nlohmann::json MaskSecrets(nlohmann::json settings) {
@@ -37,6 +45,7 @@ nlohmann::json MaskSecrets(nlohmann::json settings) {
   for (auto& [name, context] : contexts->items()) {
     Mask(context, {"auth", "privatekey"});
     Mask(context, {"session", "id"});
+    MaskUrl(context, "url");
   }
   return settings;
 }

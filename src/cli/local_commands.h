@@ -17,8 +17,9 @@ void AddResetCommand(Command& root);
 // Attaches `uuid`: prints a new random UUID.
 void AddUuidCommand(Command& root);
 
-// The settings with every context's private key and session identifier replaced by a mask;
-// empty values stay empty, so the output still tells whether they exist.
+// The settings with every context's private key and session identifier replaced by a mask
+// (empty values stay empty, so the output still tells whether they exist) and the password of
+// every context's URL shown as "xxxxx".
 nlohmann::json MaskSecrets(nlohmann::json settings);
 
 }  // namespace dz::cli

@@ -6,6 +6,7 @@
 #include "cli/translated_command.h"
 #include "client/config.h"
 #include "core/console.h"
+#include "core/url.h"
 
 namespace dz::cli {
 
@@ -55,11 +56,11 @@ void AddServerCommand(Command& root) {
   cmd->ArgCheck = MaximumNArgs(1);
   cmd->Run = [](Command&, const Args& args) -> core::Status {
     if (args.empty()) {
-      core::console::Println(client::GetServerUrl());
+      core::console::Println(core::MaskUrlPassword(client::GetServerUrl()));
       return {};
     }
     core::console::ConsoleExitWithError(client::SetServerUrl(args.front()));
-    core::console::Println("Server set to", args.front());
+    core::console::Println("Server set to", core::MaskUrlPassword(args.front()));
     return {};
   };
   root.AddCommand(std::move(cmd));

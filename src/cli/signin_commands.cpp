@@ -10,6 +10,7 @@
 #include "core/console.h"
 #include "core/i18n.h"
 #include "core/process_exit.h"
+#include "core/url.h"
 
 namespace dz::cli {
 namespace {
@@ -26,10 +27,12 @@ void AddHealthCommand(Command& root) {
   auto cmd = NewTranslatedCommand("health", "health", "davezuz health");
   cmd->Run = [](Command&, const Args&) -> core::Status {
     if (!client::GetServerInfo()) {
-      if (!client::Quiet()) core::console::Println(core::i18n::T("server_offline", client::GetServerUrl()));
+      if (!client::Quiet())
+        core::console::Println(core::i18n::T("server_offline", core::MaskUrlPassword(client::GetServerUrl())));
       core::Exit(1);
     }
-    if (!client::Quiet()) core::console::Println(core::i18n::T("server_online", client::GetServerUrl()));
+    if (!client::Quiet())
+      core::console::Println(core::i18n::T("server_online", core::MaskUrlPassword(client::GetServerUrl())));
     return {};
   };
   root.AddCommand(std::move(cmd));

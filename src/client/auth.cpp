@@ -36,6 +36,12 @@ IxResponse NoSessionAnswer(const ClientContext& ctx) {
 }  // namespace
 
 core::Status Register(std::string_view token) {
+  // The token is spent by the exchange: keys that could not be stored after it would leave the
+  // device without a registration and the user without a token.
+  if (!DryRun()) {
+    if (auto st = CheckConfigWritable(); !st)
+      return core::Fail(core::Errorf("storing the registration: %w", st.error()));
+  }
   AuthRequest first;
   first.Token = std::string(token);
   FetchResult got = PostExchange("/auth/cli/register", first);

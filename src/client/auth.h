@@ -12,7 +12,8 @@ namespace dz::client {
 // Registers this device with a registration token: asks the server for a challenge, makes a new
 // P-256 key pair, answers with the public key and the signature, and stores the keys, the
 // registration identifier and the account names in the current context. Nothing is stored when
-// any step fails, nor under dry run.
+// any step fails, nor under dry run; a configuration that could not be stored fails before the
+// token is sent.
 core::Status Register(std::string_view token);
 
 // Signs the registered device in: asks for a challenge, signs it with the stored private key and

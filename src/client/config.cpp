@@ -30,10 +30,10 @@ using nlohmann::json;
 
 namespace {
 
-// The path parts of a dotted key, lower-cased.
+// The path parts of a dotted key, lower-cased as the file's keys are.
 std::vector<std::string> KeyPath(std::string_view key) {
   std::vector<std::string> parts;
-  const std::string lowered = core::ToLower(key);
+  const std::string lowered = core::ToLowerKeepingBytes(key);
   std::size_t start = 0;
   while (true) {
     const std::size_t dot = lowered.find('.', start);
@@ -137,9 +137,18 @@ void ConfigStore::ReadConfigFile() {
   FileSettings found = ReadFileSettings();
   file_ = std::move(found.tree);
   // A file that cannot be used is not silently taken for a fresh installation.
-  if (found.state != FileSettings::State::Sound && found.state != FileSettings::State::Missing) {
-    core::log::Warnf("configuration file %s cannot be used (%s); the defaults apply", ConfigFileUsed().string(),
-                     found.problem);
+  switch (found.state) {
+    case FileSettings::State::Missing:
+    case FileSettings::State::Sound:
+      return;
+    case FileSettings::State::Unreadable:
+      core::log::Warnf("cannot read %s: %s; the defaults apply", ConfigFileUsed().string(), found.problem);
+      return;
+    case FileSettings::State::Corrupt:
+    case FileSettings::State::Foreign:
+      core::log::Warnf("configuration file %s cannot be used (%s); the defaults apply", ConfigFileUsed().string(),
+                       found.problem);
+      return;
   }
 }
 
@@ -153,12 +162,12 @@ ConfigStore::FileSettings ConfigStore::ReadFileSettings() const {
       out.state = FileSettings::State::Foreign;
       break;
     case FileContent::State::Unreadable:
-      out.state = FileSettings::State::Unusable;
+      out.state = FileSettings::State::Unreadable;
       break;
     case FileContent::State::Read: {
       auto tree = ParseConfigYaml(content.bytes);
       if (!tree) {
-        out.state = FileSettings::State::Unusable;
+        out.state = FileSettings::State::Corrupt;
         out.problem = tree.error().Text();
         return out;
       }
@@ -171,8 +180,10 @@ ConfigStore::FileSettings ConfigStore::ReadFileSettings() const {
   return out;
 }
 
-core::Status ConfigStore::KeepUnusableFile() {
-  const fs::path file = ConfigFileUsed();
+namespace {
+
+// Renames a file that does not parse to "<name>.corrupt-<time>" beside it (0600).
+core::Status KeepCorruptFile(const fs::path& file) {
   std::error_code ec;
   fs::path kept = file.string() + ".corrupt-" + FileTimestamp();
   for (int n = 1; fs::exists(kept, ec); ++n)
@@ -186,22 +197,37 @@ core::Status ConfigStore::KeepUnusableFile() {
   return {};
 }
 
-core::Status ConfigStore::WriteConfigFile() {
-  if (auto st = MakePrivateDir(dir_); !st) return st;
+}  // namespace
+
+core::Result<fs::path> ConfigStore::PrepareWrite(std::optional<FolderLock>& lock, FileSettings& current) {
+  const fs::path file = ConfigFileUsed();
+  if (auto st = LockPrivateDir(dir_, lock); !st) {
+    return core::Fail(core::Errorf("configuration file %s not written: %w", file.string(), st.error()));
+  }
+  const fs::path target = WriteThroughTarget(file);
+  RemoveLeftoverTemporaryFiles(target);
   // Under the folder's lock the file is read afresh, so that what other processes stored since
   // this one started stays, and only what this run set replaces it.
-  const FolderLock lock(dir_);
-  if (auto st = lock.Held(); !st) {
-    return core::Fail(core::Errorf("configuration file %s not written: %w", ConfigFileUsed().string(), st.error()));
+  current = ReadFileSettings();
+  switch (current.state) {
+    case FileSettings::State::Foreign:
+      return core::Fail(
+          core::Errorf("configuration file %s is %s; it is left as it is", file.string(), current.problem));
+    case FileSettings::State::Unreadable:
+      // It may well hold the device's keys: neither kept aside nor written over.
+      return core::Fail(core::Errorf("cannot read %s: %s", file.string(), current.problem));
+    default:
+      return target;
   }
-  RemoveLeftoverTemporaryFiles(ConfigFileUsed());
-  FileSettings current = ReadFileSettings();
-  if (current.state == FileSettings::State::Foreign) {
-    return core::Fail(
-        core::Errorf("configuration file %s is %s; it is left as it is", ConfigFileUsed().string(), current.problem));
-  }
-  if (current.state == FileSettings::State::Unusable) {
-    if (auto st = KeepUnusableFile(); !st) return st;
+}
+
+core::Status ConfigStore::WriteConfigFile() {
+  std::optional<FolderLock> lock;
+  FileSettings current;
+  auto target = PrepareWrite(lock, current);
+  if (!target) return core::Fail(target.error());
+  if (current.state == FileSettings::State::Corrupt) {
+    if (auto st = KeepCorruptFile(*target); !st) return st;
   }
   json all = defaults_;
   Overlay(all, current.tree);
@@ -210,8 +236,20 @@ core::Status ConfigStore::WriteConfigFile() {
   if (!text) {
     return core::Fail(core::Errorf("configuration file %s not written: %w", ConfigFileUsed().string(), text.error()));
   }
-  if (auto st = ReplaceFile(ConfigFileUsed(), *text); !st) return st;
+  if (auto st = ReplaceFile(*target, *text); !st) return st;
   file_ = std::move(current.tree);
+  return {};
+}
+
+core::Status ConfigStore::CheckWritable() {
+  std::optional<FolderLock> lock;
+  FileSettings current;
+  auto target = PrepareWrite(lock, current);
+  if (!target) return core::Fail(target.error());
+  if (auto st = CheckReplaceable(*target); !st) {
+    return core::Fail(
+        core::Errorf("configuration file %s cannot be written: %w", ConfigFileUsed().string(), st.error()));
+  }
   return {};
 }
 
@@ -332,13 +370,19 @@ core::Status SetLanguage(std::string_view code) {
 json AllSettings() { return Config().AllSettings(); }
 fs::path ConfigFileUsed() { return Config().ConfigFileUsed(); }
 core::Status WriteConfigFile() { return Config().WriteConfigFile(); }
+core::Status CheckConfigWritable() { return Config().CheckWritable(); }
 
 void Reset() {
   const fs::path dir = Config().Dir();
   std::error_code ec;
   {
-    // A write under way in another process ends before the folder goes.
+    // A write under way in another process ends before the folder goes; the lock is taken on the
+    // folder at the path now, not on one another reset removed meanwhile.
     const FolderLock lock(dir);
+    if (auto st = lock.Held(); !st) {
+      core::console::ConsoleExitWithErrorf("Configuration reset failed, '%s' not deleted: %v", dir.string(),
+                                           st.error());
+    }
     fs::remove_all(dir, ec);
   }
   // The folder holds the device's private key: a reset that left it behind must not say it is gone.

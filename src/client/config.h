@@ -2,12 +2,14 @@
 
 #include <filesystem>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include <nlohmann/json.hpp>
 
+#include "client/private_file.h"
 #include "core/error.h"
 #include "core/i18n.h"
 
@@ -32,13 +34,18 @@ class ConfigStore {
   std::string Get(std::string_view key) const;
 
   // Reads the file; a missing file leaves the store without file values. A file that cannot
-  // be used contributes nothing either, and a warning says so.
+  // be read or used contributes nothing either, and a warning says so.
   void ReadConfigFile();
   // Writes the file under the folder's lock: reads it afresh, lays the values this run set over
   // it (and the defaults under it) and replaces it through a temporary file (folder 0700, file
-  // 0600). A file that cannot be read or parsed is kept aside first; anything but a regular file
-  // in its place, and settings the reader would not read back as they are, are refused.
+  // 0600); a symbolic link in the file's place stays, and its target is replaced. A file that
+  // does not parse is kept aside first. A file that cannot be read (its permissions) is refused
+  // and left as it is, and so are anything but a regular file in its place, a folder made
+  // read-only and settings the reader would not read back as they are.
   core::Status WriteConfigFile();
+  // Whether WriteConfigFile could write the file now (folder, lock, file, room for a temporary
+  // file), without writing it: for a step that cannot be undone before its result is stored.
+  core::Status CheckWritable();
   // Every key with a value (defaults, file values and unknown file keys included), nested.
   nlohmann::json AllSettings() const;
 
@@ -50,9 +57,9 @@ class ConfigStore {
  private:
   // The settings in the file as it is now.
   struct FileSettings {
-    // No file; a file that was read; one that cannot be read or parsed; something else than a
-    // regular file in its place.
-    enum class State { Missing, Sound, Unusable, Foreign };
+    // No file; a file that was read; one that cannot be read; one that does not parse;
+    // something else than a regular file in its place.
+    enum class State { Missing, Sound, Unreadable, Corrupt, Foreign };
     State state = State::Missing;
     nlohmann::json tree = nlohmann::json::object();
     // Why the file cannot be used.
@@ -60,7 +67,9 @@ class ConfigStore {
   };
 
   FileSettings ReadFileSettings() const;
-  core::Status KeepUnusableFile();
+  // Under the lock taken in `lock`: the file to replace, with the settings it holds now in
+  // `current`; fails when the file must not be replaced.
+  core::Result<std::filesystem::path> PrepareWrite(std::optional<FolderLock>& lock, FileSettings& current);
 
   std::filesystem::path dir_;
   nlohmann::json defaults_ = nlohmann::json::object();
@@ -165,6 +174,8 @@ nlohmann::json AllSettings();
 std::filesystem::path ConfigFileUsed();
 // Writes all settings to the configuration file.
 core::Status WriteConfigFile();
+// Whether the configuration file could be written now (see ConfigStore::CheckWritable).
+core::Status CheckConfigWritable();
 
 // Removes the configuration folder, reports it on standard error and ends the process with status 0;
 // when the folder cannot be removed entirely, says so and ends with status 1.

@@ -1,6 +1,5 @@
 #include "client/config_yaml.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "core/fmt.h"
@@ -130,23 +129,28 @@ void EmitBlock(const json& v, int indent, std::string& out) {
 // configuration file needs about two, so aliases cannot make it cost much more than its size.
 constexpr recordio::YamlLimits kConfigYamlLimits{.expandedPerByte = 4, .minExpanded = 10000};
 
-// Whether `text` is a sign and decimal digits only.
-bool IsDecimalInteger(std::string_view text) {
-  if (!text.empty() && (text.front() == '+' || text.front() == '-')) text.remove_prefix(1);
-  return !text.empty() && std::ranges::all_of(text, core::IsAsciiDigit);
-}
-
-// A plain scalar resolved by the rules record YAML follows: integers, floats and booleans; other
-// texts stay texts, and so do integers too large for 64 bits (their digits are kept exactly).
+// A plain scalar as a setting: a number or boolean (as record YAML resolves them) only when the
+// writer gives that value back as the same text; any other spelling ("0123", which would read as
+// octal, "0x10", "1e3", "True", digits beyond 64 bits) stays the text it is, since every setting
+// is read as text.
 json PlainScalar(std::string_view text) {
   const core::YamlToken token{.kind = core::YamlToken::Kind::Scalar, .text = text};
-  if (const auto i = core::YamlInt(token)) return *i;
-  if (core::YamlTag(token) == "!!bool") return *core::YamlBool(token);
-  if (const auto f = core::YamlFloat(token); f && !IsDecimalInteger(text)) return *f;
-  return std::string(text);
+  json typed;
+  if (const auto i = core::YamlInt(token)) {
+    typed = *i;
+  } else if (core::YamlTag(token) == "!!bool") {
+    typed = *core::YamlBool(token);
+  } else if (const auto f = core::YamlFloat(token)) {
+    typed = *f;
+  } else {
+    return std::string(text);
+  }
+  return Scalar(typed) == text ? typed : json(std::string(text));
 }
 
-// The settings tree of a node; mapping keys lower-cased, a later key replacing an earlier one.
+// The settings tree of a node; mapping keys lower-cased, a later key replacing an earlier one. A
+// key's bytes that are no UTF-8 stay as they are, as the writer keeps them: replaced, two such
+// keys would become one and the next write would store another key.
 core::Result<json> ToTree(const recordio::YamlTree& tree, const recordio::YamlNode& node) {
   using Type = recordio::YamlNode::Type;
   switch (node.type) {
@@ -172,7 +176,7 @@ core::Result<json> ToTree(const recordio::YamlTree& tree, const recordio::YamlNo
           return core::Fail(core::Errorf("yaml: line %d: mapping key is not a scalar", key.line));
         auto v = ToTree(tree, tree.at(links[i + 1]));
         if (!v) return v;
-        obj[core::ToLower(key.text)] = std::move(*v);
+        obj[core::ToLowerKeepingBytes(key.text)] = std::move(*v);
       }
       return obj;
     }

@@ -20,7 +20,8 @@ inline constexpr std::size_t kMaxConfigYamlBytes = 256 * 1024;
 
 // Reads the configuration file's YAML into a settings tree: mapping keys lower-cased, quoted
 // scalars as texts, plain scalars resolved as record YAML resolves them (null, booleans,
-// integers, floats; integers beyond 64 bits and everything else stay texts). An empty document
+// integers, floats) when EmitConfigYaml writes the value back as the same text, and kept as
+// texts in any other spelling ("0123", "0x10", "1e3", digits beyond 64 bits). An empty document
 // gives an empty tree; a document that is not a mapping, a file over kMaxConfigYamlBytes and a
 // document whose aliases stand for far more than the file (see recordio::YamlLimits) are errors.
 core::Result<nlohmann::json> ParseConfigYaml(std::string_view text);

@@ -170,9 +170,8 @@ std::string IDCacheText(std::vector<std::string> ids) {
 }
 
 core::Status MergeIntoIDCacheFile(const fs::path& path, const std::function<std::optional<std::string>()>& next) {
-  if (auto st = MakePrivateDir(path.parent_path()); !st) return st;
-  const FolderLock lock(path.parent_path());
-  if (auto st = lock.Held(); !st) return st;
+  std::optional<FolderLock> lock;
+  if (auto st = LockPrivateDir(path.parent_path(), lock); !st) return st;
   // Most listings bring nothing new: that is found from hashes of the file's identifiers, read a
   // block at a time, so that a large cache is never held for it.
   std::optional<CacheDigest> digest = DigestCacheFile(path);

@@ -33,18 +33,58 @@ core::Status MakePrivateDir(const fs::path& dir) {
       return core::Fail(core::Errorf("mkdir %s: %s", partial.string(), ErrnoText(errno)));
     }
   }
-  if (::chmod(dir.c_str(), 0700) != 0) {
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) != 0) return core::Fail(core::Errorf("stat %s: %s", dir.string(), ErrnoText(errno)));
+  if (!S_ISDIR(st.st_mode)) return core::Fail(core::Errorf("mkdir %s: %s", dir.string(), ErrnoText(EEXIST)));
+  const unsigned mode = st.st_mode & 07777;
+  if ((mode & S_IWUSR) == 0) {
+    return core::Fail(core::Errorf("the folder %s is read-only (mode %04o); it is left as it is", dir.string(), mode));
+  }
+  if ((mode & 077) != 0 && ::chmod(dir.c_str(), mode & ~077u) != 0) {
     return core::Fail(core::Errorf("chmod %s: %s", dir.string(), ErrnoText(errno)));
   }
   return {};
 }
 
-core::Status ReplaceFile(const fs::path& target, std::string_view content) {
-  std::string pattern = (target.parent_path() / (TemporaryPrefix(target) + "XXXXXX")).string();
-  const int fd = ::mkstemp(pattern.data());
-  if (fd < 0) {
-    return core::Fail(core::Errorf("open %s: %s", pattern, ErrnoText(errno)));
+fs::path WriteThroughTarget(const fs::path& path) {
+  // As many links as the system itself follows; a longer chain is left for the read to report.
+  constexpr int kMaxLinks = 40;
+  fs::path at = path;
+  for (int n = 0; n < kMaxLinks; ++n) {
+    std::error_code ec;
+    const fs::path next = fs::read_symlink(at, ec);
+    if (ec) break;
+    at = next.is_absolute() ? next : at.parent_path() / next;
   }
+  return at;
+}
+
+namespace {
+
+// Makes a new temporary file beside `target` (its path in `pattern`), or fails.
+core::Result<int> MakeTemporaryFile(const fs::path& target, std::string& pattern) {
+  pattern = (target.parent_path() / (TemporaryPrefix(target) + "XXXXXX")).string();
+  const int fd = ::mkstemp(pattern.data());
+  if (fd < 0) return core::Fail(core::Errorf("open %s: %s", pattern, ErrnoText(errno)));
+  return fd;
+}
+
+}  // namespace
+
+core::Status CheckReplaceable(const fs::path& target) {
+  std::string pattern;
+  auto fd = MakeTemporaryFile(target, pattern);
+  if (!fd) return core::Fail(fd.error());
+  ::close(*fd);
+  ::unlink(pattern.c_str());
+  return {};
+}
+
+core::Status ReplaceFile(const fs::path& target, std::string_view content) {
+  std::string pattern;
+  auto made = MakeTemporaryFile(target, pattern);
+  if (!made) return core::Fail(made.error());
+  const int fd = *made;
   auto fail = [&](std::string_view what) {
     const int err = errno;
     ::close(fd);
@@ -84,17 +124,38 @@ void RemoveLeftoverTemporaryFiles(const fs::path& target) {
   }
 }
 
-FolderLock::FolderLock(const fs::path& dir, std::chrono::milliseconds wait)
-    : dir_(dir), fd_(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-  if (fd_ < 0) return;
+namespace {
+
+// Whether the open folder `fd` is the one that stands at `dir` now.
+bool StandsAt(int fd, const fs::path& dir) {
+  struct stat held {};
+  struct stat now {};
+  return ::fstat(fd, &held) == 0 && ::stat(dir.c_str(), &now) == 0 && held.st_dev == now.st_dev &&
+         held.st_ino == now.st_ino;
+}
+
+}  // namespace
+
+FolderLock::FolderLock(const fs::path& dir, std::chrono::milliseconds wait) : dir_(dir), fd_(-1) {
   const auto deadline = std::chrono::steady_clock::now() + wait;
-  while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-    if (errno != EWOULDBLOCK && errno != EINTR) return;
-    if (std::chrono::steady_clock::now() >= deadline) {
-      timedOut_ = true;
+  while (true) {
+    fd_ = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0) {
+      gone_ = errno == ENOENT || errno == ENOTDIR;
       return;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+      if (errno != EWOULDBLOCK && errno != EINTR) return;
+      if (std::chrono::steady_clock::now() >= deadline) {
+        timedOut_ = true;
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (StandsAt(fd_, dir)) return;
+    // The folder was removed or replaced while this process waited: its lock guards nothing.
+    ::close(fd_);
+    fd_ = -1;
   }
 }
 
@@ -105,6 +166,19 @@ core::Status FolderLock::Held() const {
 
 FolderLock::~FolderLock() {
   if (fd_ >= 0) ::close(fd_);
+}
+
+core::Status LockPrivateDir(const fs::path& dir, std::optional<FolderLock>& lock) {
+  // Each round but the last lost the folder to a reset in the moment between making and locking it.
+  constexpr int kRounds = 5;
+  for (int round = 0; round < kRounds; ++round) {
+    lock.reset();
+    if (auto st = MakePrivateDir(dir); !st) return st;
+    lock.emplace(dir);
+    if (auto st = lock->Held(); !st) return st;
+    if (!lock->Gone()) return {};
+  }
+  return core::Fail(core::Errorf("the folder %s cannot be locked: it is removed as soon as it is made", dir.string()));
 }
 
 FileContent ReadRegularFile(const fs::path& path, std::size_t maxBytes) {

@@ -1,6 +1,7 @@
 #include "core/log.h"
 
 #include "core/output.h"
+#include "core/terminal_text.h"
 #include "core/unicode.h"
 
 namespace dz::core::log {
@@ -46,7 +47,10 @@ std::string_view LevelName(int level) {
 }
 
 std::string Format(std::string_view format, std::string_view name, int level, std::span<const Arg> args) {
-  const std::string message = format.empty() ? SprintArgs(args) : SprintfArgs(format, args);
+  std::string message = format.empty() ? SprintArgs(args) : SprintfArgs(format, args);
+  // Messages carry server and file texts, which must not steer the terminal; the tag's own
+  // colour sequences are added after this.
+  EscapeControlsInPlace(message);
   std::string indent(RuneCount(name) + 13, ' ');
   indent[0] = '\n';
   std::string line = LevelString(level, true);

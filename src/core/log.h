@@ -53,6 +53,7 @@ struct Logger {
 
 // The text of one log line without its line end: "<tag> [<name>] <message>". An empty format
 // takes the message from the operands alone; continuation lines are indented under the message.
+// The message's control characters are escaped (EscapeControls); only the tag carries colours.
 std::string Format(std::string_view format, std::string_view name, int level, std::span<const Arg> args);
 
 // The tag of a level: its short name, or with colour the colour sequence, the name padded to five

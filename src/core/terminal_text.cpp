@@ -7,51 +7,63 @@ namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
 
-// Whether the character at the start of `text` (`size` bytes) is one EscapeControls writes out.
-bool IsEscaped(std::string_view text, std::size_t& size) {
+// Whether a character is one of the bidirectional embeddings, overrides and isolates.
+bool IsBidiControl(char32_t rune) { return (rune >= 0x202a && rune <= 0x202e) || (rune >= 0x2066 && rune <= 0x2069); }
+
+// Which characters are written out besides the controls.
+enum class Also { Nothing, BidiControls };
+
+// Whether the character at the start of `text` (`size` bytes) is one to write out.
+bool IsEscaped(std::string_view text, std::size_t& size, Also also) {
   const auto c = static_cast<unsigned char>(text.front());
   if (c < 0x80) {
     size = 1;
     return (c < 0x20 && c != '\n' && c != '\t') || c == 0x7f;
   }
   const char32_t rune = DecodeRune(text, size);
-  return (rune == kRuneError && size == 1) || (rune >= 0x80 && rune <= 0x9f);
+  return (rune == kRuneError && size == 1) || (rune >= 0x80 && rune <= 0x9f) ||
+         (also == Also::BidiControls && IsBidiControl(rune));
 }
 
-bool NeedsEscape(std::string_view text) {
+bool NeedsEscape(std::string_view text, Also also) {
   for (std::size_t size = 0; !text.empty(); text.remove_prefix(size)) {
-    if (IsEscaped(text, size)) return true;
+    if (IsEscaped(text, size, also)) return true;
   }
   return false;
 }
 
-}  // namespace
-
-std::string EscapeControls(std::string_view text) {
+std::string Escape(std::string_view text, Also also) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t size = 0; !text.empty(); text.remove_prefix(size)) {
-    if (!IsEscaped(text, size)) {
+    if (!IsEscaped(text, size, also)) {
       out.append(text.substr(0, size));
     } else if (size == 1) {
       out += "\\x";
       out += kHex[static_cast<unsigned char>(text.front()) >> 4];
       out += kHex[static_cast<unsigned char>(text.front()) & 15];
     } else {
-      // A C1 control, two bytes in UTF-8.
+      // A C1 or bidirectional control, written as its code point.
       std::size_t ignored = 0;
       const char32_t rune = DecodeRune(text, ignored);
-      out += "\\u00";
-      out += kHex[rune >> 4];
-      out += kHex[rune & 15];
+      out += "\\u";
+      for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(rune >> shift) & 15];
     }
   }
   return out;
 }
 
-void EscapeControlsInPlace(std::string& text) {
-  if (NeedsEscape(text)) text = EscapeControls(text);
+void EscapeInPlace(std::string& text, Also also) {
+  if (NeedsEscape(text, also)) text = Escape(text, also);
 }
+
+}  // namespace
+
+std::string EscapeControls(std::string_view text) { return Escape(text, Also::Nothing); }
+
+void EscapeControlsInPlace(std::string& text) { EscapeInPlace(text, Also::Nothing); }
+
+void EscapeDisplayedTextInPlace(std::string& text) { EscapeInPlace(text, Also::BidiControls); }
 
 std::string Abbreviate(std::string_view text, std::size_t maxCharacters) {
   std::size_t end = 0;

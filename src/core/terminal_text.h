@@ -14,6 +14,12 @@ std::string EscapeControls(std::string_view text);
 // EscapeControls in place; text that needs no escape is left untouched (no copy is made).
 void EscapeControlsInPlace(std::string& text);
 
+// EscapeControlsInPlace that also writes out the bidirectional embeddings, overrides and isolates
+// (U+202A to U+202E, U+2066 to U+2069, as "\u202e"), which make a terminal show the text after
+// them in another order: for a record's text in a console form, where a reordered name would be
+// read as another one.
+void EscapeDisplayedTextInPlace(std::string& text);
+
 // At most the first `maxCharacters` characters of `text`, followed by "…" when something was
 // left out; a character is never cut in half.
 std::string Abbreviate(std::string_view text, std::size_t maxCharacters);

@@ -104,8 +104,11 @@ char32_t ToTitleRune(char32_t r) {
 }
 
 namespace {
+// What MapRunes does with a byte that is no UTF-8.
+enum class InvalidByte { Replace, Keep };
+
 template <class Map>
-std::string MapRunes(std::string_view s, Map map) {
+std::string MapRunes(std::string_view s, Map map, InvalidByte invalid = InvalidByte::Replace) {
   std::string out;
   out.reserve(s.size());
   while (!s.empty()) {
@@ -117,7 +120,11 @@ std::string MapRunes(std::string_view s, Map map) {
     }
     std::size_t size = 0;
     const char32_t r = DecodeRune(s, size);
-    AppendRune(out, map(r));
+    if (r == kRuneError && size == 1 && invalid == InvalidByte::Keep) {
+      out.push_back(s.front());
+    } else {
+      AppendRune(out, map(r));
+    }
     s.remove_prefix(size);
   }
   return out;
@@ -125,6 +132,8 @@ std::string MapRunes(std::string_view s, Map map) {
 }  // namespace
 
 std::string ToLower(std::string_view s) { return MapRunes(s, ToLowerRune); }
+
+std::string ToLowerKeepingBytes(std::string_view s) { return MapRunes(s, ToLowerRune, InvalidByte::Keep); }
 
 std::string ToUpper(std::string_view s) { return MapRunes(s, ToUpperRune); }
 

@@ -32,6 +32,9 @@ char32_t ToUpperRune(char32_t r);
 char32_t ToTitleRune(char32_t r);
 // Lower-cases every rune of `s` (Go's strings.ToLower).
 std::string ToLower(std::string_view s);
+// Lower-cases every rune of `s` and keeps each byte that is no UTF-8 as it is, where ToLower would
+// put U+FFFD: for a name that must keep telling its bytes apart.
+std::string ToLowerKeepingBytes(std::string_view s);
 // Upper-cases every rune of `s` (Go's strings.ToUpper).
 std::string ToUpper(std::string_view s);
 // Removes leading and trailing white space (Go's strings.TrimSpace).

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
+#include <utility>
 
 #include "core/empty_text.h"
 #include "core/fmt.h"
@@ -71,6 +73,18 @@ Result<UrlAuthority> ParseAuthority(std::string_view text, std::string_view whol
   a.Host = std::string(host);
   a.Port = std::string(port);
   return a;
+}
+
+// What a URL's password is shown as.
+constexpr std::string_view kPasswordMask = "xxxxx";
+
+// Where the password of an authority ("user:password@host") begins and ends, when it has one.
+std::optional<std::pair<std::size_t, std::size_t>> PasswordIn(std::string_view authority) {
+  const std::size_t userEnd = authority.rfind('@');
+  if (userEnd == std::string_view::npos) return std::nullopt;
+  const std::size_t colon = authority.substr(0, userEnd).find(':');
+  if (colon == std::string_view::npos) return std::nullopt;
+  return std::pair{colon + 1, userEnd};
 }
 
 // RFC 3986 section 5.2.4.
@@ -260,16 +274,24 @@ std::string RedactUrlPasswords(std::string_view text) {
     const std::size_t start = at + kSeparator.size();
     // The authority ends where the path, query or fragment begins, or where the text leaves the URL.
     const std::size_t end = std::min(text.find_first_of("/?#\"' \t\r\n", start), text.size());
-    const std::string_view authority = text.substr(start, end - start);
-    const std::size_t userEnd = authority.rfind('@');
-    if (userEnd == std::string_view::npos) continue;
-    const std::size_t colon = authority.substr(0, userEnd).find(':');
-    if (colon == std::string_view::npos) continue;
-    out.append(text.substr(done, start + colon + 1 - done));
-    out += "xxxxx";
-    done = start + userEnd;
+    const auto password = PasswordIn(text.substr(start, end - start));
+    if (!password) continue;
+    out.append(text.substr(done, start + password->first - done));
+    out += kPasswordMask;
+    done = start + password->second;
   }
   out.append(text.substr(done));
+  return out;
+}
+
+std::string MaskUrlPassword(std::string_view url) {
+  if (url.find("://") != std::string_view::npos) return RedactUrlPasswords(url);
+  // Without a scheme the text up to the path stands for the authority, as the server's host is read.
+  const auto password = PasswordIn(url.substr(0, std::min(url.find_first_of("/?#"), url.size())));
+  if (!password) return std::string(url);
+  std::string out(url.substr(0, password->first));
+  out += kPasswordMask;
+  out.append(url.substr(password->second));
   return out;
 }
 

@@ -58,4 +58,9 @@ std::string AppendUrlParam(std::string_view url, std::string_view name, const st
 // "xxxxx", so that an error naming a URL does not show a password.
 std::string RedactUrlPasswords(std::string_view text);
 
+// A URL as it may be shown: its password replaced by "xxxxx", also when the URL is written
+// without a scheme ("user:password@host", which is read as a host). The one form in which
+// messages, log lines and `config` show a server URL.
+std::string MaskUrlPassword(std::string_view url);
+
 }  // namespace dz::core

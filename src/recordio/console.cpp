@@ -35,12 +35,12 @@ void AppendCell(std::string& out, std::string_view text, std::size_t width) {
   out += "  ";
 }
 
-// The text of a record's cell in a console column, in `cell`: a record's text must not steer the
-// terminal it is shown on.
+// The text of a record's cell in a console column, in `cell`: a record's text must neither steer
+// the terminal it is shown on nor reorder what it shows.
 const std::string& CellText(std::string& cell, ConstView record, const FieldPath& column) {
   cell.clear();
   appendRowValue(cell, record, column);
-  core::EscapeControlsInPlace(cell);
+  core::EscapeDisplayedTextInPlace(cell);
   return cell;
 }
 
@@ -61,7 +61,7 @@ struct ShortenedColumn {
   // Text r as shown, in `cell`.
   const std::string& Cell(std::string& cell, std::size_t r) const {
     cell.assign(Raw(r).substr(0, keep));
-    core::EscapeControlsInPlace(cell);
+    core::EscapeDisplayedTextInPlace(cell);
     return cell;
   }
 
@@ -137,7 +137,7 @@ core::Status WriteRecord(ConstView record, std::string& out, const TagKeys& keys
   if (columns.empty()) return core::Fail(core::NewError("no matching tags found"));
   for (std::size_t c = 0; c < columns.size(); ++c) {
     std::string value = printableValue(getFieldByPath(record, columns[c].Path));
-    core::EscapeControlsInPlace(value);
+    core::EscapeDisplayedTextInPlace(value);
     if (header) {
       out += ColumnLabel(columns[c].Tag);
       out += ": ";

@@ -13,6 +13,7 @@ TEST(MaskSecrets, HidesSetKeysAndSessionsOfEveryContext) {
       {"contexts",
        {{"ahpk", {{"auth", {{"privatekey", "secret"}, {"publickey", "pub"}}}, {"session", {{"id", "s1"}}}}},
         {"riqf", {{"auth", {{"privatekey", ""}}}, {"session", {{"id", ""}}}, {"url", "https://app.orvu.de"}}},
+        {"bobs", {{"url", "http://bob:pw@host:8080/base"}}},
         {"odd", {{"auth", "not a mapping"}, {"session", {{"id", 5}}}}}}},
       {"session", {{"id", "top-level keys are no context"}}},
   };
@@ -22,6 +23,8 @@ TEST(MaskSecrets, HidesSetKeysAndSessionsOfEveryContext) {
   EXPECT_EQ(masked["contexts"]["ahpk"]["session"]["id"], "********");
   EXPECT_EQ(masked["contexts"]["riqf"]["auth"]["privatekey"], "") << "an empty value stays empty";
   EXPECT_EQ(masked["contexts"]["riqf"]["session"]["id"], "");
+  EXPECT_EQ(masked["contexts"]["riqf"]["url"], "https://app.orvu.de");
+  EXPECT_EQ(masked["contexts"]["bobs"]["url"], "http://bob:xxxxx@host:8080/base");
   EXPECT_EQ(masked["contexts"]["odd"], settings["contexts"]["odd"]);
   EXPECT_EQ(masked["session"], settings["session"]);
 }

@@ -3,6 +3,9 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <functional>
+
 #include "client/config.h"
 #include "client/config_yaml.h"
 #include "core/crypto.h"
@@ -118,6 +121,48 @@ TEST_F(SignInTest, ARefusedRegistrationStoresNothing) {
     EXPECT_EQ(GetPrivateKey(), "") << tc.name;
     EXPECT_EQ(GetRegistrationId(), "") << tc.name;
   }
+}
+
+// The token is spent by the exchange, so a configuration that could not take the keys is found
+// before anything is sent.
+TEST_F(SignInTest, AConfigurationThatCannotBeWrittenStopsRegisteringBeforeTheTokenIsSent) {
+  const std::filesystem::path dir = dir_ / "orvu";
+  const struct {
+    std::string name;
+    std::function<void()> arrange;
+    std::function<void()> undo;
+    std::string error;
+  } cases[] = {
+      {"read-only folder",
+       [&] {
+         std::filesystem::permissions(dir, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+       },
+       [&] { std::filesystem::permissions(dir, std::filesystem::perms::owner_all); },
+       "storing the registration: configuration file " + (dir / "config.yaml").string() + " not written: the folder " +
+           dir.string() + " is read-only (mode 0500); it is left as it is"},
+      {"folder in the file's place",
+       [&] {
+         std::filesystem::rename(dir / "config.yaml", dir_ / "kept.yaml");
+         std::filesystem::create_directory(dir / "config.yaml");
+       },
+       [&] {
+         std::filesystem::remove(dir / "config.yaml");
+         std::filesystem::rename(dir_ / "kept.yaml", dir / "config.yaml");
+       },
+       "storing the registration: configuration file " + (dir / "config.yaml").string() +
+           " is not a regular file; it is left as it is"},
+  };
+  for (const auto& tc : cases) {
+    platform_->Control().ClearLog();
+    tc.arrange();
+    auto st = Register(platform::kDemoToken);
+    tc.undo();
+    ASSERT_FALSE(st) << tc.name;
+    EXPECT_EQ(st.error().Text(), tc.error) << tc.name;
+    EXPECT_TRUE(Log().empty()) << tc.name << ": nothing is sent";
+    EXPECT_EQ(GetPrivateKey(), "") << tc.name;
+  }
+  EXPECT_TRUE(Register(platform::kDemoToken)) << "the token was not spent";
 }
 
 TEST_F(SignInTest, RegisteringAgainReplacesTheKeysAndKeepsTheSession) {

@@ -4,14 +4,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <thread>
 
 #include "client/config_yaml.h"
+#include "client/private_file.h"
 #include "core/i18n.h"
 #include "core/process_exit.h"
 
@@ -264,6 +268,172 @@ TEST_F(ConfigTest, LeftoversOfInterruptedWritesAreRemoved) {
   for (const auto& entry : fs::directory_iterator(dir_)) names.insert(entry.path().filename().string());
   EXPECT_EQ(names,
             (std::set<std::string>{"config.yaml", "config.yaml.corrupt-20250101T000000Z", "host.partner.idcache"}));
+}
+
+TEST_F(ConfigTest, AFileThatCannotBeReadIsReportedAndLeftAsItIs) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root may read anything";
+  WriteFile("contexts:\n    ahpk:\n        auth:\n            privatekey: \"secret\"\n");
+  const fs::path file = dir_ / "config.yaml";
+  fs::permissions(file, fs::perms::none);
+  ConfigStore store(dir_);
+  testing::internal::CaptureStderr();
+  store.ReadConfigFile();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("cannot read " + file.string() + ": Permission denied; the defaults apply"), std::string::npos)
+      << err;
+  store.Set("language", "fr");
+  for (auto st : {store.WriteConfigFile(), store.CheckWritable()}) {
+    ASSERT_FALSE(st);
+    EXPECT_EQ(st.error().Text(), "cannot read " + file.string() + ": Permission denied");
+  }
+  fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(ReadFile(), "contexts:\n    ahpk:\n        auth:\n            privatekey: \"secret\"\n")
+      << "neither kept aside nor written over";
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
+TEST_F(ConfigTest, AFolderMadeReadOnlyIsReportedAndLeftAsItIs) {
+  WriteFile("language: \"de\"\n");
+  fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
+  ConfigStore store(dir_);
+  store.ReadConfigFile();
+  store.Set("language", "fr");
+  for (auto st : {store.WriteConfigFile(), store.CheckWritable()}) {
+    ASSERT_FALSE(st);
+    EXPECT_EQ(st.error().Text(), "configuration file " + (dir_ / "config.yaml").string() + " not written: the folder " +
+                                     dir_.string() + " is read-only (mode 0500); it is left as it is");
+  }
+  EXPECT_EQ(Mode(dir_), 0500u);
+  fs::permissions(dir_, fs::perms::owner_all);
+  EXPECT_EQ(ReadFile(), "language: \"de\"\n");
+  EXPECT_EQ(store.Get("language"), "fr") << "the value holds for the run";
+}
+
+TEST_F(ConfigTest, ASymbolicLinkIsWrittenThroughToItsTarget) {
+  const fs::path dotfiles = base_ / "dotfiles";
+  const struct {
+    std::string name;
+    fs::path link;    // what config.yaml points to
+    fs::path target;  // the file that must get the content
+    std::string before;
+  } cases[] = {
+      {"relative link", "../dotfiles/orvu.yaml", dotfiles / "orvu.yaml", "language: \"de\"\n"},
+      {"absolute link", dotfiles / "orvu.yaml", dotfiles / "orvu.yaml", "language: \"de\"\n"},
+      {"link to a link", dotfiles / "second-link", dotfiles / "orvu.yaml", "language: \"de\"\n"},
+      {"dangling link", dotfiles / "not-yet.yaml", dotfiles / "not-yet.yaml", ""},
+  };
+  for (const auto& tc : cases) {
+    fs::remove_all(dir_);
+    fs::remove_all(dotfiles);
+    fs::create_directories(dir_);
+    fs::create_directories(dotfiles);
+    if (!tc.before.empty()) std::ofstream(tc.target) << tc.before;
+    fs::create_symlink("orvu.yaml", dotfiles / "second-link");
+    fs::create_symlink(tc.link, dir_ / "config.yaml");
+    ConfigStore store(dir_);
+    store.ReadConfigFile();
+    store.Set("device.name", "box");
+    ASSERT_TRUE(store.WriteConfigFile()) << tc.name;
+    EXPECT_TRUE(fs::is_symlink(dir_ / "config.yaml")) << tc.name;
+    EXPECT_EQ(fs::read_symlink(dir_ / "config.yaml"), tc.link) << tc.name;
+    std::ifstream in(tc.target);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
+              "device:\n    name: \"box\"\n" + std::string(tc.before.empty() ? "" : tc.before))
+        << tc.name;
+    EXPECT_EQ(Mode(tc.target), 0600u) << tc.name;
+    EXPECT_EQ(std::distance(fs::directory_iterator(dotfiles), fs::directory_iterator()), 2)
+        << tc.name << ": no temporary file left beside the target";
+  }
+}
+
+TEST_F(ConfigTest, ACorruptTargetOfALinkIsKeptAsideBesideIt) {
+  const fs::path dotfiles = base_ / "dotfiles";
+  fs::create_directories(dir_);
+  fs::create_directories(dotfiles);
+  std::ofstream(dotfiles / "orvu.yaml") << "- a list\n";
+  fs::create_symlink(dotfiles / "orvu.yaml", dir_ / "config.yaml");
+  ConfigStore store(dir_);
+  store.Set("k", "v");
+  ASSERT_TRUE(store.WriteConfigFile());
+  EXPECT_TRUE(fs::is_symlink(dir_ / "config.yaml"));
+  EXPECT_EQ(ReadFile(), "k: \"v\"\n");
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dotfiles)) names.push_back(entry.path().filename().string());
+  ASSERT_EQ(names.size(), 2u);
+  EXPECT_TRUE(std::ranges::any_of(names, [](const std::string& n) { return n.starts_with("orvu.yaml.corrupt-"); }));
+}
+
+TEST_F(ConfigTest, PlainNumbersInOtherSpellingsKeepTheirText) {
+  WriteFile("device:\n    name: 0123\n    id: 0x1f\nport: 8080\n");
+  ConfigStore store(dir_);
+  store.ReadConfigFile();
+  EXPECT_EQ(store.Get("device.name"), "0123") << "not 83, as an octal reading would give";
+  EXPECT_EQ(store.Get("device.id"), "0x1f");
+  EXPECT_EQ(store.Get("port"), "8080");
+  store.Set("language", "de");
+  ASSERT_TRUE(store.WriteConfigFile());
+  EXPECT_EQ(ReadFile(), "device:\n    id: \"0x1f\"\n    name: \"0123\"\nlanguage: \"de\"\nport: 8080\n");
+}
+
+TEST_F(ConfigTest, KeysWithBytesThatAreNoUtf8KeepThem) {
+  WriteFile("K\xff: \"v\xfe\"\nk\xfe: \"other\"\n");
+  ConfigStore store(dir_);
+  store.ReadConfigFile();
+  EXPECT_EQ(store.Get("k\xff"), "v\xfe");
+  EXPECT_EQ(store.Get("K\xfe"), "other") << "two such keys stay apart";
+  EXPECT_EQ(store.Get("k\xef\xbf\xbd"), "");
+  store.Set("language", "de");
+  ASSERT_TRUE(store.WriteConfigFile());
+  EXPECT_EQ(ReadFile(), "\"k\xfe\": \"other\"\n\"k\xff\": \"v\xfe\"\nlanguage: \"de\"\n");
+}
+
+// A writer that waited for the lock while the folder was removed or replaced (by a reset in
+// another process) writes into the folder that stands at the path then, never into the old one.
+TEST_F(ConfigTest, AWriterWaitingForTheLockWritesIntoTheFolderAtThePath) {
+  const fs::path old = base_ / "old";
+  const struct {
+    std::string name;
+    bool replaced;
+  } cases[] = {{"removed", false}, {"replaced", true}};
+  for (const auto& tc : cases) {
+    fs::remove_all(dir_);
+    fs::remove_all(old);
+    fs::create_directories(dir_);
+    std::optional<FolderLock> holder(std::in_place, dir_);
+    ASSERT_TRUE(holder->Held());
+    core::Status written;
+    std::thread writer([&] {
+      ConfigStore store(dir_);
+      store.Set("k", "v");
+      written = store.WriteConfigFile();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    fs::rename(dir_, old);
+    if (tc.replaced) fs::create_directory(dir_);
+    holder.reset();
+    writer.join();
+    ASSERT_TRUE(written) << tc.name << ": " << written.error().Text();
+    EXPECT_EQ(ReadFile(), "k: \"v\"\n") << tc.name;
+    EXPECT_TRUE(fs::is_empty(old)) << tc.name << ": nothing written into the folder that went";
+  }
+}
+
+TEST_F(ConfigTest, ALockTakenAfterTheFolderWasReplacedHoldsTheNewFolder) {
+  fs::create_directories(dir_);
+  std::optional<FolderLock> holder(std::in_place, dir_);
+  std::optional<FolderLock> waiter;
+  std::thread taker([&] { waiter.emplace(dir_); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  fs::rename(dir_, base_ / "old");
+  fs::create_directory(dir_);
+  holder.reset();
+  taker.join();
+  ASSERT_TRUE(waiter->Held());
+  EXPECT_FALSE(waiter->Gone());
+  const FolderLock other(dir_, std::chrono::milliseconds(50));
+  EXPECT_FALSE(other.Held()) << "the folder at the path is the one locked";
+  const FolderLock old(base_ / "old", std::chrono::milliseconds(50));
+  EXPECT_TRUE(old.Held()) << "the old folder's lock was let go";
 }
 
 TEST_F(ConfigTest, AResetThatCannotRemoveTheFolderSaysSo) {

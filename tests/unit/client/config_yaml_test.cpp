@@ -5,6 +5,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <random>
 
 #include "core/unicode.h"
@@ -108,13 +109,47 @@ TEST(ParseConfigYaml, LowerCasesKeysAndResolvesPlainScalars) {
       {"contexts", {{"ahpk", {{"url", "http://localhost:8080"}, {"auth", {{"registrationid", "abc"}}}}}}},
       {"port", 8080},
       {"quoted", "8080"},
-      {"ratio", 1500.0},
+      {"ratio", "1.5e3"},
       {"on", true},
       {"empty", nullptr},
       {"tilde", nullptr},
-      {"words", {"yes", "no", 16, 1000}},
+      {"words", {"yes", "no", "0x10", "1_000"}},
   };
   EXPECT_EQ(*tree, want);
+}
+
+TEST(ParseConfigYaml, PlainScalarsKeepTheirTextUnlessWrittenBackTheSame) {
+  const struct {
+    std::string_view plain;
+    json want;
+  } cases[] = {
+      {"0123", "0123"},
+      {"0o17", "0o17"},
+      {"0x1F", "0x1F"},
+      {"+12", "+12"},
+      {"1_000", "1_000"},
+      {"1e3", "1e3"},
+      {"1.10", "1.10"},
+      {"True", "True"},
+      {".Inf", ".Inf"},
+      {"-0", "-0"},
+      {"0", 0},
+      {"8080", 8080},
+      {"-5", -5},
+      {"1.5", 1.5},
+      {"true", true},
+      {"false", false},
+      {".inf", json(std::numeric_limits<double>::infinity())},
+      {"9223372036854775808", "9223372036854775808"},
+  };
+  for (const auto& tc : cases) {
+    auto tree = ParseConfigYaml("v: " + std::string(tc.plain) + "\n");
+    ASSERT_TRUE(tree) << tc.plain;
+    EXPECT_EQ((*tree)["v"], tc.want) << tc.plain;
+    EXPECT_EQ(EmitConfigYaml(*tree),
+              tc.want.is_string() ? "v: \"" + std::string(tc.plain) + "\"\n" : "v: " + std::string(tc.plain) + "\n")
+        << tc.plain << " is written back as the same setting";
+  }
 }
 
 TEST(ParseConfigYaml, SpecialFloatsAndEmptyDocuments) {

@@ -90,6 +90,25 @@ TEST(Format, EmptyFormatJoinsOperandsLikeSprint) {
   EXPECT_EQ(Format("", "APP", LevelInfo, args), "\x1b[32mINFO  \u2705\x1b[0m [APP] a1 2b");
 }
 
+TEST(Format, EscapesTheMessagesControlsAndKeepsTheTagsColours) {
+  const struct {
+    std::string_view operand;
+    std::string_view want;
+  } cases[] = {
+      {"\x1b]0;pwned\x07", "\\x1b]0;pwned\\x07"},
+      {"\x1b[2Jcleared", "\\x1b[2Jcleared"},
+      {"bell\r\x7f", "bell\\x0d\\x7f"},
+      {"c1 \xc2\x9b", "c1 \\u009b"},
+      {"plain, Straße\ttab", "plain, Straße\ttab"},
+  };
+  for (const auto& tc : cases) {
+    const std::array<Arg, 1> args{Arg(std::string(tc.operand))};
+    EXPECT_EQ(Format("server says %s", "APP", LevelDebug, args),
+              "\x1b[90mDEBUG   \x1b[0m [APP] server says " + std::string(tc.want))
+        << tc.want;
+  }
+}
+
 TEST(Format, ContinuationLinesStartUnderTheMessage) {
   const std::span<const Arg> none;
   EXPECT_EQ(Format("one\ntwo", "APP", LevelDebug, none),

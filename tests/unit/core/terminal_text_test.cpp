@@ -32,6 +32,26 @@ TEST(EscapeControls, WritesOutWhatATerminalWouldActOn) {
   }
 }
 
+TEST(EscapeDisplayedText, AlsoWritesOutTheBidirectionalControls) {
+  const struct {
+    std::string text;
+    std::string want;
+  } cases[] = {
+      {"Bob \u202eevil\u202c", "Bob \\u202eevil\\u202c"},
+      {"\u202a\u202b\u202d", "\\u202a\\u202b\\u202d"},
+      {"isolates \u2066\u2067\u2068\u2069", "isolates \\u2066\\u2067\\u2068\\u2069"},
+      {"neighbours kept \u2029\u202f\u2065\u206a \u200f", "neighbours kept \u2029\u202f\u2065\u206a \u200f"},
+      {"\x1b[31m red", "\\x1b[31m red"},
+      {"Straße, \u05e9\u05dc\u05d5\u05dd", "Straße, \u05e9\u05dc\u05d5\u05dd"},
+  };
+  for (const auto& tc : cases) {
+    std::string text = tc.text;
+    EscapeDisplayedTextInPlace(text);
+    EXPECT_EQ(text, tc.want) << tc.want;
+  }
+  EXPECT_EQ(EscapeControls("\u202e"), "\u202e") << "other messages keep them";
+}
+
 TEST(Abbreviate, KeepsTheFirstCharactersWhole) {
   EXPECT_EQ(Abbreviate("short", 10), "short");
   EXPECT_EQ(Abbreviate("exactly10!", 10), "exactly10!");

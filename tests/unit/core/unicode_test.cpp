@@ -57,6 +57,20 @@ TEST(CaseMapping, SimpleOneToOneMappings) {
   EXPECT_EQ(ToLowerRune(char32_t{0x1E9E}), U'ß');
 }
 
+TEST(CaseMapping, LowerCasingKeepingBytesKeepsWhatIsNoUtf8) {
+  const std::vector<std::pair<std::string, std::string>> rows = {
+      {"Key\xff\xfeÄ", "key\xff\xfeä"},
+      {"\xc3", "\xc3"},
+      {"\xef\xbf\xbd"
+       "A",
+       "\xef\xbf\xbd"
+       "a"},
+      {"Straße", "straße"},
+  };
+  for (const auto& [in, lower] : rows) EXPECT_EQ(ToLowerKeepingBytes(in), lower) << in;
+  EXPECT_EQ(ToLower("Key\xff"), "key\xef\xbf\xbd") << "ToLower replaces as Go does";
+}
+
 TEST(TrimSpace, RemovesGoWhiteSpaceAtBothEnds) {
   const std::vector<std::pair<std::string, std::string>> rows = {
       {" \t\u00a0x y\u3000\n", "x y"}, {"", ""}, {" \n ", ""}, {"\xff ", "\xff"}, {"a\u200b", "a\u200b"}, {"é", "é"},

@@ -127,5 +127,24 @@ TEST(Url, RedactsThePasswordsOfUrlsInAText) {
   for (const auto& tc : cases) EXPECT_EQ(RedactUrlPasswords(tc.text), tc.want) << tc.text;
 }
 
+TEST(Url, MasksThePasswordOfAUrlAsShown) {
+  const struct {
+    std::string_view url;
+    std::string_view want;
+  } cases[] = {
+      {"http://bob:pw@host", "http://bob:xxxxx@host"},
+      {"https://bob:p%40ss:x@host:8443/base?q=1#f", "https://bob:xxxxx@host:8443/base?q=1#f"},
+      {"http://bob:@host", "http://bob:xxxxx@host"},
+      {"http://bob@host", "http://bob@host"},
+      {"http://host:8080", "http://host:8080"},
+      {"http://host/path@with:colon", "http://host/path@with:colon"},
+      {"bob:pw@host:8080/api", "bob:xxxxx@host:8080/api"},
+      {"localhost:8080", "localhost:8080"},
+      {"host/a:b@c", "host/a:b@c"},
+      {"", ""},
+  };
+  for (const auto& tc : cases) EXPECT_EQ(MaskUrlPassword(tc.url), tc.want) << tc.url;
+}
+
 }  // namespace
 }  // namespace dz::core

@@ -163,6 +163,22 @@ TEST(ConsoleTest, TerminalFormsEscapeControlCharactersOthersStayExact) {
             R"([{"id":"a\u001b[2J\u001b]0;x\u0007\rb"}])");
 }
 
+TEST(ConsoleTest, TerminalFormsEscapeBidirectionalControlsOthersStayExact) {
+  // A name that a right-to-left override would show reversed, as "Bob gpj.exe" would be read.
+  const std::string hostile = "Bob \u202eexe.jpg\u202c \u2067x\u2069";
+  const std::string shown = "Bob \\u202eexe.jpg\\u202c \\u2067x\\u2069";
+  const std::vector<Item> items{{"id-1", hostile, {}}};
+  EXPECT_TRUE(Tagged(View(items[0]), {"human"}).starts_with("Id: id-1\nTax Id: " + shown + "\n"));
+  EXPECT_NE(Tagged(View(items), {"human"}).find("id  " + shown + "  "), std::string::npos);
+  const std::vector<Key> keys{{hostile}};
+  EXPECT_EQ(testing::CaptureStdout([&] { ASSERT_TRUE(Print(keys, "wide")); }),
+            "Id" + std::string(shown.size() - 2, ' ') + "  \n" + shown + "  \n");
+  for (const char* format : {"csv", "json", "yaml", "xml", "toml"}) {
+    EXPECT_NE(testing::CaptureStdout([&] { ASSERT_TRUE(Print(keys, format)); }).find(hostile), std::string::npos)
+        << format << " keeps the text as it is";
+  }
+}
+
 TEST(ConsoleTest, ARenderingInPiecesIsTheWholeRendering) {
   std::vector<Key> items;
   for (int i = 0; i < 300; ++i) items.push_back({"key " + std::to_string(i) + ", \"quoted\";\nescaped \x1b"});
