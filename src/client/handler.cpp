@@ -17,6 +17,7 @@
 #include "core/url.h"
 #include "recordio/json_reader.h"
 #include "recordio/json_writer.h"
+#include "recordio/table_limits.h"
 #include "recordio/validation.h"
 
 namespace dz::client {
@@ -155,7 +156,11 @@ namespace {
 // Decodes a list answer as DecodeReply does, while it arrives: the answer is never held whole.
 class ListReplyDecoder : public BodySink {
  public:
-  explicit ListReplyDecoder(MutView list) : decoder_(list, recordio::JSONReadOptions{.allowUnknownKeys = true}) {}
+  // A decoder into `list` that refuses an answer whose records take more than kAnswerLimit allows
+  // it, as soon as they do.
+  explicit ListReplyDecoder(MutView list)
+      : decoder_(list, recordio::JSONReadOptions{
+                           .allowUnknownKeys = true, .boundByInput = true, .limit = recordio::kAnswerLimit}) {}
 
   void Announced(std::size_t bytes) override { decoder_.ExpectBytes(bytes); }
   core::Status Take(std::string_view piece) override { return decoder_.Take(piece); }
@@ -166,8 +171,9 @@ class ListReplyDecoder : public BodySink {
   // decoding's outcome.
   core::Status Finish(std::string_view rest) {
     if (!rest.empty()) (void)decoder_.Take(rest);
-    if (auto st = decoder_.Finish(); !st) return core::Fail(core::Errorf("JSON unmarshal: %w", st.error()));
-    return {};
+    auto st = decoder_.Finish();
+    if (st || recordio::IsSizeLimitError(st.error())) return st;
+    return core::Fail(core::Errorf("JSON unmarshal: %w", st.error()));
   }
 
  private:

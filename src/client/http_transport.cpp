@@ -42,6 +42,8 @@ struct Collected {
   BodySink* sink = nullptr;
   bool sinkTold = false;
   bool sinkFailed = false;
+  // Whether the transfer was ended once a failure's answer had given its message.
+  bool failureCut = false;
   bool bodyTooLarge = false;
   bool headComplete = false;
   Clock::time_point headAt;
@@ -101,10 +103,11 @@ std::size_t OnBodyBytes(char* data, std::size_t size, std::size_t count, void* u
   c.received += n;
   if (c.sink != nullptr) {
     if (c.status != 200) {
-      // Only the start of a failure's answer is kept: its message.
-      if (c.body.size() < kKeptFailureBodyBytes)
-        c.body.append(data, std::min(n, kKeptFailureBodyBytes - c.body.size()));
-      return n;
+      // Only the start of a failure's answer is read: its message. The rest is not waited for.
+      c.body.append(data, std::min(n, kKeptFailureBodyBytes - c.body.size()));
+      if (c.body.size() < kKeptFailureBodyBytes) return n;
+      c.failureCut = true;
+      return 0;  // makes libcurl stop with a write error
     }
     if (!c.sinkTold) {
       c.sinkTold = true;
@@ -245,7 +248,7 @@ std::expected<RawReply, TransferFailure> Transfer(const OutgoingRequest& request
   curl_easy_setopt(e, CURLOPT_HTTPHEADER, h.headers);
 
   const CURLcode rc = curl_easy_perform(e);
-  if (rc != CURLE_OK) {
+  if (rc != CURLE_OK && !got.failureCut) {
     if (got.headComplete) {
       if (got.bodyTooLarge)
         return fail(Stage::BodyRead,

@@ -20,8 +20,8 @@ using ResponseHeaders = std::map<std::string, std::vector<std::string>>;
 // Largest reply body that is read; a larger one fails as a body-read failure.
 inline constexpr std::size_t kMaxResponseBodyBytes = std::size_t{1} << 30;
 
-// The most bytes kept of the body of a reply whose body would have gone to a BodySink but whose
-// status is not 200: enough for its message, the rest is read and dropped.
+// The most bytes read of the body of a reply whose body would have gone to a BodySink but whose
+// status is not 200: enough for its message; the transfer ends there.
 inline constexpr std::size_t kKeptFailureBodyBytes = std::size_t{1} << 20;
 
 // Takes the body of a reply with status 200 piece by piece as it arrives, in place of the body

@@ -39,7 +39,7 @@ core::Status ReadCSVText(MutView target, std::string_view input, std::string_vie
                          const TableOptions& options, std::size_t sourceBytes) {
   // Byte-order marks go before the strict reader sees the text, so that a quoted first header
   // cell after one is still a quoted cell.
-  auto rows = ReadCSVRows(WithoutByteOrderMarks(input), SeparatorOf(header), sourceBytes);
+  auto rows = ReadCSVRows(WithoutByteOrderMarks(input), SeparatorOf(header), sourceBytes, options.limit);
   if (!rows) return core::Fail(rows.error());
   TableOptions sized = options;
   sized.inputBytes = sourceBytes;

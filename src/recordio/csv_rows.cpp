@@ -75,7 +75,8 @@ std::size_t LeadingSpace(std::string_view s) {
 
 }  // namespace
 
-core::Result<std::vector<CSVRow>> ReadCSVRows(std::string_view input, char separator, std::size_t sourceBytes) {
+core::Result<std::vector<CSVRow>> ReadCSVRows(std::string_view input, char separator, std::size_t sourceBytes,
+                                              const BuildLimit& limit) {
   std::vector<CSVRow> rows;
   LineSource source(input);
   std::string lineBuf;
@@ -83,7 +84,7 @@ core::Result<std::vector<CSVRow>> ReadCSVRows(std::string_view input, char separ
   // What the cells take in memory; with the room of the row list, it is counted against the cap of
   // a table reading of this input.
   std::size_t bytes = 0;
-  const CellBudget budget = CellBudget::For(sourceBytes != 0 ? sourceBytes : input.size());
+  const CellBudget budget = CellBudget::For(sourceBytes != 0 ? sourceBytes : input.size(), limit);
   while (true) {
     // Skip empty lines.
     bool have = false;
@@ -180,7 +181,8 @@ core::Result<std::vector<CSVRow>> ReadCSVRows(std::string_view input, char separ
     if (rows.size() == kMaxTableRows) return core::Fail(TooManyRowsError());
     bytes += row.size() * sizeof(std::string);
     for (const std::string& cell : row) bytes += cell.size();
-    if (!GrowWithin(rows, bytes, budget.maxBytes)) return core::Fail(budget.Error());
+    if (!GrowWithin(rows, bytes, budget.maxBytes))
+      return core::Fail(budget.Error(bytes + rows.capacity() * sizeof(CSVRow)));
     rows.push_back(std::move(row));
   }
   return rows;

@@ -52,16 +52,24 @@ bool IsNumber(element_type t) {
   return t == element_type::INT64 || t == element_type::UINT64 || t == element_type::DOUBLE;
 }
 
-nlohmann::json ToTree(const element& e) {
+// The generic value of `e`; `bytes` grows by what the value takes in memory.
+nlohmann::json ToTree(const element& e, std::size_t& bytes) {
+  bytes += sizeof(nlohmann::json);
   switch (e.type()) {
     case element_type::ARRAY: {
       nlohmann::json out = nlohmann::json::array();
-      for (const element item : ArrayOf(e)) out.push_back(ToTree(item));
+      for (const element item : ArrayOf(e)) out.push_back(ToTree(item, bytes));
+      bytes += sizeof(nlohmann::json::array_t);
       return out;
     }
     case element_type::OBJECT: {
       nlohmann::json out = nlohmann::json::object();
-      for (const auto field : ObjectOf(e)) out[std::string(field.key)] = ToTree(field.value);
+      for (const auto field : ObjectOf(e)) {
+        // A node of the ordered tree of members: its links, its key and its value.
+        bytes += 4 * sizeof(void*) + sizeof(std::string) + TextHeapBytes(field.key.size());
+        out[std::string(field.key)] = ToTree(field.value, bytes);
+      }
+      bytes += sizeof(nlohmann::json::object_t);
       return out;
     }
     case element_type::INT64:
@@ -70,8 +78,11 @@ nlohmann::json ToTree(const element& e) {
       return e.get_uint64().value_unsafe();
     case element_type::DOUBLE:
       return e.get_double().value_unsafe();
-    case element_type::STRING:
-      return std::string(e.get_string().value_unsafe());
+    case element_type::STRING: {
+      const std::string_view text = e.get_string().value_unsafe();
+      bytes += sizeof(std::string) + TextHeapBytes(text.size());
+      return std::string(text);
+    }
     case element_type::BOOL:
       return e.get_bool().value_unsafe();
     case element_type::NULL_VALUE:
@@ -92,12 +103,14 @@ struct KeyIndex {
 
 class Reader {
  public:
-  // A reader of `inputBytes` of input; with the options' boundByInput it builds at most
-  // BuildBudget of them.
-  Reader(const JSONReadOptions& options, std::size_t inputBytes)
+  // A reader of `inputBytes` of `what` ("input", "answer"); with the options' boundByInput it
+  // builds at most what their limit allows that size.
+  Reader(const JSONReadOptions& options, std::size_t inputBytes, std::string_view what)
       : options_(options),
-        inputBytes_(inputBytes),
-        buildLeft_(options.boundByInput ? BuildBudget(inputBytes) : std::numeric_limits<std::size_t>::max()) {}
+        account_(options.boundByInput ? BuildAccount(options.limit, inputBytes, what) : BuildAccount()) {}
+
+  // Tells that the input has grown to `inputBytes`.
+  void SetInputBytes(std::size_t inputBytes) { account_.SetInputBytes(inputBytes); }
 
   core::Status Read(MutView v, const element& e) {
     const TypeInfo& t = *v.type;
@@ -133,10 +146,13 @@ class Reader {
         t.storeFloat(v.data, d);
         return {};
       }
-      case Kind::String:
+      case Kind::String: {
         if (et != element_type::STRING) return TypeError(e, t);
-        static_cast<std::string*>(v.data)->assign(e.get_string().value_unsafe());
+        const std::string_view text = e.get_string().value_unsafe();
+        if (auto st = Charge(TextHeapBytes(text.size())); !st) return st;
+        static_cast<std::string*>(v.data)->assign(text);
         return {};
+      }
       case Kind::Value:
         return ReadValueType(v, e);
       case Kind::Record:
@@ -155,15 +171,19 @@ class Reader {
       case Kind::Map: {
         if (et != element_type::OBJECT) return TypeError(e, t);
         for (const auto field : ObjectOf(e)) {
-          if (auto st = Charge(t.element().byteSize); !st) return st;
+          // A node of the map: its links, its key and its value.
+          if (auto st = Charge(4 * sizeof(void*) + sizeof(std::string) + TextHeapBytes(field.key.size()) +
+                               t.element().byteSize);
+              !st) {
+            return st;
+          }
           void* slot = t.mapEmplace(v.data, std::string(field.key));
           if (auto st = Read(MutView{&t.element(), slot}, field.value); !st) return st;
         }
         return {};
       }
       case Kind::Any:
-        *static_cast<nlohmann::json*>(v.data) = ToTree(e);
-        return {};
+        return ReadAny(v, e);
     }
     return {};
   }
@@ -181,10 +201,16 @@ class Reader {
   }
 
  private:
-  // Takes `bytes` from what the reading may still build.
-  core::Status Charge(std::size_t bytes) {
-    if (bytes > buildLeft_) return core::Fail(BuildBudgetError(inputBytes_));
-    buildLeft_ -= bytes;
+  // Counts `bytes` more as built.
+  core::Status Charge(std::size_t bytes) { return account_.Charge(bytes); }
+
+  // Reads a generic value; what its tree takes is counted once it is built, since a value is
+  // never larger than a bounded multiple of its text.
+  core::Status ReadAny(MutView v, const element& e) {
+    std::size_t bytes = 0;
+    nlohmann::json tree = ToTree(e, bytes);
+    if (auto st = Charge(bytes); !st) return st;
+    *static_cast<nlohmann::json*>(v.data) = std::move(tree);
     return {};
   }
 
@@ -215,6 +241,7 @@ class Reader {
     core::JsonToken token;
     std::string literal;
     nlohmann::json tree;
+    std::size_t treeBytes = 0;
     switch (e.type()) {
       case element_type::BOOL:
         token.kind = core::JsonToken::Kind::Bool;
@@ -227,7 +254,8 @@ class Reader {
       case element_type::OBJECT:
       case element_type::ARRAY:
         token.kind = e.type() == element_type::OBJECT ? core::JsonToken::Kind::Object : core::JsonToken::Kind::Array;
-        tree = ToTree(e);
+        tree = ToTree(e, treeBytes);
+        if (auto st = Charge(treeBytes); !st) return st;
         token.tree = &tree;
         break;
       default:
@@ -312,8 +340,7 @@ class Reader {
   }
 
   const JSONReadOptions& options_;
-  const std::size_t inputBytes_;
-  std::size_t buildLeft_;
+  BuildAccount account_;
   std::unordered_map<const TypeInfo*, KeyIndex> indexes_;
   std::vector<const TypeInfo*> records_;
   std::vector<std::string_view> path_;
@@ -338,10 +365,11 @@ core::Status ReadJSONInto(MutView target, std::string_view input, const JSONRead
       return core::Fail(core::Errorf("json: %s", simdjson::error_message(err)));
     }
   }
-  if (options.boundByInput && target.type->kind == Kind::List && root.type() == element_type::ARRAY) {
-    if (auto st = CheckListBudget(*target.type, ArrayOf(root).size(), input.size()); !st) return st;
+  if (options.boundByInput && target.type->kind == Kind::List && root.type() == element_type::ARRAY &&
+      ArrayOf(root).size() > kMaxImportRecords) {
+    return core::Fail(TooManyRecordsError());
   }
-  return Reader(options, input.size()).Read(target, root);
+  return Reader(options, input.size(), "input").Read(target, root);
 }
 
 namespace {
@@ -363,13 +391,7 @@ struct JSONListDecoder::State {
   };
 
   State(MutView list, const JSONReadOptions& readOptions)
-      : target(list), options(Unbounded(readOptions)), reader(options, 0) {}
-
-  // The options without the bound by input: a text that arrives in pieces does not know its size.
-  static JSONReadOptions Unbounded(JSONReadOptions options) {
-    options.boundByInput = false;
-    return options;
-  }
+      : target(list), options(readOptions), reader(options, 0, "answer") {}
 
   // Decides what the text is once its first value begins.
   void Decide() {
@@ -446,6 +468,7 @@ struct JSONListDecoder::State {
       return Fail(core::Errorf("json: %s", simdjson::error_message(err)));
     }
     if (!readSome) ReserveFor(count, close - open);
+    reader.SetInputBytes(std::max(received, expectedBytes));
     if (auto st = reader.AppendItems(target, ArrayOf(batch)); !st) return Fail(st.error());
     readSome = true;
     separators.erase(separators.begin(), separators.begin() + static_cast<std::ptrdiff_t>(count));
@@ -508,6 +531,8 @@ struct JSONListDecoder::State {
   // Whether a batch was read, so that `text` no longer holds the whole text.
   bool readSome = false;
   std::size_t expectedBytes = 0;
+  // The bytes of text that arrived.
+  std::size_t received = 0;
   simdjson::dom::parser parser;
   bool parserReady = false;
   core::Status failure;
@@ -535,6 +560,7 @@ core::Status JSONListDecoder::Take(std::string_view piece) {
   const std::size_t needed = s.text.size() + piece.size() + kJSONReadTail;
   if (s.text.capacity() < needed) s.text.reserve(std::max(needed, 2 * s.text.capacity()));
   s.text.append(piece);
+  s.received += piece.size();
   if (s.mode == State::Mode::Start) s.Decide();
   if (s.mode == State::Mode::Array) return s.Scan();
   return {};

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/error.h"
+#include "recordio/table_limits.h"
 #include "recordio/type_info.h"
 
 namespace dz::recordio {
@@ -16,9 +17,13 @@ inline constexpr std::size_t kMaxJSONDepth = 1000;
 struct JSONReadOptions {
   // Skip object keys that match no member instead of failing.
   bool allowUnknownKeys = false;
-  // Refuse a list whose records would take more than the input may build (CheckListBudget),
-  // before any is built.
+  // Refuse an input whose records, texts and nested values would take more than `limit` allows
+  // its size, and a list of more than kMaxImportRecords records (ReadJSONInto). For a text that
+  // arrives in pieces (JSONListDecoder) the size is the one announced or, beyond it, the bytes
+  // that arrived; the list is refused as soon as what was built passes the limit.
   bool boundByInput = false;
+  // What the input may build, with boundByInput.
+  BuildLimit limit = kImportLimit;
   // Bytes behind the end of the input that may be read (they are never changed). With at least
   // kJSONReadTail of them the input is parsed where it lies instead of being copied first.
   std::size_t readableTail = 0;
@@ -38,8 +43,7 @@ core::Status ReadJSONInto(MutView target, std::string_view input, const JSONRead
 // Reads a JSON text that arrives in pieces into a target, with the outcome ReadJSONInto gives
 // for the whole text. An array read into a list is parsed a batch of elements at a time as soon
 // as they have arrived, so the text is never held whole and the parser needs memory for one
-// batch only; anything else is collected and read whole at the end. The options' boundByInput is
-// for inputs read whole and is not applied here. A fault found
+// batch only; anything else is collected and read whole at the end. A fault found
 // after the first batch was read is told of the part that follows it.
 class JSONListDecoder {
  public:

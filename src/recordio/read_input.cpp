@@ -11,6 +11,7 @@
 #include "recordio/csv_reader.h"
 #include "recordio/formats.h"
 #include "recordio/output.h"
+#include "recordio/table_limits.h"
 
 namespace dz::recordio {
 namespace {
@@ -38,9 +39,10 @@ core::Result<std::string> ReadFile(std::string_view fileName) {
   return bytes;
 }
 
-// Decodes with one reader, or wraps its error as "invalid <name>: %w".
+// Decodes with one reader, or wraps its error as "invalid <name>: %w"; an input that is well
+// formed but holds more than its size allows keeps its own error.
 core::Status Decode(core::Status status, std::string_view name) {
-  if (status) return {};
+  if (status || IsSizeLimitError(status.error())) return status;
   return core::Fail(core::Errorf("invalid %s: %w", name, status.error()));
 }
 
@@ -49,16 +51,23 @@ core::Status ReadAs(std::string_view format, MutView target, std::string_view in
   return FindFormat(format, FormatUse::Import)->read(target, input);
 }
 
-// The guessing chain of the "human" format: the first reader that accepts the input wins.
+// The guessing chain of the "human" format: the first reader that accepts the input wins; one
+// that finds it well formed but too large for what it holds ends the chain with its error.
 core::Status DecodeAnyFormat(MutView target, std::string_view input) {
-  if (ReadAs("json", target, input)) return {};
-  target.type->clear(target.data);
-  if (ReadAs("yaml", target, input)) return {};
-  target.type->clear(target.data);
-  if (ReadAs("xml", target, input)) return {};
-  target.type->clear(target.data);
-  if (ReadCSVInto(target, input, {}, TableOptions{TableSource::CSV, true})) return {};
-  target.type->clear(target.data);
+  const auto readers = {
+      +[](MutView t, std::string_view in) { return ReadAs("json", t, in); },
+      +[](MutView t, std::string_view in) { return ReadAs("yaml", t, in); },
+      +[](MutView t, std::string_view in) { return ReadAs("xml", t, in); },
+      +[](MutView t, std::string_view in) {
+        return ReadCSVInto(t, in, {}, TableOptions{TableSource::CSV, true});
+      },
+  };
+  for (const auto read : readers) {
+    auto status = read(target, input);
+    if (status) return {};
+    target.type->clear(target.data);
+    if (IsSizeLimitError(status.error())) return status;
+  }
   return core::Fail(core::NewError("input is neither valid JSON nor YAML nor CSV nor XML"));
 }
 

@@ -1,43 +1,89 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 #include "core/error.h"
 #include "recordio/type_info.h"
 
 namespace dz::recordio {
 
-// What one reading of an input (a table, a JSON or YAML list) may build, so that a small hostile
-// file cannot cost gigabytes.
+// What one reading of an input (a table, a JSON, YAML or XML list, a list answer) may build, so
+// that a small hostile input cannot cost gigabytes while every genuine one is read.
 
 // The most rows one table reading takes, the header included: as many as a sheet can hold.
 inline constexpr std::size_t kMaxTableRows = 1'048'576;
+// The most records one import takes in any format: the rows of a sheet below its header.
+inline constexpr std::size_t kMaxImportRecords = kMaxTableRows - 1;
 // The most bytes the cells of one table reading may take in memory, bookkeeping included.
 inline constexpr std::size_t kMaxTableBytes = 256u << 20;
+// The deepest nesting of collections or elements an import reads: records nest a few levels,
+// with free-form values inside them some more.
+inline constexpr std::size_t kMaxImportNesting = 100;
 
-// Inputs up to this size may build kSmallInputBuildBytes, whatever they hold.
-inline constexpr std::size_t kSmallInputBytes = 1u << 20;
-// What a reading of a small input may build: records, cells and texts.
-inline constexpr std::size_t kSmallInputBuildBytes = 16u << 20;
-// What a reading may build in addition per byte of input beyond kSmallInputBytes: a sheet row
-// takes a few bytes in a compressed workbook and a record some thousand in memory.
-inline constexpr std::size_t kBuildBytesPerInputByte = 256;
+// How much a reading may build from its input: `floorBytes` whatever the input, and
+// `bytesPerInputByte` more for every byte of it. What is built counts records, cells, texts and
+// nested values as they lie in memory.
+struct BuildLimit {
+  std::size_t floorBytes = 0;
+  std::size_t bytesPerInputByte = 0;
 
-// The most bytes of records, cells and texts a reading of `inputBytes` of input may build.
-std::size_t BuildBudget(std::size_t inputBytes);
+  // The most bytes a reading of `inputBytes` may build (saturating).
+  std::size_t For(std::size_t inputBytes) const;
+};
+
+// An import of a file or of standard input: its peak stays within 128 MiB plus 100 bytes per
+// byte of input, the input itself, its parser and the request that sends the records included.
+inline constexpr BuildLimit kImportLimit{128u << 20, 64};
+// A list answer of the server, decoded as it arrives: its peak stays within 128 MiB plus 32
+// bytes per byte of the answer, the process's own start included.
+inline constexpr BuildLimit kAnswerLimit{96u << 20, 28};
 
 // The error of a table beyond kMaxTableRows: "table too large: more than 1048576 rows".
 core::Error TooManyRowsError();
+// The error of a list beyond kMaxImportRecords: "too many records: more than 1048575".
+core::Error TooManyRecordsError();
 // The error of a table beyond kMaxTableBytes: "table too large: more than 256 MiB of cells".
 core::Error TooManyCellBytesError();
-// The error of a reading that would build more than BuildBudget(inputBytes) from `inputBytes`:
-// "input too small for what it holds: N bytes of input may build at most M MiB".
-core::Error BuildBudgetError(std::size_t inputBytes);
+// The error of nesting beyond kMaxImportNesting: "nested too deeply: more than 100 levels".
+core::Error TooDeepError();
+// The error of a reading of `inputBytes` of `what` ("input", "answer") that would build at least
+// `wouldBuild` bytes, more than `limit` allows it, saying by how much.
+core::Error BuildLimitError(const BuildLimit& limit, std::size_t inputBytes, std::size_t wouldBuild,
+                            std::string_view what = "input");
+// Whether `error` (or an error it wraps) is one of the errors above: the input is well formed
+// but holds more than a reading of its size may take.
+bool IsSizeLimitError(const core::Error& error);
 
-// Checks, before a list of type `list` gets `count` elements from `inputBytes` of input, that
-// they take at most BuildBudget(inputBytes) (an element held by reference counts with the
-// record it holds); fails with BuildBudgetError.
-core::Status CheckListBudget(const TypeInfo& list, std::size_t count, std::size_t inputBytes);
+// What a reading has built so far, against its limit.
+class BuildAccount {
+ public:
+  // An account without a bound.
+  BuildAccount() = default;
+  // An account of a reading of `inputBytes` of `what` bounded by `limit`.
+  BuildAccount(const BuildLimit& limit, std::size_t inputBytes, std::string_view what = "input")
+      : limit_(limit), bounded_(true), inputBytes_(inputBytes), what_(what) {}
+
+  // Counts `bytes` more as built; fails with BuildLimitError once the limit is passed.
+  core::Status Charge(std::size_t bytes);
+  // Tells that the input has grown to `inputBytes` (an answer still arriving).
+  void SetInputBytes(std::size_t inputBytes) { inputBytes_ = inputBytes; }
+  // What was counted so far.
+  std::size_t Built() const { return built_; }
+
+ private:
+  BuildLimit limit_{};
+  bool bounded_ = false;
+  std::size_t inputBytes_ = 0;
+  std::string_view what_ = "input";
+  std::size_t built_ = 0;
+};
+
+// The bytes a text of `size` bytes takes on the heap beside its own object (short texts none).
+std::size_t TextHeapBytes(std::size_t size);
+// The bytes one element of the list type `list` takes (an element held by reference counts with
+// the record it holds).
+std::size_t ListElementBytes(const TypeInfo& list);
 
 // Makes room for one more element at the end of `list` the way a vector grows (doubling), unless
 // the new room plus `otherBytes` would pass `maxBytes`; the room it holds is then what the list
@@ -53,15 +99,17 @@ bool GrowWithin(Vector& list, std::size_t otherBytes, std::size_t maxBytes) {
 
 // The cap on the cells of a table read from `inputBytes` of input, and its error.
 struct CellBudget {
+  // The limit of the reading.
+  BuildLimit limit = kImportLimit;
   // The input's size.
   std::size_t inputBytes = 0;
-  // The most bytes the cells may take: BuildBudget of the input, at most kMaxTableBytes.
+  // The most bytes the cells may take: what the limit allows the input, at most kMaxTableBytes.
   std::size_t maxBytes = kMaxTableBytes;
 
-  // The cap for an input of `inputBytes`.
-  static CellBudget For(std::size_t inputBytes);
-  // The error of cells beyond maxBytes: the one of the cap that binds.
-  core::Error Error() const;
+  // The cap for an input of `inputBytes` under `limit`.
+  static CellBudget For(std::size_t inputBytes, const BuildLimit& limit = kImportLimit);
+  // The error of `wouldBuild` bytes of cells, beyond maxBytes: the one of the cap that binds.
+  core::Error Error(std::size_t wouldBuild) const;
 };
 
 }  // namespace dz::recordio

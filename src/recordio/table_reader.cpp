@@ -1,5 +1,6 @@
 #include "recordio/table_reader.h"
 
+#include <limits>
 #include <string>
 
 #include "core/console.h"
@@ -40,6 +41,24 @@ MutView AppendRecord(MutView list) {
   return MutView{&element, slot};
 }
 
+// Checks, before any record is built, that the cells, a record for every row after the header and
+// a copy of every long cell text fit what the input may build.
+core::Status CheckTableBuild(MutView target, const CellTable& table, const TableOptions& options) {
+  BuildAccount account(options.limit, options.inputBytes);
+  if (auto st = account.Charge(table.Bytes()); !st) return st;
+  const std::size_t records = table.Rows() - 1;
+  const std::size_t perRecord = ListElementBytes(*target.type);
+  if (records > std::numeric_limits<std::size_t>::max() / perRecord) {
+    return account.Charge(std::numeric_limits<std::size_t>::max());
+  }
+  if (auto st = account.Charge(records * perRecord); !st) return st;
+  std::size_t texts = 0;
+  for (std::size_t r = 1; r < table.Rows(); ++r) {
+    for (std::size_t i = 0; i < table.CellCount(r); ++i) texts += TextHeapBytes(table.Text(r, i).size());
+  }
+  return account.Charge(texts);
+}
+
 }  // namespace
 
 std::string_view WithoutByteOrderMarks(std::string_view text) {
@@ -72,6 +91,15 @@ ColumnMap TableColumns(const TypeInfo& record, const TagKeys& keys) {
 
 core::Status CSVTable::Set(MutView field, std::size_t r, std::size_t i) const { return Parse(field, rows_[r][i]); }
 
+std::size_t CSVTable::Bytes() const {
+  std::size_t bytes = rows_.capacity() * sizeof(CSVRow);
+  for (const CSVRow& row : rows_) {
+    bytes += row.capacity() * sizeof(std::string);
+    for (const std::string& cell : row) bytes += TextHeapBytes(cell.size());
+  }
+  return bytes;
+}
+
 core::Status ReadTableInto(MutView target, const std::vector<CSVRow>& rows, const TagKeys& keys,
                            const TableOptions& options) {
   return ReadTableInto(target, CSVTable(rows), keys, options);
@@ -86,8 +114,7 @@ core::Status ReadTableInto(MutView target, const CellTable& table, const TagKeys
   if (record == nullptr) return core::Fail(core::NewError("element type is not a struct"));
 
   if (options.inputBytes > 0) {
-    // Every row after the header may give a record; what they take is known before any is built.
-    if (auto st = CheckListBudget(*target.type, table.Rows() - 1, options.inputBytes); !st) return st;
+    if (auto st = CheckTableBuild(target, table, options); !st) return st;
   }
   const ColumnMap columns = TableColumns(*record, keys);
   std::vector<const std::vector<int>*> paths;

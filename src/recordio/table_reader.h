@@ -22,11 +22,13 @@ struct TableOptions {
   TableSource source = TableSource::CSV;
   // Fail unless at least one header names a column (used where the format is only guessed).
   bool requireKnownHeader = false;
-  // The size of the input the table was read from, which bounds the records it may give
-  // (BuildBudget); 0 for no bound.
+  // The size of the input the table was read from, which bounds the records it may give under
+  // `limit`; 0 for no bound.
   std::size_t inputBytes = 0;
   // When set, receives the member path of every header cell that names a member, in column order.
   std::vector<std::vector<int>>* namedColumns = nullptr;
+  // What a reading may build from its input.
+  BuildLimit limit = kImportLimit;
 };
 
 // A table of cells to be read into records; row 0 names the columns. A row lists the cells it
@@ -46,6 +48,8 @@ class CellTable {
   virtual std::size_t Position(std::size_t r) const = 0;
   // Sets `field` from cell `i` of row `r`.
   virtual core::Status Set(MutView field, std::size_t r, std::size_t i) const = 0;
+  // What the table's cells take in memory.
+  virtual std::size_t Bytes() const = 0;
 };
 
 // The rows of a CSV text as a table: every cell is text for the cell parser.
@@ -59,6 +63,7 @@ class CSVTable : public CellTable {
   std::string_view Text(std::size_t r, std::size_t i) const override { return rows_[r][i]; }
   std::size_t Position(std::size_t r) const override { return r; }
   core::Status Set(MutView field, std::size_t r, std::size_t i) const override;
+  std::size_t Bytes() const override;
 
  private:
   const std::vector<CSVRow>& rows_;
@@ -82,8 +87,9 @@ ColumnMap TableColumns(const TypeInfo& record, const TagKeys& keys);
 // headers are reported on standard error and otherwise ignored. Fails with "no data" for no rows,
 // "type is not a slice" / "element type is not a struct" for other targets, and
 // "setFieldFromString error in row R col C: ..." (workbooks: "row R, col C") for a bad cell,
-// rows counted from 0 after the header. Before any record is built, a table whose records would
-// take more than BuildBudget(options.inputBytes) fails with BuildBudgetError.
+// rows counted from 0 after the header. Before any record is built, a table whose cells, records
+// and texts together would take more than the options' limit allows its input fails with
+// BuildLimitError.
 core::Status ReadTableInto(MutView target, const CellTable& table, const TagKeys& keys, const TableOptions& options);
 
 // ReadTableInto of CSV rows.

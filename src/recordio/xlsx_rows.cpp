@@ -241,7 +241,9 @@ core::Result<std::vector<std::string>> ReadSharedStrings(zip_t* zip, const std::
   parser.onStart = [&](std::string_view el, const XML_Char**) {
     if (el == "si") {
       if (!strings.empty()) texts += strings.back().capacity();
-      if (!GrowWithin(strings, texts, budget.maxBytes)) return parser.Stop(budget.Error());
+      if (!GrowWithin(strings, texts, budget.maxBytes)) {
+        return parser.Stop(budget.Error(texts + 2 * strings.capacity() * sizeof(std::string)));
+      }
       strings.emplace_back();
     }
     if (el == "rPh") ++phonetic;
@@ -255,8 +257,9 @@ core::Result<std::vector<std::string>> ReadSharedStrings(zip_t* zip, const std::
     if (!inText || strings.empty()) return;
     // A growing text may hold twice its size.
     const std::size_t listBytes = strings.capacity() * sizeof(std::string);
-    if (texts + listBytes + 2 * (strings.back().size() + text.size()) > budget.maxBytes) {
-      return parser.Stop(budget.Error());
+    const std::size_t wouldTake = texts + listBytes + 2 * (strings.back().size() + text.size());
+    if (wouldTake > budget.maxBytes) {
+      return parser.Stop(budget.Error(wouldTake));
     }
     strings.back().append(text);
   };
@@ -312,7 +315,7 @@ core::Status Sheet::Add(std::size_t position, std::size_t column, SheetValue val
     bytes_ += sizeof(RowEntry);
   }
   bytes_ += sizeof(CellEntry) + text.size();
-  if (bytes_ > budget_.maxBytes) return core::Fail(budget_.Error());
+  if (bytes_ > budget_.maxBytes) return core::Fail(budget_.Error(bytes_));
   cells_.push_back(CellEntry{static_cast<std::uint32_t>(text_.size()), static_cast<std::uint32_t>(text.size()),
                              static_cast<std::uint16_t>(column), format, value});
   text_ += text;
@@ -426,7 +429,7 @@ core::Result<Sheet> ReadXLSXSheet(std::string_view workbook) {
   parser.onText = [&](std::string_view text) {
     if (inValue) value.append(text);
     if (inInlineText) inlineText.append(text);
-    if (value.size() + inlineText.size() > budget.maxBytes) parser.Stop(budget.Error());
+    if (value.size() + inlineText.size() > budget.maxBytes) parser.Stop(budget.Error(value.size() + inlineText.size()));
   };
   if (auto st = parser.Parse(zip.get(), parts->sheet); !st) return core::Fail(st.error());
   return sheet;

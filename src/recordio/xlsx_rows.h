@@ -35,6 +35,7 @@ class Sheet : public CellTable {
   // Text cells go through the cell parser, numbers through ParseNumber and dates through ParseDate
   // (a serial out of range fails with "invalid date format: '<serial>' - ...").
   core::Status Set(MutView field, std::size_t r, std::size_t i) const override;
+  std::size_t Bytes() const override { return bytes_; }
 
   // Adds a non-empty cell at row `position` (from 0, not below the last one added) and `column`
   // (from 0, beyond the last one of that row); `format` names the cell's date format in

@@ -22,6 +22,9 @@ namespace {
 constexpr std::string_view kWrapperOpen = "<dz-reader-top-level>";
 constexpr std::string_view kWrapperClose = "</dz-reader-top-level>";
 
+// The deepest element a reading takes: the enclosing element of the reading counts as one.
+constexpr std::size_t kMaxNestedElements = kMaxImportNesting + 1;
+
 // The length of a leading byte-order mark and XML declaration, which must stay in front.
 std::size_t PrologLength(std::string_view input) {
   std::size_t at = input.starts_with("\xEF\xBB\xBF") ? 3 : 0;
@@ -121,17 +124,20 @@ XML_Status ParseFramed(XML_Parser parser, std::string_view input) {
 std::vector<bool> WrappingElements(std::string_view input, const TypeInfo& record) {
   struct Scan {
     const TypeInfo* record;
-    int depth = 0;
+    std::size_t depth = 0;
     std::vector<bool> wrapping;
-  } scan{&record, 0, {}};
+    XML_Parser parser = nullptr;
+  } scan{&record, 0, {}, nullptr};
   std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)> parser(XML_ParserCreate("UTF-8"), &XML_ParserFree);
   if (!parser) return {};
+  scan.parser = parser.get();
   XML_SetUserData(parser.get(), &scan);
   XML_SetElementHandler(
       parser.get(),
       [](void* self, const XML_Char* name, const XML_Char**) {
         auto* scan = static_cast<Scan*>(self);
-        ++scan->depth;
+        // Too deep a document is refused by the reading, which meets the same element.
+        if (++scan->depth > kMaxNestedElements) XML_StopParser(scan->parser, XML_FALSE);
         if (scan->depth == 2) scan->wrapping.push_back(true);
         if (scan->depth == 3 && NamesMember(*scan->record, LocalName(name))) scan->wrapping.back() = false;
       },
@@ -143,10 +149,10 @@ std::vector<bool> WrappingElements(std::string_view input, const TypeInfo& recor
 
 class Reader {
  public:
-  Reader(MutView target, bool list) : target_(target), list_(list), record_(ListRecordType(*target.type)) {}
+  Reader(MutView target, bool list, const BuildLimit& limit, std::size_t inputBytes)
+      : target_(target), list_(list), record_(ListRecordType(*target.type)), account_(limit, inputBytes) {}
 
   core::Status Run(std::string_view input) {
-    inputBytes_ = input.size();
     std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)> parser(XML_ParserCreate("UTF-8"), &XML_ParserFree);
     if (!parser) return core::Fail(core::NewError("XML reader could not be created"));
     parser_ = parser.get();
@@ -262,6 +268,11 @@ class Reader {
   }
 
   void Start(std::string_view name) {
+    if (stack_.size() >= kMaxNestedElements) {
+      Abort(TooDeepError());
+      stack_.push_back(Plain(Role::Skip));
+      return;
+    }
     if (stack_.empty()) {
       stack_.push_back(Plain(Role::Top));
       return;
@@ -304,10 +315,9 @@ class Reader {
   Frame ListElementFrame(std::string_view name) {
     // A few bytes of markup give a whole record: the list may not grow beyond what the input may build.
     if (list_) {
-      if (auto st = CheckListBudget(*target_.type, ++listElements_, inputBytes_); !st) {
-        Abort(st.error());
-        return Plain(Role::Skip);
-      }
+      auto st = ++listElements_ > kMaxImportRecords ? core::Fail(TooManyRecordsError())
+                                                    : Charge(ListElementBytes(*target_.type));
+      if (!st) return Plain(Role::Skip);
     }
     Frame frame = FrameFor(target_);
     if (record_ != nullptr) frame.listElement = LocalName(name);
@@ -328,6 +338,11 @@ class Reader {
     Frame frame = std::move(stack_.back());
     stack_.pop_back();
     if (frame.role == Role::Tree) {
+      // The value in its parent's member list and the member itself, when it is the first.
+      if (!Charge(2 * sizeof(nlohmann::json) + sizeof(nlohmann::json::array_t) + 4 * sizeof(void*) +
+                  sizeof(std::string) + TextHeapBytes(frame.name.size()) + TextHeapBytes(frame.text.size()))) {
+        return;
+      }
       // An element with children is an object of them, one without is its text.
       nlohmann::json value =
           frame.children.is_null() ? nlohmann::json(std::move(frame.text)) : std::move(frame.children);
@@ -336,6 +351,7 @@ class Reader {
       if (frame.children.is_null()) frame.children = nlohmann::json::object();
       if (auto st = frame.target.type->readXMLTree(frame.target.data, frame.children); !st) Abort(st.error());
     } else if (frame.role == Role::Value) {
+      if (!Charge(TextHeapBytes(frame.text.size()))) return;
       if (auto st = StoreText(frame.target, frame.text); !st) Abort(st.error());
     }
     // A list element that filled nothing is not taken for an empty record.
@@ -346,6 +362,13 @@ class Reader {
       done_ = true;
       XML_StopParser(parser_, XML_FALSE);
     }
+  }
+
+  // Counts `bytes` more as built; past the limit the reading ends.
+  core::Status Charge(std::size_t bytes) {
+    auto st = account_.Charge(bytes);
+    if (!st) Abort(st.error());
+    return st;
   }
 
   void Abort(core::Error err) {
@@ -372,7 +395,7 @@ class Reader {
   // Per top-level element of a list of records: whether it wraps the list (see WrappingElements).
   std::vector<bool> wrapping_;
   std::size_t topLevel_ = 0;
-  std::size_t inputBytes_ = 0;
+  BuildAccount account_;
   std::size_t listElements_ = 0;
   XML_Parser parser_ = nullptr;
   std::vector<Frame> stack_;
@@ -383,8 +406,8 @@ class Reader {
 
 }  // namespace
 
-core::Status ReadXMLInto(MutView target, std::string_view input) {
-  return Reader(target, target.type->kind == Kind::List).Run(input);
+core::Status ReadXMLInto(MutView target, std::string_view input, const BuildLimit& limit) {
+  return Reader(target, target.type->kind == Kind::List, limit, input.size()).Run(input);
 }
 
 }  // namespace dz::recordio

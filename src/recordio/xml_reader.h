@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "core/error.h"
+#include "recordio/table_limits.h"
 #include "recordio/type_info.h"
 
 namespace dz::recordio {
@@ -14,8 +15,11 @@ namespace dz::recordio {
 // `<Items><Item>…</Item></Items>`). Child elements match members by their XML name ("A>B" names
 // nest B inside A); other elements and all attributes are skipped. A list element of records none
 // of whose children names a member fails with "element <name> holds no member of <record>".
-// Input without any element fails with "EOF".
-core::Status ReadXMLInto(MutView target, std::string_view input);
+// Input without any element fails with "EOF". A reading builds at most what `limit` allows the
+// input's size (BuildLimitError), takes at most kMaxImportRecords list elements
+// (TooManyRecordsError) and refuses elements nested more than kMaxImportNesting deep
+// (TooDeepError) as soon as it meets them.
+core::Status ReadXMLInto(MutView target, std::string_view input, const BuildLimit& limit = kImportLimit);
 
 // Reads XML into a new T.
 template <class T>

@@ -50,10 +50,10 @@ class Reader {
   }
 
  public:
-  // A reader of `tree` that visits at most `visits` nodes and builds at most BuildBudget of
+  // A reader of `tree` that visits at most `visits` nodes and builds at most what `limit` allows
   // `inputBytes`.
-  Reader(const YamlTree& tree, std::size_t visits, std::size_t inputBytes)
-      : tree_(tree), visitsLeft_(visits), inputBytes_(inputBytes), buildLeft_(BuildBudget(inputBytes)) {}
+  Reader(const YamlTree& tree, std::size_t visits, const BuildLimit& limit, std::size_t inputBytes)
+      : tree_(tree), visitsLeft_(visits), account_(limit, inputBytes) {}
 
   core::Status Read(MutView v, const YamlNode& n) {
     if (visitsLeft_ == 0) return core::Fail(core::NewError("yaml: document contains excessive aliasing"));
@@ -94,7 +94,7 @@ class Reader {
         return Mismatch(n, token, t);
       case Kind::String:
         if (token.kind != core::YamlToken::Kind::Scalar) return Mismatch(n, token, t);
-        if (auto st = Charge(n.text.size()); !st) return st;
+        if (auto st = Charge(TextHeapBytes(n.text.size())); !st) return st;
         *static_cast<std::string*>(v.data) = n.text;
         return {};
       case Kind::Value:
@@ -109,6 +109,7 @@ class Reader {
       case Kind::List:
         if (token.kind != core::YamlToken::Kind::Sequence) return Mismatch(n, token, t);
         t.listSetEmpty(v.data);
+        if (tree_.children(n).size() > kMaxImportRecords) return core::Fail(TooManyRecordsError());
         // The whole list is charged before any element is built, and room made for it at once.
         if (auto st = Charge(tree_.children(n).size() * t.element().byteSize); !st) return st;
         t.listReserve(v.data, tree_.children(n).size());
@@ -120,6 +121,12 @@ class Reader {
         if (token.kind != core::YamlToken::Kind::Mapping) return Mismatch(n, token, t);
         if (!UniqueKeys(n)) return {};
         for (const auto [key, value] : Pairs(n)) {
+          // A node of the map: its links, its key and its value.
+          if (auto st = Charge(4 * sizeof(void*) + sizeof(std::string) + TextHeapBytes(key.text.size()) +
+                               t.element().byteSize);
+              !st) {
+            return st;
+          }
           void* slot = t.mapEmplace(v.data, std::string(key.text));
           if (auto st = Read(MutView{&t.element(), slot}, value); !st) return st;
         }
@@ -162,12 +169,8 @@ class Reader {
     return static_cast<std::int64_t>(*f);
   }
 
-  // Takes `bytes` from what the reading may still build.
-  core::Status Charge(std::size_t bytes) {
-    if (bytes > buildLeft_) return core::Fail(BuildBudgetError(inputBytes_));
-    buildLeft_ -= bytes;
-    return {};
-  }
+  // Counts `bytes` more as built.
+  core::Status Charge(std::size_t bytes) { return account_.Charge(bytes); }
 
   // Records a finding; beyond kMaxFindings findings are only counted, since aliases can repeat
   // one finding without end.
@@ -243,7 +246,9 @@ class Reader {
   core::Result<nlohmann::json> ToTree(const YamlNode& n) {
     if (visitsLeft_ == 0) return core::Fail(core::NewError("yaml: document contains excessive aliasing"));
     --visitsLeft_;
-    if (auto st = Charge(sizeof(nlohmann::json) + n.text.size()); !st) return core::Fail(st.error());
+    if (auto st = Charge(sizeof(nlohmann::json) + sizeof(std::string) + TextHeapBytes(n.text.size())); !st) {
+      return core::Fail(st.error());
+    }
     switch (n.type) {
       case YamlNode::Type::Scalar: {
         const core::YamlToken token = TokenOf(n);
@@ -284,8 +289,7 @@ class Reader {
 
   const YamlTree& tree_;
   std::size_t visitsLeft_;
-  const std::size_t inputBytes_;
-  std::size_t buildLeft_;
+  BuildAccount account_;
   std::vector<std::string> findings_;
   std::size_t findingsLeft_ = 0;
   // The keys of the mapping UniqueKeys checks, with their lines.
@@ -295,12 +299,12 @@ class Reader {
 
 }  // namespace
 
-core::Status ReadYAMLInto(MutView target, std::string_view input) {
+core::Status ReadYAMLInto(MutView target, std::string_view input, const BuildLimit& limit) {
   if (auto st = RequireUTF8(input, "yaml"); !st) return st;
   const auto tree = ReadYamlTree(input);
   if (!tree) return core::Fail(tree.error());
   if (tree->empty()) return core::Fail(core::NewError("EOF"));
-  Reader reader(*tree, std::max(kMinVisits, kVisitsPerByte * input.size()), input.size());
+  Reader reader(*tree, std::max(kMinVisits, kVisitsPerByte * input.size()), limit, input.size());
   if (auto st = reader.Read(target, tree->root()); !st) return st;
   return reader.Findings();
 }

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "core/error.h"
+#include "recordio/table_limits.h"
 #include "recordio/type_info.h"
 
 namespace dz::recordio {
@@ -11,8 +12,10 @@ namespace dz::recordio {
 // keys match members by their YAML key exactly. Keys that match no member, keys repeated within
 // one mapping and values of the wrong kind are collected and reported together as
 // "yaml: unmarshal errors:" with one indented line each; input without a document fails with "EOF",
-// input that is not UTF-8 with "yaml: invalid UTF-8 on line N".
-core::Status ReadYAMLInto(MutView target, std::string_view input);
+// input that is not UTF-8 with "yaml: invalid UTF-8 on line N". A reading builds at most what
+// `limit` allows the input's size (BuildLimitError) and no list of more than kMaxImportRecords
+// elements (TooManyRecordsError).
+core::Status ReadYAMLInto(MutView target, std::string_view input, const BuildLimit& limit = kImportLimit);
 
 // Reads the first YAML document of `input` into a new T.
 template <class T>

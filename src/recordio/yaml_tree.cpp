@@ -8,6 +8,7 @@
 
 #include "core/fmt.h"
 #include "recordio/yaml_block_reader.h"
+#include "recordio/yaml_nesting.h"
 
 namespace dz::recordio {
 namespace {
@@ -116,6 +117,9 @@ class TreeBuilder : public YAML::EventHandler {
 }  // namespace
 
 core::Result<YamlTree> ReadYamlTreeByEvents(std::string_view input, const YamlLimits& limits) {
+  // The general parser scans a flow collection whole before it tells of its first node, so that
+  // deep nesting is refused before the parser sees it.
+  if (YamlNestsDeeperThan(input, kMaxYamlDepth)) return core::Fail(core::NewError("yaml: document nested too deeply"));
   try {
     std::istringstream stream{std::string(input)};
     YAML::Parser parser(stream);

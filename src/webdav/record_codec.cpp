@@ -4,6 +4,7 @@
 #include "core/unicode.h"
 #include "recordio/csv_writer.h"
 #include "recordio/formats.h"
+#include "recordio/table_limits.h"
 #include "recordio/xlsx_writer.h"
 
 namespace dz::webdav {
@@ -38,6 +39,10 @@ core::Result<std::string> EncodeRecords(recordio::ConstView list, std::string_vi
 
 core::Status DecodeRecords(recordio::MutView list, std::string_view bytes, std::string_view format) {
   if (auto decoded = Decode(list, bytes, format); !decoded) {
+    // A well-formed file that holds more than its size allows is told so, not as a parse failure.
+    if (recordio::IsSizeLimitError(decoded.error())) {
+      return core::Fail(core::Errorf("failed to read %s: %w", format, decoded.error()));
+    }
     return core::Fail(core::Errorf("failed to parse %s: %w", format, decoded.error()));
   }
   return {};

@@ -142,18 +142,22 @@ TEST(JsonReaderTest, RejectsNestingBeyondTheLimit) {
   EXPECT_TRUE(FromJSON<nlohmann::json>(fine).has_value());
 }
 
+// A limit small enough that a test shows it with a few thousand records.
+constexpr BuildLimit kSmallLimit{64 * sizeof(Customer), 0};
+constexpr JSONReadOptions kSmallImport{.boundByInput = true, .limit = kSmallLimit};
+
 TEST(JsonReaderTest, AnImportBuildsNoMoreThanItsSizeAllows) {
   // Three bytes a record: a small input that would stand for far more than it holds.
   std::string many = "[{}";
-  for (std::size_t i = 0; i < BuildBudget(0) / sizeof(Customer); ++i) many += ",{}";
+  for (std::size_t i = 0; i < 64; ++i) many += ",{}";
   many += "]";
-  ASSERT_LT(many.size(), kSmallInputBytes);
-  const auto refused = FromJSON<std::vector<Customer>>(many, JSONReadOptions{.boundByInput = true});
+  const auto refused = FromJSON<std::vector<Customer>>(many, kSmallImport);
   ASSERT_FALSE(refused.has_value());
-  EXPECT_EQ(refused.error().Text(), BuildBudgetError(many.size()).Text());
+  EXPECT_TRUE(IsSizeLimitError(refused.error()));
+  EXPECT_TRUE(refused.error().Text().starts_with("input too large for what it holds: ")) << refused.error().Text();
   // One record fewer fits; a server answer, read without the bound, is not refused.
   const std::string fits = "[" + many.substr(4);
-  EXPECT_TRUE(FromJSON<std::vector<Customer>>(fits, JSONReadOptions{.boundByInput = true}));
+  EXPECT_TRUE(FromJSON<std::vector<Customer>>(fits, kSmallImport));
   EXPECT_TRUE(FromJSON<std::vector<Customer>>(many));
 }
 
@@ -163,19 +167,64 @@ struct Holder {
 };
 void describe(RecordBuilder<Holder>& b) { b.field<&Holder::Nested>(R"(json:"nested")"); }
 
-TEST(JsonReaderTest, NestedListsCountAgainstWhatAnImportMayBuild) {
+TEST(JsonReaderTest, NestedListsAndTextsCountAgainstWhatAnImportMayBuild) {
   // One top-level record whose nested list stands for far more than its few bytes a record.
   std::string text = R"([{"nested":[{})";
-  for (std::size_t i = 0; i < BuildBudget(0) / sizeof(Customer); ++i) text += ",{}";
+  for (std::size_t i = 0; i < 64; ++i) text += ",{}";
   text += "]}]";
-  ASSERT_LT(text.size(), kSmallInputBytes);
-  const auto refused = FromJSON<std::vector<Holder>>(text, JSONReadOptions{.boundByInput = true});
+  const auto refused = FromJSON<std::vector<Holder>>(text, kSmallImport);
   ASSERT_FALSE(refused.has_value());
-  EXPECT_EQ(refused.error().Text(), BuildBudgetError(text.size()).Text());
+  EXPECT_TRUE(IsSizeLimitError(refused.error()));
   // Read without the bound, as a server answer is, it is built.
   const auto built = FromJSON<std::vector<Holder>>(text);
   ASSERT_TRUE(built.has_value());
-  EXPECT_GT((*built)[0].Nested.size(), BuildBudget(0) / sizeof(Customer));
+  EXPECT_EQ((*built)[0].Nested.size(), 65u);
+  // A text too long to live inside its record counts too.
+  const std::string longName = R"([{"Name":")" + std::string(64 * sizeof(Customer), 'x') + R"("}])";
+  const auto tooLong = FromJSON<std::vector<Customer>>(longName, kSmallImport);
+  ASSERT_FALSE(tooLong.has_value());
+  EXPECT_TRUE(IsSizeLimitError(tooLong.error()));
+}
+
+TEST(JsonReaderTest, AListAnswerStopsOnceItsRecordsPassTheBound) {
+  // An answer of tiny records, arriving in pieces: refused once what is built passes the limit
+  // for what has arrived, long before the answer ends.
+  const BuildLimit limit{256 * sizeof(Customer), sizeof(Customer) / 6};
+  std::vector<Customer> list;
+  JSONListDecoder decoder(MutableView(list), JSONReadOptions{.boundByInput = true, .limit = limit});
+  core::Status status = decoder.Take("[{}");
+  std::size_t pieces = 0;
+  const std::string piece = [] {
+    std::string p;
+    for (int i = 0; i < 4096; ++i) p += ",{}";
+    return p;
+  }();
+  while (status && pieces < 1000) {
+    status = decoder.Take(piece);
+    ++pieces;
+  }
+  ASSERT_FALSE(status.has_value());
+  EXPECT_TRUE(decoder.Failed());
+  EXPECT_LT(pieces, 10u);
+  EXPECT_TRUE(status.error().Text().starts_with("answer too large for what it holds: ")) << status.error().Text();
+  // Records worth their bytes pass.
+  std::vector<Customer> fine;
+  JSONListDecoder roomy(MutableView(fine), JSONReadOptions{.boundByInput = true, .limit = limit});
+  std::string text = "[" + std::string(R"({"Name":")") + std::string(2 * sizeof(Customer), 'n') + R"("})";
+  for (int i = 0; i < 2000; ++i) text += R"(,{"Name":")" + std::string(2 * sizeof(Customer), 'n') + R"("})";
+  text += "]";
+  ASSERT_TRUE(roomy.Take(text));
+  ASSERT_TRUE(roomy.Finish());
+  EXPECT_EQ(fine.size(), 2001u);
+}
+
+TEST(JsonReaderTest, AnImportTakesNoMoreRecordsThanASheetHasRows) {
+  std::string many = "[{}";
+  for (std::size_t i = 0; i < kMaxImportRecords; ++i) many += ",{}";
+  many += "]";
+  const auto refused = FromJSON<std::vector<Customer>>(many, JSONReadOptions{.boundByInput = true});
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().Text(), "too many records: more than 1048575");
 }
 
 TEST(JsonReaderTest, UnknownKeysMayBeAllowed) {

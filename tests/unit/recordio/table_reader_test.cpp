@@ -174,40 +174,71 @@ class PretendedTable : public CellTable {
     ++cellsSet;
     return Parse(field, Text(r, i));
   }
+  std::size_t Bytes() const override { return 0; }
   mutable std::size_t cellsSet = 0;
 
  private:
   std::size_t rows_;
 };
 
+// A limit small enough that a test shows it with a few thousand records.
+constexpr BuildLimit kSmallLimit{64 * sizeof(Customer), sizeof(Customer) / 4};
+
 TEST_F(TableReaderTest, RecordsAreBoundedByTheSizeOfTheInput) {
   std::vector<Customer> list;
-  const std::size_t fit = BuildBudget(1000) / sizeof(Customer);
-  // A small input may not stand for more records than its budget holds; the check comes first.
+  const std::size_t fit = kSmallLimit.For(1000) / sizeof(Customer);
+  // A small input may not stand for more records than its limit holds; the check comes first.
   PretendedTable tooMany(fit + 2);
-  const auto refused = ReadTableInto(MutableView(list), tooMany, {"csv"}, TableOptions{.inputBytes = 1000});
+  const TableOptions small{.inputBytes = 1000, .limit = kSmallLimit};
+  const auto refused = ReadTableInto(MutableView(list), tooMany, {"csv"}, small);
   ASSERT_FALSE(refused.has_value());
-  EXPECT_EQ(refused.error().Text(), BuildBudgetError(1000).Text());
-  EXPECT_TRUE(refused.error().Text().starts_with(
-      "input too small for what it holds: 1000 bytes of input may build at most 16 MiB"))
+  EXPECT_TRUE(IsSizeLimitError(refused.error()));
+  EXPECT_TRUE(refused.error().Text().starts_with("input too large for what it holds: 1000 bytes would build at least"))
       << refused.error().Text();
   EXPECT_EQ(tooMany.cellsSet, 0u);
   EXPECT_TRUE(list.empty());
   // As many as fit are read; a larger input may build more, and without a size there is no bound.
   PretendedTable enough(fit + 1);
-  EXPECT_TRUE(ReadTableInto(MutableView(list), enough, {"csv"}, TableOptions{.inputBytes = 1000}));
+  EXPECT_TRUE(ReadTableInto(MutableView(list), enough, {"csv"}, small));
   EXPECT_EQ(list.size(), fit);
-  EXPECT_TRUE(ReadTableInto(MutableView(list), tooMany, {"csv"}, TableOptions{.inputBytes = 2u << 20}));
+  EXPECT_TRUE(
+      ReadTableInto(MutableView(list), tooMany, {"csv"}, TableOptions{.inputBytes = 2000, .limit = kSmallLimit}));
   EXPECT_TRUE(ReadTableInto(MutableView(list), tooMany, {"csv"}, TableOptions{}));
 }
 
-TEST(BuildBudget, SmallInputsBuildLittleLargeOnesASheetFull) {
-  EXPECT_EQ(BuildBudget(0), kSmallInputBuildBytes);
-  EXPECT_EQ(BuildBudget(kSmallInputBytes), kSmallInputBuildBytes);
-  EXPECT_EQ(BuildBudget(kSmallInputBytes + 10), kSmallInputBuildBytes + 10 * kBuildBytesPerInputByte);
-  EXPECT_EQ(BuildBudget(std::size_t(-1)), std::size_t(-1));
-  // A full sheet of records of a few kilobytes fits an input of a few bytes per row.
-  EXPECT_GE(BuildBudget(kSmallInputBytes + 16 * kMaxTableRows), 4096 * kMaxTableRows);
+TEST_F(TableReaderTest, CellsAndLongTextsCountWithTheRecords) {
+  // Records alone fit; their cells and the copies of their long texts do not.
+  const std::string longText(100, 'x');
+  std::vector<CSVRow> rows{{"name"}};
+  for (int i = 0; i < 40; ++i) rows.push_back({longText});
+  std::vector<Customer> list;
+  const BuildLimit justRecords{40 * sizeof(Customer), 0};
+  const auto refused =
+      ReadTableInto(MutableView(list), rows, {"csv"}, TableOptions{.inputBytes = 1, .limit = justRecords});
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_TRUE(IsSizeLimitError(refused.error()));
+  const BuildLimit roomy{justRecords.floorBytes + CSVTable(rows).Bytes() + 40 * (longText.size() + 1), 0};
+  EXPECT_TRUE(ReadTableInto(MutableView(list), rows, {"csv"}, TableOptions{.inputBytes = 1, .limit = roomy}));
+  EXPECT_EQ(list.size(), 40u);
+}
+
+TEST(BuildLimit, AFloorAndARatioThatSaturates) {
+  EXPECT_EQ(kImportLimit.For(0), std::size_t{128} << 20);
+  EXPECT_EQ(kImportLimit.For(10), (std::size_t{128} << 20) + 10 * kImportLimit.bytesPerInputByte);
+  EXPECT_EQ(kImportLimit.For(std::size_t(-1)), std::size_t(-1));
+  // A larger input never may build less.
+  EXPECT_LE(kImportLimit.For(1000), kImportLimit.For(1001));
+}
+
+TEST(BuildLimit, TheErrorSaysByHowMuch) {
+  const BuildLimit limit{1u << 20, 16};
+  const auto error = BuildLimitError(limit, 1000, 3u << 20);
+  EXPECT_EQ(error.Text(),
+            "input too large for what it holds: 1000 bytes would build at least 3 MiB of records and values, 2 MiB "
+            "more than the 1 MiB allowed (1 MiB and 16 bytes more per byte of input)");
+  EXPECT_TRUE(IsSizeLimitError(error));
+  EXPECT_TRUE(IsSizeLimitError(TooManyRowsError()));
+  EXPECT_FALSE(IsSizeLimitError(core::NewError("input too large for what it holds")));
 }
 
 }  // namespace

@@ -78,15 +78,24 @@ TEST(XmlReaderTest, ListElementThatHoldsNoMemberIsRefused) {
 
 TEST(XmlReaderTest, AListBuildsNoMoreThanItsSizeAllows) {
   // Fourteen bytes of markup a record: a small input that would stand for far more than it holds.
+  const BuildLimit small{64 * sizeof(Customer), 0};
   std::string many = "<list>";
-  for (std::size_t i = 0; i <= BuildBudget(0) / sizeof(Customer); ++i) many += "<c><Name/></c>";
+  for (std::size_t i = 0; i <= 64; ++i) many += "<c><Name/></c>";
   many += "</list>";
-  ASSERT_LT(many.size(), kSmallInputBytes);
-  const auto refused = FromXML<std::vector<Customer>>(many);
+  std::vector<Customer> list;
+  const auto refused = ReadXMLInto(MutableView(list), many, small);
   ASSERT_FALSE(refused.has_value());
-  EXPECT_EQ(refused.error().Text(), BuildBudgetError(many.size()).Text());
+  EXPECT_TRUE(IsSizeLimitError(refused.error()));
   const std::string fits = "<list>" + many.substr(6 + 14);
-  EXPECT_TRUE(FromXML<std::vector<Customer>>(fits));
+  EXPECT_TRUE(ReadXMLInto(MutableView(list), fits, small));
+}
+
+TEST(XmlReaderTest, DeepElementsAreRefusedAsSoonAsMet) {
+  std::string deep = "<c><Name>x</Name><notes>";
+  for (std::size_t i = 0; i < kMaxImportNesting; ++i) deep += "<a>";
+  const auto refused = FromXML<std::vector<Customer>>(deep);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().Text(), "nested too deeply: more than 100 levels");
 }
 
 TEST(XmlReaderTest, RecordReadsTheFirstElementOnly) {

@@ -131,11 +131,22 @@ TEST(YamlReaderTest, RefusesExcessiveAliasing) {
 
 TEST(YamlReaderTest, AliasesBuildNoMoreThanTheInputMayBuild) {
   // Each line stands for a whole record, so a few hundred kilobytes would stand for gigabytes.
+  const BuildLimit small{64 * sizeof(Customer), 0};
   std::string many = "- &a {name: x}\n";
-  for (std::size_t i = 0; i <= BuildBudget(0) / sizeof(Customer); ++i) many += "- *a\n";
-  const auto list = FromYAML<std::vector<Customer>>(many);
+  for (std::size_t i = 0; i <= 64; ++i) many += "- *a\n";
+  std::vector<Customer> list;
+  const auto status = ReadYAMLInto(MutableView(list), many, small);
+  ASSERT_FALSE(status.has_value());
+  EXPECT_TRUE(IsSizeLimitError(status.error()));
+  EXPECT_TRUE(status.error().Text().starts_with("input too large for what it holds: ")) << status.error().Text();
+}
+
+TEST(YamlReaderTest, DeepFlowNestingIsRefusedBeforeItIsParsed) {
+  // Megabytes of brackets are refused after the first thousand levels, not parsed first.
+  const std::string deep = "- notes: " + std::string(4u << 20, '[');
+  const auto list = FromYAML<std::vector<Customer>>(deep);
   ASSERT_FALSE(list.has_value());
-  EXPECT_EQ(list.error().Text(), BuildBudgetError(many.size()).Text());
+  EXPECT_EQ(list.error().Text(), "yaml: document nested too deeply");
 }
 
 TEST(YamlReaderTest, ListsTheFirstFindingsAndCountsTheRest) {
