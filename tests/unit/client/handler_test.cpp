@@ -249,12 +249,12 @@ TEST_F(HandlerTest, AnImportCountsOnlyWhenTheAnswerIsThePlatformsImportAnswer) {
       {201, R"( {"message":"1 imported","error":""} )", ""},
       {200, "{}", ""},
       {204, "", ""},
-      {200, "not json", R"(HTTP POST /item/import: the answer 200 OK "not json" is not the platform's import answer)"},
-      {200, "", R"(HTTP POST /item/import: the answer 200 OK "" is not the platform's import answer)"},
-      {200, "[]", R"(HTTP POST /item/import: the answer 200 OK "[]" is not the platform's import answer)"},
+      {200, "not json", R"(HTTP POST /api/item/import: the answer 200 OK "not json" is not the platform's import answer)"},
+      {200, "", R"(HTTP POST /api/item/import: the answer 200 OK "" is not the platform's import answer)"},
+      {200, "[]", R"(HTTP POST /api/item/import: the answer 200 OK "[]" is not the platform's import answer)"},
       {200, R"({"message":)",
-       R"(HTTP POST /item/import: the answer 200 OK "{\"message\":" is not the platform's import answer)"},
-      {200, R"({"error":"db down"})", "HTTP POST /item/import: the answer 200 OK reports an error: db down"},
+       R"(HTTP POST /api/item/import: the answer 200 OK "{\"message\":" is not the platform's import answer)"},
+      {200, R"({"error":"db down"})", "HTTP POST /api/item/import: the answer 200 OK reports an error: db down"},
   };
   for (const Case& c : cases) {
     platform::Fault fault;
