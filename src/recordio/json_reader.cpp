@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <new>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -166,7 +167,8 @@ class Reader {
       case Kind::List: {
         if (et != element_type::ARRAY) return TypeError(e, t);
         t.listSetEmpty(v.data);
-        return AppendItems(v, ArrayOf(e));
+        std::size_t room = 0;
+        return AppendItems(v, ArrayOf(e), room);
       }
       case Kind::Map: {
         if (et != element_type::OBJECT) return TypeError(e, t);
@@ -188,15 +190,46 @@ class Reader {
     return {};
   }
 
-  // Appends the items of `items` to the list `v`. An empty list takes its room at once; a list
-  // that grows batch by batch grows as a vector does, so that it is not copied at every batch.
-  core::Status AppendItems(MutView v, const simdjson::dom::array& items) {
+  // Appends the items of `items` to the list `v`, which holds room for `room` elements (kept up
+  // to date). An empty list takes room for them exactly; a list that grows batch by batch grows
+  // as a vector does (doubling), so that it is not copied at every batch. Near the limit it
+  // takes less, but at least an eighth more than it held.
+  core::Status AppendItems(MutView v, const simdjson::dom::array& items, std::size_t& room) {
     const TypeInfo& t = *v.type;
-    if (auto st = Charge(items.size() * t.element().byteSize); !st) return st;
-    if (t.size(v.data) == 0) t.listReserve(v.data, items.size());
+    const std::size_t count = t.size(v.data) + items.size();
+    if (count > room) {
+      const bool empty = t.size(v.data) == 0;
+      if (auto st = Reserve(v, room, empty ? count : std::max(count, room + room / 8), empty ? count : 2 * room); !st) {
+        return st;
+      }
+    }
     for (const element item : items) {
       if (auto st = Read(MutView{&t.element(), t.listAppend(v.data)}, item); !st) return st;
     }
+    return {};
+  }
+
+  // Gives the list `v`, which holds room for `room` elements (kept up to date), room for at least
+  // `needed` elements and for up to `wanted` as far as the limit allows. The room is counted
+  // whole, whether it is filled or not, and while the elements move into it the old room is
+  // still held, so it is counted too until they have moved. A failed allocation is thrown with
+  // nothing counted.
+  core::Status Reserve(MutView v, std::size_t& room, std::size_t needed, std::size_t wanted) {
+    const std::size_t elementBytes = std::max<std::size_t>(1, v.type->element().byteSize);
+    const std::size_t grant = std::max({room, needed, std::min(wanted, account_.Left() / elementBytes)});
+    if (grant == room) return {};
+    if (grant > std::numeric_limits<std::size_t>::max() / elementBytes) {
+      return Charge(std::numeric_limits<std::size_t>::max());
+    }
+    if (auto st = Charge(grant * elementBytes); !st) return st;
+    try {
+      v.type->listReserve(v.data, grant);
+    } catch (const std::bad_alloc&) {
+      account_.Release(grant * elementBytes);
+      throw;
+    }
+    account_.Release(room * elementBytes);
+    room = grant;
     return {};
   }
 
@@ -467,9 +500,9 @@ struct JSONListDecoder::State {
         err != simdjson::SUCCESS) {
       return Fail(core::Errorf("json: %s", simdjson::error_message(err)));
     }
-    if (!readSome) ReserveFor(count, close - open);
     reader.SetInputBytes(std::max(received, expectedBytes));
-    if (auto st = reader.AppendItems(target, ArrayOf(batch)); !st) return Fail(st.error());
+    if (!readSome) ReserveFor(count, close - open);
+    if (auto st = reader.AppendItems(target, ArrayOf(batch), room); !st) return Fail(st.error());
     readSome = true;
     separators.erase(separators.begin(), separators.begin() + static_cast<std::ptrdiff_t>(count));
     begin = close;
@@ -477,15 +510,15 @@ struct JSONListDecoder::State {
   }
 
   // Reserves the list's room for the elements the announced text holds, judged by the first
-  // batch, within a bound on what the text may cost.
+  // batch, within a bound on what the text may cost and within what the reading may build.
   void ReserveFor(std::size_t count, std::size_t bytes) {
     if (expectedBytes == 0 || count == 0) return;
-    const TypeInfo& list = *target.type;
-    const std::size_t perElement = std::max<std::size_t>(1, list.element().byteSize);
+    const std::size_t perElement = std::max<std::size_t>(1, target.type->element().byteSize);
     const std::size_t estimate = expectedBytes / std::max<std::size_t>(1, bytes / count) + count;
     const std::size_t bound = expectedBytes / perElement * kReserveBytesPerTextByte;
     try {
-      list.listReserve(target.data, std::min(estimate + estimate / 8, bound));
+      // Room the limit does not allow is left out; the first batch itself is counted when it is read.
+      (void)reader.Reserve(target, room, 0, std::min(estimate + estimate / 8, bound));
     } catch (const std::bad_alloc&) {
       // Without the room the list grows as it goes.
     }
@@ -530,6 +563,8 @@ struct JSONListDecoder::State {
   bool afterElement = false;
   // Whether a batch was read, so that `text` no longer holds the whole text.
   bool readSome = false;
+  // The elements the list holds room for, all of it counted as built.
+  std::size_t room = 0;
   std::size_t expectedBytes = 0;
   // The bytes of text that arrived.
   std::size_t received = 0;

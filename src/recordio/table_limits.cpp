@@ -66,6 +66,12 @@ core::Status BuildAccount::Charge(std::size_t bytes) {
   return {};
 }
 
+std::size_t BuildAccount::Left() const {
+  if (!bounded_) return std::numeric_limits<std::size_t>::max();
+  const std::size_t allowed = limit_.For(inputBytes_);
+  return allowed > built_ ? allowed - built_ : 0;
+}
+
 std::size_t TextHeapBytes(std::size_t size) {
   // Texts of up to 15 bytes live inside the string object itself.
   constexpr std::size_t kInline = 15;

@@ -66,6 +66,10 @@ class BuildAccount {
 
   // Counts `bytes` more as built; fails with BuildLimitError once the limit is passed.
   core::Status Charge(std::size_t bytes);
+  // Counts `bytes` counted before as no longer held (room given back).
+  void Release(std::size_t bytes) { built_ -= bytes < built_ ? bytes : built_; }
+  // How many bytes more may be counted before the limit is passed (all there are without one).
+  std::size_t Left() const;
   // Tells that the input has grown to `inputBytes` (an answer still arriving).
   void SetInputBytes(std::size_t inputBytes) { inputBytes_ = inputBytes; }
   // What was counted so far.

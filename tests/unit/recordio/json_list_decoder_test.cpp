@@ -134,5 +134,57 @@ TEST(JsonListDecoderTest, AFaultInALaterBatchFailsTheReading) {
   }
 }
 
+// A reading of a list of empty records bounded by `elements` times the bytes its elements take,
+// with the length announced or not, and whether it is refused.
+struct RoomCase {
+  const char* name;
+  double elements;
+  bool announced;
+  bool refused;
+};
+
+class JsonListDecoderRoomTest : public ::testing::TestWithParam<RoomCase> {};
+
+// The room a list holds is counted, not only its elements: a list that grows moves its elements
+// from the old room to a new one, and both are held while they move. Room reserved for an
+// announced length is counted as well, and is never more than the limit allows.
+TEST_P(JsonListDecoderRoomTest, CountsTheRoomTheListHolds) {
+  constexpr std::size_t kRecords = 20'000;
+  // Each record's text is padded to half of what it takes in memory, so that the room reserved
+  // for the announced length is the estimate, not the bound on room per byte of text.
+  const std::string record = "{}" + std::string(sizeof(Customer) / 2, ' ');
+  std::string text = "[" + record;
+  for (std::size_t i = 1; i < kRecords; ++i) text += "," + record;
+  text += "]";
+  const std::size_t elements = kRecords * sizeof(Customer);
+  JSONReadOptions options;
+  options.boundByInput = true;
+  options.limit = BuildLimit{static_cast<std::size_t>(GetParam().elements * static_cast<double>(elements)), 0};
+  std::vector<Customer> list;
+  JSONListDecoder decoder(MutableView(list), options);
+  if (GetParam().announced) decoder.ExpectBytes(text.size());
+  core::Status st = decoder.Take(text);
+  if (st) st = decoder.Finish();
+  if (GetParam().refused) {
+    ASSERT_FALSE(st);
+    EXPECT_TRUE(IsSizeLimitError(st.error())) << st.error().Text();
+    EXPECT_TRUE(st.error().Text().starts_with("answer too large for what it holds: ")) << st.error().Text();
+  } else {
+    ASSERT_TRUE(st) << st.error().Text();
+    EXPECT_EQ(list.size(), kRecords);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, JsonListDecoderRoomTest,
+                         ::testing::Values(
+                             // Growing batch by batch, the last move holds the old room beside the new one.
+                             RoomCase{"GrownMoveDoesNotFit", 1.2, false, true},
+                             RoomCase{"GrownMoveFits", 2.2, false, false},
+                             // With the length announced the room is taken once, an eighth beyond the estimate.
+                             RoomCase{"AnnouncedRoomFits", 1.2, true, false},
+                             // Room beyond the limit is not taken, and what is read still has to fit.
+                             RoomCase{"AnnouncedElementsDoNotFit", 0.9, true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace dz::recordio
