@@ -68,7 +68,7 @@ class GatewayFor : public ResourceGateway {
                                                 std::span<const BaseVersion> bases) override {
     for (const BaseVersion& base : bases) {
       if (base.Bytes && *base.Bytes == bytes) {
-        core::console::Printf("[virtualfs] nothing to import: the saved %s are those on the server\n", plural_);
+        SayNothingToImport();
         return base.Rows ? *base.Rows : std::vector<std::string>();
       }
     }
@@ -87,7 +87,7 @@ class GatewayFor : public ResourceGateway {
       return core::Fail(AsConflict(made.error()));
     }
     if (changes.count == 0) {
-      core::console::Printf("[virtualfs] nothing to import: the saved %s are those on the server\n", plural_);
+      SayNothingToImport();
       return std::move(changes.rows);
     }
     if (auto valid = recordio::ValidateAllIfPossible(language_(), changes.records); !valid) {
@@ -103,6 +103,11 @@ class GatewayFor : public ResourceGateway {
   }
 
  private:
+  // Logs that a save changes nothing on the server.
+  void SayNothingToImport() const {
+    core::console::Printf("[virtualfs] nothing to import: the saved %s are those on the server\n", plural_);
+  }
+
   // The records of one export, encoded on demand.
   class Snapshot : public RecordSnapshot {
    public:
