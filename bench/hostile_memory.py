@@ -4,7 +4,7 @@
 record has findings, and server answers far larger than their calls carry (the test platform server
 answering with a fault). Prints per case the input's size, the exit status, the peak resident memory
 of the program (GNU time's report, which counts the program alone, not this script) and the start of
-its message.
+its message, and for an input of S bytes the goal its peak must stay within: 128 MiB + 100 × S.
 
 Usage: bench/hostile_memory.py [build dir]   (needs GNU time)
 """
@@ -29,7 +29,8 @@ def run(name, size, args, stdin=subprocess.DEVNULL):
         out.seek(0)
         message = out.read(400).decode("utf-8", "replace").replace("\n", " ")[:100]
         kilobytes = int(open(peak.name).read().split()[-1])
-    print(f"{name:40} {size:>10}  exit {status:3}  peak {kilobytes / 1024:7.1f} MB  {message}")
+    goal = f"goal {128 + 100 * size / 2**20:7.1f} MB" if isinstance(size, int) else " " * 15
+    print(f"{name:40} {size:>10}  exit {status:3}  peak {kilobytes / 1024:7.1f} MB  {goal}  {message}")
 
 
 def fault(url, path, status, size):
@@ -69,6 +70,20 @@ def main():
             run("task import tasks_without_claims.csv", os.path.getsize(tasks), [DZ, "task", "import", tasks])
             sheet = os.path.join(inputs, "xlsx", "hostile_sheet_of_records.xlsx")
             run("task import hostile_sheet_of_records.xlsx", os.path.getsize(sheet), [DZ, "task", "import", sheet])
+            # Genuine inputs at the edge of what their size may build, read and written as the body of
+            # the import without sending it (the test server would take minutes over a whole sheet).
+            edges = os.path.join(work, "edges")
+            os.mkdir(edges)
+            for resource, name, text in [
+                ("partner", "full_sheet_ref_zip.csv",
+                 "ref,zip\n" + "".join(f"R{i},{i % 100000:05d}\n" for i in range(1048575))),
+                ("partner", "flow_refs.yaml", "[" + ",".join(f"{{ref: {i % 100000:05d}}}" for i in range(650000)) + "]"),
+                ("debtor", "flow_debtors.yaml", "[" + ",".join("{zip: bbbbbbbbb,fax: c,car: ddd}" for _ in range(360000)) + "]"),
+            ]:
+                path = os.path.join(edges, name)
+                with open(path, "w") as f:
+                    f.write(text)
+                run(f"--dry {resource} import {name}", os.path.getsize(path), [DZ, "--dry", resource, "import", path])
             with open("/dev/zero", "rb") as zeros:
                 run("partner import < /dev/zero", "endless", [DZ, "-f", "json", "partner", "import"], stdin=zeros)
 

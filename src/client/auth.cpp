@@ -155,7 +155,7 @@ core::Result<IxResponse> FetchAuthorized(std::string_view path, std::string_view
   headers["Authorization"] = "Bearer " + ctx.SessionID;
   if (!ctx.DeviceID.empty()) headers["deviceId"] = ctx.DeviceID;
   if (!ctx.DeviceName.empty()) headers["deviceDisplayName"] = ctx.DeviceName;
-  FetchResult got = FetchWithTimeout(path, method, options, timeout);
+  FetchResult got = FetchWithTimeout(path, method, std::move(options), timeout);
   if (got.Err) return core::Fail(*got.Err);
   return std::move(*got.Response);
 }

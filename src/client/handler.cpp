@@ -9,6 +9,7 @@
 #include "client/auth.h"
 #include "client/config.h"
 #include "client/idcache.h"
+#include "client/json_list_upload.h"
 #include "core/base64.h"
 #include "core/fmt.h"
 #include "core/i18n.h"
@@ -45,8 +46,9 @@ FetchOptions AcceptJSON(std::size_t maxAnswer) {
   return FetchOptions{HeaderMap{{"Accept", "application/json"}}, std::nullopt, maxAnswer};
 }
 
-// A request with a JSON body whose answer may have at most `maxAnswer` bytes.
-FetchOptions SendJSON(std::string body, std::size_t maxAnswer) {
+// A request with a JSON body (or none yet, for a body source) whose answer may have at most
+// `maxAnswer` bytes.
+FetchOptions SendJSON(std::optional<std::string> body, std::size_t maxAnswer) {
   return FetchOptions{HeaderMap{{"Content-Type", "application/json"}}, std::move(body), maxAnswer};
 }
 
@@ -347,12 +349,19 @@ core::Status ResourceHandler::ImportRecords(ConstView list) const {
   records.reserve(n);
   for (std::size_t i = 0; i < n; ++i) records.push_back(ConstView{&t.element(), t.listAt(list.data, i)});
   if (auto st = recordio::ValidateAll(ctx.Language, records); !st) return st;
-  auto body = recordio::ToJSON(list);
-  if (!body) return core::Fail(body.error());
-  return ImportText(std::move(*body), n);
+  // The body is written while it is sent, so it never lies in memory whole beside the records.
+  auto upload = JSONListUpload::For(list);
+  if (!upload) return core::Fail(upload.error());
+  FetchOptions options = SendJSON(std::nullopt, kListAnswerBytes);
+  options.Source = &*upload;
+  return SendImport(std::move(options), n);
 }
 
 core::Status ResourceHandler::ImportText(std::string body, std::size_t count) const {
+  return SendImport(SendJSON(std::move(body), kListAnswerBytes), count);
+}
+
+core::Status ResourceHandler::SendImport(FetchOptions request, std::size_t count) const {
   core::WriteStderr(core::Sprintf("Sending %d valid %s objects to server\n", count, Resource));
   if (count > kLargeImport) {
     core::WriteStderr(core::Sprintf("Importing a large number of objects (%d). This may take some time.\n", count));
@@ -361,7 +370,7 @@ core::Status ResourceHandler::ImportText(std::string body, std::size_t count) co
   auto url = GetUrl(path);
   if (!url) return core::Fail(url.error());
   // The answer to a bulk write may honestly speak of every record sent.
-  auto res = FetchAuthorized(*url, "POST", SendJSON(std::move(body), kListAnswerBytes), kImportTimeout);
+  auto res = FetchAuthorized(*url, "POST", std::move(request), kImportTimeout);
   if (!res) return core::Fail(RequestError("POST", path, res.error()));
   if (!res->OK()) return core::Fail(FailedStatus("import_failed", *res));
   if (auto why = NotAnImportAnswer(*res)) return core::Fail(core::Errorf("HTTP POST %s: %s", path, *why));

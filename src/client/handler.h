@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "client/http.h"
 #include "core/error.h"
 #include "model/dto/history_entry.h"
 #include "model/export.h"
@@ -130,6 +131,9 @@ class ResourceHandler {
   core::Result<std::string> RecordPath(std::string_view id, std::string_view suffix) const;
   core::Status SimpleAction(std::string_view action, std::string_view id, std::string_view failedKey) const;
   core::Status AccountAction(std::string_view action, std::string_view id, std::string_view failedKey) const;
+  // POSTs the body of `request`, `count` records, to /G/R/import, writing progress lines to
+  // standard error; only the platform's import answer counts as success.
+  core::Status SendImport(FetchOptions request, std::size_t count) const;
   // GETs the list at `path` (with `query`, "" or "?..." after it) into `list`, decoding it while it
   // arrives; failures name `path`.
   core::Status FetchList(std::string_view path, std::string_view query, recordio::MutView list,

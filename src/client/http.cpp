@@ -34,7 +34,7 @@ bool HasField(const std::vector<std::pair<std::string, std::string>>& fields, st
 }
 
 // The request as it goes out: canonical header names, the Content-Type and Accept-Language rules.
-OutgoingRequest Prepare(std::string url, std::string_view method, const std::optional<FetchOptions>& options,
+OutgoingRequest Prepare(std::string url, std::string_view method, std::optional<FetchOptions> options,
                         std::chrono::milliseconds timeout) {
   OutgoingRequest req;
   req.Method = std::string(method);
@@ -42,11 +42,13 @@ OutgoingRequest Prepare(std::string url, std::string_view method, const std::opt
   req.Timeout = timeout;
   req.MaxBodyBytes = options ? options->MaxAnswerBytes : kSmallAnswerBytes;
   req.Sink = options ? options->Sink : nullptr;
-  if (options) req.Body = options->Body;
+  req.Source = options ? options->Source : nullptr;
+  if (options) req.Body = std::move(options->Body);
   if (options && options->Headers) {
     for (const auto& [name, value] : *options->Headers) SetField(req.Headers, CanonicalHeaderKey(name), value);
   }
-  if (req.Body && !HasField(req.Headers, "Content-Type")) SetField(req.Headers, "Content-Type", "application/json");
+  const bool hasBody = req.Body || req.Source != nullptr;
+  if (hasBody && !HasField(req.Headers, "Content-Type")) SetField(req.Headers, "Content-Type", "application/json");
   if (options && options->Headers) {
     const auto own = options->Headers->find("Accept-Language");
     SetField(req.Headers, "Accept-Language", own != options->Headers->end() ? own->second : GetLanguage());
@@ -76,11 +78,11 @@ core::Result<std::string> GetUrl(std::string_view path) {
   return core::ResolveReference(*base, *ref).String();
 }
 
-FetchResult FetchWithTimeout(std::string_view path, std::string_view method, const std::optional<FetchOptions>& options,
+FetchResult FetchWithTimeout(std::string_view path, std::string_view method, std::optional<FetchOptions> options,
                              std::chrono::milliseconds timeout) {
   auto url = GetUrl(path);
   if (!url) return {std::nullopt, url.error()};
-  const OutgoingRequest req = Prepare(std::move(*url), method, options, timeout);
+  const OutgoingRequest req = Prepare(std::move(*url), method, std::move(options), timeout);
   if (auto valid = ValidateRequest(req); !valid) return {std::nullopt, valid.error()};
 
   const auto start = std::chrono::steady_clock::now();

@@ -35,6 +35,8 @@ struct FetchOptions {
   std::size_t MaxAnswerBytes = kSmallAnswerBytes;
   // Where the body of a reply with status 200 goes as it arrives (see BodySink); none collects it.
   BodySink* Sink = nullptr;
+  // Where the body comes from as it is sent, in place of Body (see BodySource); not read under dry run.
+  BodySource* Source = nullptr;
 };
 
 // The result of one server request.
@@ -85,14 +87,14 @@ struct HealthResponse {
 core::Result<std::string> GetUrl(std::string_view path);
 
 // Sends one request with a deadline that bounds connecting, sending and reading the whole reply.
-// With a body and no "Content-Type" the type is "application/json"; with a header map (even an
+// With a body (or a body source) and no "Content-Type" the type is "application/json"; with a header map (even an
 // empty one) "Accept-Language" is the map's own entry of exactly that name, else the configured
 // language. Under dry run nothing is sent and the reply is 200 {"message":"dry-run"}. A transport
 // failure gives a reply with only Duration and Retryable and the error "request error: %s"; a
 // status outside 200 to 299 gives the reply and "http error %d: %s" (the message, else the body,
 // abbreviated to its first kServerMessageCharacters characters). A password in the URL never
 // shows in an error.
-FetchResult FetchWithTimeout(std::string_view path, std::string_view method, const std::optional<FetchOptions>& options,
+FetchResult FetchWithTimeout(std::string_view path, std::string_view method, std::optional<FetchOptions> options,
                              std::chrono::milliseconds timeout);
 
 // The error of a request that failed, naming it as it was made: "HTTP <method> <path>: <err>", with

@@ -40,6 +40,9 @@ struct Collected {
   // The bytes of body that arrived, collected or not.
   std::size_t received = 0;
   BodySink* sink = nullptr;
+  BodySource* source = nullptr;
+  // Why the source could not give the next piece of the request's body.
+  std::optional<std::string> sourceFailure;
   bool sinkTold = false;
   bool sinkFailed = false;
   // Whether the transfer was ended once a failure's answer had given its message.
@@ -54,6 +57,17 @@ struct Collected {
   std::optional<std::size_t> announcedLength;
   std::string body;
 };
+
+// Gives libcurl the next piece of the request's body from its source.
+std::size_t OnUploadBytes(char* into, std::size_t size, std::size_t count, void* user) {
+  auto& c = *static_cast<Collected*>(user);
+  auto n = c.source->Read(into, size * count);
+  if (!n) {
+    c.sourceFailure = n.error().Text();
+    return CURL_READFUNC_ABORT;
+  }
+  return *n;
+}
 
 // The announced length of a Content-Length value, if it is a plain decimal number.
 std::optional<std::size_t> LengthOf(std::string_view value) {
@@ -204,6 +218,7 @@ std::expected<RawReply, TransferFailure> Transfer(const OutgoingRequest& request
   Collected got;
   got.maxBody = request.MaxBodyBytes;
   got.sink = request.Sink;
+  got.source = request.Source;
   char errorText[CURL_ERROR_SIZE] = {};
 
   CURL* e = h.easy;
@@ -227,7 +242,12 @@ std::expected<RawReply, TransferFailure> Transfer(const OutgoingRequest& request
   } else {
     curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, request.Method.c_str());
   }
-  if (request.Body) {
+  if (request.Source != nullptr) {
+    curl_easy_setopt(e, CURLOPT_POST, 1L);
+    curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.Source->Size()));
+    curl_easy_setopt(e, CURLOPT_READFUNCTION, OnUploadBytes);
+    curl_easy_setopt(e, CURLOPT_READDATA, &got);
+  } else if (request.Body) {
     curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.Body->size()));
     curl_easy_setopt(e, CURLOPT_POSTFIELDS, request.Body->data());
   } else if (SendsEmptyLength(request.Method)) {
@@ -248,6 +268,8 @@ std::expected<RawReply, TransferFailure> Transfer(const OutgoingRequest& request
   curl_easy_setopt(e, CURLOPT_HTTPHEADER, h.headers);
 
   const CURLcode rc = curl_easy_perform(e);
+  if (got.sourceFailure)
+    return fail(Stage::Transport, core::Sprintf("%s: sending the body: %s", where, *got.sourceFailure));
   if (rc != CURLE_OK && !got.failureCut) {
     if (got.headComplete) {
       if (got.bodyTooLarge)

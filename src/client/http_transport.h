@@ -35,6 +35,17 @@ class BodySink {
   virtual core::Status Take(std::string_view piece) = 0;
 };
 
+// Gives the body of a request piece by piece as it goes out, in place of a body held whole.
+class BodySource {
+ public:
+  virtual ~BodySource() = default;
+  // The body's whole length in bytes, sent as its Content-Length.
+  virtual std::size_t Size() const = 0;
+  // Fills `into` with up to `room` next bytes of the body and tells how many; 0 only at its end.
+  // A failure stops the transfer.
+  virtual core::Result<std::size_t> Read(char* into, std::size_t room) = 0;
+};
+
 // One request, ready to go out: absolute URL, header fields as they are to be sent.
 struct OutgoingRequest {
   // The method word, e.g. "GET".
@@ -51,6 +62,8 @@ struct OutgoingRequest {
   std::size_t MaxBodyBytes = kMaxResponseBodyBytes;
   // Where the body of a reply with status 200 goes instead of RawReply::Body; none collects it.
   BodySink* Sink = nullptr;
+  // Where the body comes from as it is sent, in place of Body; read once, from its start.
+  BodySource* Source = nullptr;
 };
 
 // A reply that arrived in full.

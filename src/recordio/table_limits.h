@@ -33,8 +33,9 @@ struct BuildLimit {
 };
 
 // An import of a file or of standard input: its peak stays within 128 MiB plus 100 bytes per
-// byte of input, the input itself, its parser and the request that sends the records included.
-inline constexpr BuildLimit kImportLimit{128u << 20, 64};
+// byte of input, the process's own start (about 30 MiB), the input itself, its parser and the
+// request that sends the records (written while it is sent) included.
+inline constexpr BuildLimit kImportLimit{96u << 20, 80};
 // A list answer of the server, decoded as it arrives: its peak stays within 128 MiB plus 32
 // bytes per byte of the answer, the process's own start included.
 inline constexpr BuildLimit kAnswerLimit{96u << 20, 28};

@@ -55,6 +55,9 @@ class Reader {
   Reader(const YamlTree& tree, std::size_t visits, const BuildLimit& limit, std::size_t inputBytes)
       : tree_(tree), visitsLeft_(visits), account_(limit, inputBytes) {}
 
+  // Counts the tree as built: it is held as long as the records made from it.
+  core::Status ChargeTree() { return Charge(tree_.bytes()); }
+
   core::Status Read(MutView v, const YamlNode& n) {
     if (visitsLeft_ == 0) return core::Fail(core::NewError("yaml: document contains excessive aliasing"));
     --visitsLeft_;
@@ -305,6 +308,7 @@ core::Status ReadYAMLInto(MutView target, std::string_view input, const BuildLim
   if (!tree) return core::Fail(tree.error());
   if (tree->empty()) return core::Fail(core::NewError("EOF"));
   Reader reader(*tree, std::max(kMinVisits, kVisitsPerByte * input.size()), limit, input.size());
+  if (auto st = reader.ChargeTree(); !st) return st;
   if (auto st = reader.Read(target, tree->root()); !st) return st;
   return reader.Findings();
 }

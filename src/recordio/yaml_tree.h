@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <span>
@@ -64,7 +65,15 @@ class YamlTree {
     children_.insert(children_.end(), list.begin(), list.end());
   }
   // Stores a scalar text the tree owns; the view stays valid as long as the tree.
-  std::string_view keep(std::string text) { return texts_.emplace_back(std::move(text)); }
+  std::string_view keep(std::string text) {
+    keptTextBytes_ += text.size();
+    return texts_.emplace_back(std::move(text));
+  }
+  // The bytes the tree takes in memory: the room of its nodes and child lists and the texts it keeps.
+  std::size_t bytes() const {
+    return nodes_.capacity() * sizeof(YamlNode) + children_.capacity() * sizeof(std::uint32_t) +
+           texts_.size() * sizeof(std::string) + keptTextBytes_;
+  }
   // Prepares room for about `nodes` nodes.
   void reserve(std::size_t nodes) {
     nodes_.reserve(nodes);
@@ -75,6 +84,7 @@ class YamlTree {
   std::vector<YamlNode> nodes_;
   std::vector<std::uint32_t> children_;
   std::deque<std::string> texts_;
+  std::size_t keptTextBytes_ = 0;
 };
 
 // How much a document may stand for with every alias expanded, so aliases cannot make a small

@@ -19,6 +19,8 @@ core::Result<std::unique_ptr<PlatformServer>> PlatformServer::Start(std::uint16_
   httpserver::HttpServerOptions options;
   options.Address = "127.0.0.1";
   options.Port = port;
+  // An import of a whole sheet of records sends a body of several hundred megabytes.
+  options.MaxBodyBytes = options.MaxOtherBodyBytes = std::size_t{1} << 30;
   auto http = httpserver::HttpServer::Start(
       options, [s = server.get()](const httpserver::HttpRequest& r) { return s->Handle(r); });
   if (!http) return core::Fail(http.error());

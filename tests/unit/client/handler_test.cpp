@@ -10,6 +10,7 @@
 #include "core/types/uuid.h"
 #include "http_platform_fixture.h"
 #include "model/export.h"
+#include "recordio/json_writer.h"
 
 namespace dz::client {
 namespace {
@@ -219,7 +220,9 @@ TEST_F(HandlerTest, RecordsWithoutIdentifierFailTheListing) {
 }
 
 TEST_F(HandlerTest, ImportValidatesReportsAndSends) {
-  std::vector<Item> records(1001, Item{"", "n", std::nullopt});
+  // Long enough names that the body is written in several pieces while it is sent.
+  std::vector<Item> records(1001, Item{"", std::string(200, 'n'), std::nullopt});
+  records[7].Name = "ß \"quoted\"";
   ::testing::internal::CaptureStderr();
   ASSERT_TRUE(items.Import(records));
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
@@ -227,7 +230,14 @@ TEST_F(HandlerTest, ImportValidatesReportsAndSends) {
             "Importing a large number of objects (1001). This may take some time.\n");
   const auto r = Only();
   EXPECT_EQ(r.Target, "/api/item/import");
-  EXPECT_EQ(nlohmann::json::parse(r.Body).size(), 1001u);
+  EXPECT_EQ(r.Body, *recordio::ToJSON(records));
+  const auto header = [&r](std::string_view name) {
+    for (const auto& [n, v] : r.Headers)
+      if (n == name) return v;
+    return std::string();
+  };
+  EXPECT_EQ(header("Content-Type"), "application/json");
+  EXPECT_EQ(header("Content-Length"), std::to_string(r.Body.size()));
   EXPECT_EQ(items.List()->size(), 1001u);
 
   records.resize(1000);

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -163,6 +164,63 @@ TEST(Transfer, ASinkThatRefusesStopsTheTransfer) {
   EXPECT_EQ(reply.error().FailedAt, Stage::BodyRead);
   EXPECT_EQ(reply.error().Text, "GET \"" + peer.Url() + "\": the body was refused as it arrived");
   EXPECT_LT(sink.kept.size(), 300000u);
+}
+
+// A body given in pieces of at most `piece` bytes that fails once `failAt` bytes were given.
+class PiecewiseSource : public BodySource {
+ public:
+  PiecewiseSource(std::string body, std::size_t piece, std::size_t failAt = SIZE_MAX)
+      : body_(std::move(body)), piece_(piece), failAt_(failAt) {}
+  std::size_t Size() const override { return body_.size(); }
+  core::Result<std::size_t> Read(char* into, std::size_t room) override {
+    if (at_ >= failAt_) return core::Fail(core::NewError("the records changed"));
+    const std::size_t n = std::min({room, piece_, body_.size() - at_});
+    body_.copy(into, n, at_);
+    at_ += n;
+    return n;
+  }
+
+ private:
+  std::string body_;
+  std::size_t piece_, failAt_, at_ = 0;
+};
+
+TEST(Transfer, ABodySourceIsSentWithItsLength) {
+  std::string received, length;
+  auto server = httpserver::HttpServer::Start({}, [&](const httpserver::HttpRequest& r) {
+    received = r.Body;
+    for (const auto& [name, value] : r.Headers)
+      if (name == "Content-Length") length = value;
+    return httpserver::HttpResponse{200, {}, "{}", false};
+  });
+  ASSERT_TRUE(server.has_value());
+  std::string body;
+  for (int i = 0; i < 100000; ++i) body += std::to_string(i) + ",";
+  PiecewiseSource source(body, 777);
+  OutgoingRequest req = Get("http://127.0.0.1:" + std::to_string((*server)->Port()) + "/import");
+  req.Method = "POST";
+  req.Source = &source;
+  auto reply = Transfer(req);
+  ASSERT_TRUE(reply.has_value()) << reply.error().Text;
+  EXPECT_EQ(reply->Status, 200);
+  EXPECT_EQ(received, body);
+  EXPECT_EQ(length, std::to_string(body.size()));
+}
+
+TEST(Transfer, ASourceThatFailsStopsTheTransfer) {
+  auto server = httpserver::HttpServer::Start({}, [](const httpserver::HttpRequest&) {
+    return httpserver::HttpResponse{200, {}, "{}", false};
+  });
+  ASSERT_TRUE(server.has_value());
+  PiecewiseSource source(std::string(500000, 'x'), 1000, 3000);
+  const std::string url = "http://127.0.0.1:" + std::to_string((*server)->Port()) + "/import";
+  OutgoingRequest req = Get(url);
+  req.Method = "POST";
+  req.Source = &source;
+  auto reply = Transfer(req);
+  ASSERT_FALSE(reply.has_value());
+  EXPECT_EQ(reply.error().FailedAt, Stage::Transport);
+  EXPECT_EQ(reply.error().Text, "POST \"" + url + "\": sending the body: the records changed");
 }
 
 TEST(Transfer, AnEmptyReplyIsATransportFailure) {

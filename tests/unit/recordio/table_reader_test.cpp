@@ -223,8 +223,8 @@ TEST_F(TableReaderTest, CellsAndLongTextsCountWithTheRecords) {
 }
 
 TEST(BuildLimit, AFloorAndARatioThatSaturates) {
-  EXPECT_EQ(kImportLimit.For(0), std::size_t{128} << 20);
-  EXPECT_EQ(kImportLimit.For(10), (std::size_t{128} << 20) + 10 * kImportLimit.bytesPerInputByte);
+  EXPECT_EQ(kImportLimit.For(0), kImportLimit.floorBytes);
+  EXPECT_EQ(kImportLimit.For(10), kImportLimit.floorBytes + 10 * kImportLimit.bytesPerInputByte);
   EXPECT_EQ(kImportLimit.For(std::size_t(-1)), std::size_t(-1));
   // A larger input never may build less.
   EXPECT_LE(kImportLimit.For(1000), kImportLimit.For(1001));

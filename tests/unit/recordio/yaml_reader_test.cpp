@@ -141,6 +141,23 @@ TEST(YamlReaderTest, AliasesBuildNoMoreThanTheInputMayBuild) {
   EXPECT_TRUE(status.error().Text().starts_with("input too large for what it holds: ")) << status.error().Text();
 }
 
+TEST(YamlReaderTest, TheDocumentsNodesCountWithTheRecordsBuiltFromThem) {
+  // Short members cost a record nothing beyond itself, but every key and value is a node held
+  // while the records are built.
+  constexpr std::size_t kRecords = 1000;
+  std::string flow = "[";
+  for (std::size_t i = 0; i < kRecords; ++i) flow += "{name: a, city: b, zip: c},";
+  flow += "]";
+  const auto read = [&flow](std::size_t extraPerRecord) {
+    std::vector<Customer> list;
+    return ReadYAMLInto(MutableView(list), flow, BuildLimit{kRecords * (sizeof(Customer) + extraPerRecord), 0});
+  };
+  const auto tight = read(16);
+  ASSERT_FALSE(tight.has_value());
+  EXPECT_TRUE(IsSizeLimitError(tight.error())) << tight.error().Text();
+  EXPECT_TRUE(read(1024).has_value());
+}
+
 TEST(YamlReaderTest, DeepFlowNestingIsRefusedBeforeItIsParsed) {
   // Megabytes of brackets are refused after the first thousand levels, not parsed first.
   const std::string deep = "- notes: " + std::string(4u << 20, '[');
