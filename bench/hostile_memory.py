@@ -77,7 +77,7 @@ def main():
             for resource, name, text in [
                 ("partner", "full_sheet_ref_zip.csv",
                  "ref,zip\n" + "".join(f"R{i},{i % 100000:05d}\n" for i in range(1048575))),
-                ("partner", "flow_refs.yaml", "[" + ",".join(f"{{ref: {i % 100000:05d}}}" for i in range(650000)) + "]"),
+                ("partner", "flow_refs.yaml", "[" + ",".join(f"{{ref: R{i:06d}}}" for i in range(600000)) + "]"),
                 ("debtor", "flow_debtors.yaml", "[" + ",".join("{zip: bbbbbbbbb,fax: c,car: ddd}" for _ in range(360000)) + "]"),
             ]:
                 path = os.path.join(edges, name)
