@@ -87,9 +87,9 @@ struct HealthResponse {
 core::Result<std::string> GetUrl(std::string_view path);
 
 // Sends one request with a deadline that bounds connecting, sending and reading the whole reply.
-// With a body (or a body source) and no "Content-Type" the type is "application/json"; with a header map (even an
-// empty one) "Accept-Language" is the map's own entry of exactly that name, else the configured
-// language. Under dry run nothing is sent and the reply is 200 {"message":"dry-run"}. A transport
+// With a body (or a body source) and no "Content-Type" the type is "application/json"; with a
+// header map (even an empty one) "Accept-Language" is the map's own entry of exactly that name,
+// else the configured language. Under dry run nothing is sent and the reply is 200 {"message":"dry-run"}. A transport
 // failure gives a reply with only Duration and Retryable and the error "request error: %s"; a
 // status outside 200 to 299 gives the reply and "http error %d: %s" (the message, else the body,
 // abbreviated to its first kServerMessageCharacters characters). A password in the URL never
