@@ -99,8 +99,9 @@ class ResourceHandler {
   // GET /G/R without export options: the answer's body as it came, a JSON list of the records as
   // the platform gives them (members the record types do not know included).
   core::Result<std::string> ExportText() const;
-  // Validates the records of `list` in the configured language, then sends them with ImportText.
-  // Validation findings fail before anything is sent.
+  // Validates the records of `list` in the configured language, then POSTs them to /G/R/import as
+  // ImportText does, their JSON list written while it is sent. Validation findings fail before
+  // anything is sent.
   core::Status ImportRecords(recordio::ConstView list) const;
   // POSTs `body`, a JSON list of `count` records that the caller validated, to /G/R/import,
   // writing progress lines to standard error.

@@ -60,25 +60,23 @@ std::optional<std::string_view> TokenID(std::string_view token, std::string& dec
 // The identifiers of a cache file's text, in their order: views into `text`, or into `unescaped`
 // for the few written with escapes. Fails unless the text is one JSON array of texts.
 core::Result<std::vector<std::string_view>> CachedIDs(std::string_view text, std::deque<std::string>& unescaped) {
-  const auto separators = recordio::JSONArraySeparators(text);
-  if (!separators) return core::Fail(core::NewError("identifier cache: not a JSON array"));
-  std::vector<std::string_view> ids;
-  ids.reserve(separators->size() - 1);
+  auto ids = recordio::JSONArrayElements(text);
+  if (!ids) return core::Fail(core::NewError("identifier cache: not a JSON array"));
   std::string decoded;
-  for (std::size_t i = 0; i + 1 < separators->size(); ++i) {
-    std::string_view item = text.substr((*separators)[i] + 1, (*separators)[i + 1] - (*separators)[i] - 1);
+  // Each element's text gives way to the identifier it holds.
+  for (std::string_view& item : *ids) {
     while (recordio::IsJSONSpace(item.front())) item.remove_prefix(1);
     while (recordio::IsJSONSpace(item.back())) item.remove_suffix(1);
     const std::optional<std::string_view> id = TokenID(item, decoded);
     if (!id) return core::Fail(core::NewError("identifier cache: not a list of texts"));
     if (decoded.empty()) {
-      ids.push_back(*id);
+      item = *id;
     } else {
-      ids.push_back(unescaped.emplace_back(std::move(decoded)));
+      item = unescaped.emplace_back(std::move(decoded));
       decoded.clear();
     }
   }
-  return ids;
+  return std::move(*ids);
 }
 
 // Two independent hashes of an identifier: the standard one and FNV-1a.

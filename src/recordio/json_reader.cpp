@@ -66,8 +66,7 @@ nlohmann::json ToTree(const element& e, std::size_t& bytes) {
     case element_type::OBJECT: {
       nlohmann::json out = nlohmann::json::object();
       for (const auto field : ObjectOf(e)) {
-        // A node of the ordered tree of members: its links, its key and its value.
-        bytes += 4 * sizeof(void*) + sizeof(std::string) + TextHeapBytes(field.key.size());
+        bytes += MapEntryBytes(field.key.size());
         out[std::string(field.key)] = ToTree(field.value, bytes);
       }
       bytes += sizeof(nlohmann::json::object_t);
@@ -173,12 +172,7 @@ class Reader {
       case Kind::Map: {
         if (et != element_type::OBJECT) return TypeError(e, t);
         for (const auto field : ObjectOf(e)) {
-          // A node of the map: its links, its key and its value.
-          if (auto st = Charge(4 * sizeof(void*) + sizeof(std::string) + TextHeapBytes(field.key.size()) +
-                               t.element().byteSize);
-              !st) {
-            return st;
-          }
+          if (auto st = Charge(MapEntryBytes(field.key.size()) + t.element().byteSize); !st) return st;
           void* slot = t.mapEmplace(v.data, std::string(field.key));
           if (auto st = Read(MutView{&t.element(), slot}, field.value); !st) return st;
         }

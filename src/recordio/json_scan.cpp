@@ -121,4 +121,16 @@ std::optional<std::vector<std::uint32_t>> JSONArraySeparators(std::string_view s
   }
 }
 
+std::optional<std::vector<std::string_view>> JSONArrayElements(std::string_view s) {
+  const auto separators = JSONArraySeparators(s);
+  if (!separators) return std::nullopt;
+  std::vector<std::string_view> elements;
+  elements.reserve(separators->size() - 1);
+  for (std::size_t i = 0; i + 1 < separators->size(); ++i) {
+    const std::size_t begin = (*separators)[i] + 1;
+    elements.push_back(s.substr(begin, (*separators)[i + 1] - begin));
+  }
+  return elements;
+}
+
 }  // namespace dz::recordio

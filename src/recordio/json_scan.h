@@ -57,4 +57,9 @@ class JSONArrayScanner {
 // checked.
 std::optional<std::vector<std::uint32_t>> JSONArraySeparators(std::string_view s);
 
+// The texts of the elements of a top-level JSON array, as JSONArraySeparators finds them: each
+// between its separators, white space around it included. Nothing when JSONArraySeparators
+// finds nothing.
+std::optional<std::vector<std::string_view>> JSONArrayElements(std::string_view s);
+
 }  // namespace dz::recordio

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <string>
 
 #include "core/fmt.h"
 
@@ -76,6 +77,10 @@ std::size_t TextHeapBytes(std::size_t size) {
   // Texts of up to 15 bytes live inside the string object itself.
   constexpr std::size_t kInline = 15;
   return size <= kInline ? 0 : size + 1;
+}
+
+std::size_t MapEntryBytes(std::size_t keySize) {
+  return 4 * sizeof(void*) + sizeof(std::string) + TextHeapBytes(keySize);
 }
 
 std::size_t ListElementBytes(const TypeInfo& list) {

@@ -86,6 +86,9 @@ class BuildAccount {
 
 // The bytes a text of `size` bytes takes on the heap beside its own object (short texts none).
 std::size_t TextHeapBytes(std::size_t size);
+// The bytes one entry of a map (or of a free-form object) takes besides its value: the links of
+// its node in the map's ordered tree and its key of `keySize` bytes.
+std::size_t MapEntryBytes(std::size_t keySize);
 // The bytes one element of the list type `list` takes (an element held by reference counts with
 // the record it holds).
 std::size_t ListElementBytes(const TypeInfo& list);

@@ -13,13 +13,6 @@
 namespace dz::recordio {
 namespace {
 
-// The record type a list's elements hold, or nothing when they hold no record.
-const TypeInfo* RecordTypeOf(const TypeInfo& element) {
-  const TypeInfo* t = &element;
-  if (t->kind == Kind::Ref || t->kind == Kind::Optional) t = &t->element();
-  return t->kind == Kind::Record ? t : nullptr;
-}
-
 void ReportUnknown(const std::vector<std::string>& unknown, TableSource source) {
   std::string joined;
   for (std::size_t i = 0; i < unknown.size(); ++i) {
@@ -110,7 +103,7 @@ core::Status ReadTableInto(MutView target, const CellTable& table, const TagKeys
   if (table.Rows() > kMaxTableRows) return core::Fail(TooManyRowsError());
   const std::vector<std::string> headers = HeaderNames(table, options.source);
   if (target.type->kind != Kind::List) return core::Fail(core::NewError("type is not a slice"));
-  const TypeInfo* record = RecordTypeOf(target.type->element());
+  const TypeInfo* record = ListRecordType(*target.type);
   if (record == nullptr) return core::Fail(core::NewError("element type is not a struct"));
 
   if (options.inputBytes > 0) {

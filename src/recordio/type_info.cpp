@@ -15,6 +15,13 @@ ConstView Deref(ConstView v) {
   return v;
 }
 
+const TypeInfo* ListRecordType(const TypeInfo& list) {
+  if (list.kind != Kind::List) return nullptr;
+  const TypeInfo* t = &list.element();
+  if (t->kind == Kind::Ref || t->kind == Kind::Optional) t = &t->element();
+  return t->kind == Kind::Record ? t : nullptr;
+}
+
 std::string KindName(const TypeInfo& type) {
   switch (type.kind) {
     case Kind::Bool:

@@ -551,6 +551,10 @@ std::vector<std::string> DescriptionProblems(const TypeInfo& type);
 // Follows optional values and references to what they hold; no value when one is absent.
 ConstView Deref(ConstView v);
 
+// The record type the elements of the list type `list` hold, directly or in a reference or an
+// optional value; null when `list` is no list or its elements hold no record.
+const TypeInfo* ListRecordType(const TypeInfo& list);
+
 // The Go-style kind name of a type ("string", "int", "map", "slice", "struct", "ptr", "interface").
 std::string KindName(const TypeInfo& type);
 

@@ -90,14 +90,6 @@ core::Status StoreText(MutView v, const std::string& text) {
   std::unreachable();
 }
 
-// The record type that the elements of a list target hold, or nullptr when they are no records.
-const TypeInfo* ListRecordType(const TypeInfo& target) {
-  if (target.kind != Kind::List) return nullptr;
-  const TypeInfo* t = &target.element();
-  while (t->kind == Kind::Optional || t->kind == Kind::Ref) t = &t->element();
-  return t->kind == Kind::Record ? t : nullptr;
-}
-
 // Whether a child element `name` of a record element names one of its members.
 bool NamesMember(const TypeInfo& record, std::string_view name) {
   for (const KeyedField& f : KeyedFields(record, Format::XML)) {
@@ -339,8 +331,8 @@ class Reader {
     stack_.pop_back();
     if (frame.role == Role::Tree) {
       // The value in its parent's member list and the member itself, when it is the first.
-      if (!Charge(2 * sizeof(nlohmann::json) + sizeof(nlohmann::json::array_t) + 4 * sizeof(void*) +
-                  sizeof(std::string) + TextHeapBytes(frame.name.size()) + TextHeapBytes(frame.text.size()))) {
+      if (!Charge(2 * sizeof(nlohmann::json) + sizeof(nlohmann::json::array_t) + MapEntryBytes(frame.name.size()) +
+                  TextHeapBytes(frame.text.size()))) {
         return;
       }
       // An element with children is an object of them, one without is its text.

@@ -124,12 +124,7 @@ class Reader {
         if (token.kind != core::YamlToken::Kind::Mapping) return Mismatch(n, token, t);
         if (!UniqueKeys(n)) return {};
         for (const auto [key, value] : Pairs(n)) {
-          // A node of the map: its links, its key and its value.
-          if (auto st = Charge(4 * sizeof(void*) + sizeof(std::string) + TextHeapBytes(key.text.size()) +
-                               t.element().byteSize);
-              !st) {
-            return st;
-          }
+          if (auto st = Charge(MapEntryBytes(key.text.size()) + t.element().byteSize); !st) return st;
           void* slot = t.mapEmplace(v.data, std::string(key.text));
           if (auto st = Read(MutView{&t.element(), slot}, value); !st) return st;
         }

@@ -167,12 +167,8 @@ class GatewayFor : public ResourceGateway {
         !read) {
       return core::Fail(AsBadGateway(core::Errorf("failed to export %s from server: %w", plural_, read.error())));
     }
-    if (auto separators = recordio::JSONArraySeparators(into.text);
-        separators && separators->size() == into.records.size() + 1) {
-      for (std::size_t i = 0; i < into.records.size(); ++i) {
-        const std::size_t begin = (*separators)[i] + 1;
-        into.objects.push_back(std::string_view(into.text).substr(begin, (*separators)[i + 1] - begin));
-      }
+    if (auto elements = recordio::JSONArrayElements(into.text); elements && elements->size() == into.records.size()) {
+      into.objects = std::move(*elements);
     }
     for (std::size_t i = 0; i < into.records.size(); ++i) {
       if (std::string id = into.records[i].GetID(); IsRecordIdentifier(id)) into.byId.emplace(std::move(id), i);

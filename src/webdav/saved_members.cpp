@@ -25,14 +25,6 @@ using recordio::Kind;
 using recordio::Member;
 using recordio::TypeInfo;
 
-// The record type of a list's elements, or null.
-const TypeInfo* RecordOf(const TypeInfo& list) {
-  if (list.kind != Kind::List) return nullptr;
-  const TypeInfo* t = &list.element();
-  if (t->kind == Kind::Ref || t->kind == Kind::Optional) t = &t->element();
-  return t->kind == Kind::Record ? t : nullptr;
-}
-
 // The member a table column's path names (indexes through embedded parts), or null.
 const Member* MemberAt(const TypeInfo& record, std::span<const int> path) {
   const TypeInfo* t = &record;
@@ -51,12 +43,11 @@ const Member* MemberAt(const TypeInfo& record, std::span<const int> path) {
 std::optional<std::vector<std::vector<std::string>>> JsonObjectKeys(std::string_view bytes) {
   constexpr std::string_view kBOM = "\xEF\xBB\xBF";
   if (bytes.starts_with(kBOM)) bytes.remove_prefix(kBOM.size());
-  const auto separators = recordio::JSONArraySeparators(bytes);
-  if (!separators) return std::nullopt;
+  const auto elements = recordio::JSONArrayElements(bytes);
+  if (!elements) return std::nullopt;
   std::vector<std::vector<std::string>> objects;
-  for (std::size_t i = 0; i + 1 < separators->size(); ++i) {
-    const std::size_t begin = (*separators)[i] + 1;
-    const auto element = nlohmann::json::parse(bytes.substr(begin, (*separators)[i + 1] - begin), nullptr, false);
+  for (const std::string_view text : *elements) {
+    const auto element = nlohmann::json::parse(text, nullptr, false);
     std::vector<std::string>& keys = objects.emplace_back();
     if (!element.is_object()) continue;
     for (const auto& item : element.items()) keys.push_back(item.key());
@@ -116,7 +107,7 @@ const MemberSet& SavedMembers::Of(std::size_t index) const {
 }
 
 core::Result<SavedMembers> DecodeSavedRecords(recordio::MutView list, std::string_view bytes, std::string_view format) {
-  const TypeInfo* record = RecordOf(*list.type);
+  const TypeInfo* record = recordio::ListRecordType(*list.type);
   if (record != nullptr && (format == "csv" || format == "xlsx")) {
     // A table names its members once, in its header; the readers are those of DecodeRecords.
     std::vector<std::vector<int>> columns;
