@@ -7,19 +7,21 @@
 namespace dz::recordio {
 namespace {
 
-bool NeedsQuotes(std::string_view field, char separator) {
+bool NeedsQuotes(std::string_view field, char separator, CSVQuoting quoting) {
   if (field.empty()) return false;
   if (field == "\\.") return true;
+  const bool anySeparator = quoting == CSVQuoting::AnySeparator;
   for (char c : field) {
     if (c == '\n' || c == '\r' || c == '"' || c == separator) return true;
+    if (anySeparator && (c == ',' || c == '\t' || c == ';')) return true;
   }
   std::size_t size = 0;
   return core::IsSpace(core::DecodeRune(field, size));
 }
 
 // Quotes the field that starts at `start` in `out` when it needs quotes.
-void QuoteTail(std::string& out, std::size_t start, char separator) {
-  if (!NeedsQuotes(std::string_view(out).substr(start), separator)) return;
+void QuoteTail(std::string& out, std::size_t start, char separator, CSVQuoting quoting) {
+  if (!NeedsQuotes(std::string_view(out).substr(start), separator, quoting)) return;
   const std::string field = out.substr(start);
   out.resize(start);
   out += '"';
@@ -34,18 +36,19 @@ constexpr char kSeparator = ';';
 
 }  // namespace
 
-void AppendCSVField(std::string& out, std::string_view field, char separator) {
+void AppendCSVField(std::string& out, std::string_view field, char separator, CSVQuoting quoting) {
   const std::size_t start = out.size();
   out += field;
-  QuoteTail(out, start, separator);
+  QuoteTail(out, start, separator, quoting);
 }
 
-core::Status ToCSVWriter(ConstView data, std::string& out, const TagKeys& keys, EmptyTable empty, TextSpill* spill) {
+core::Status ToCSVWriter(ConstView data, std::string& out, const TagKeys& keys, EmptyTable empty, TextSpill* spill,
+                         CSVQuoting quoting) {
   auto layout = LayoutTable(data, keys, empty);
   if (!layout) return core::Fail(layout.error());
   for (std::size_t c = 0; c < layout->columns.size(); ++c) {
     if (c > 0) out += kSeparator;
-    AppendCSVField(out, layout->columns[c].Tag, kSeparator);
+    AppendCSVField(out, layout->columns[c].Tag, kSeparator, quoting);
   }
   out += '\n';
   const std::size_t rows = layout->Rows();
@@ -57,7 +60,7 @@ core::Status ToCSVWriter(ConstView data, std::string& out, const TagKeys& keys, 
       if (c > 0) out += kSeparator;
       const std::size_t start = out.size();
       appendRowValue(out, record, layout->columns[c]);
-      QuoteTail(out, start, kSeparator);
+      QuoteTail(out, start, kSeparator, quoting);
     }
     out += '\n';
     if (spill != nullptr) {
@@ -67,9 +70,9 @@ core::Status ToCSVWriter(ConstView data, std::string& out, const TagKeys& keys, 
   return {};
 }
 
-core::Result<std::string> ToCSV(ConstView data, const TagKeys& keys, EmptyTable empty) {
+core::Result<std::string> ToCSV(ConstView data, const TagKeys& keys, EmptyTable empty, CSVQuoting quoting) {
   std::string out;
-  if (auto st = ToCSVWriter(data, out, keys, empty); !st) return core::Fail(st.error());
+  if (auto st = ToCSVWriter(data, out, keys, empty, nullptr, quoting); !st) return core::Fail(st.error());
   return out;
 }
 

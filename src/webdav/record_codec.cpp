@@ -18,7 +18,11 @@ core::Result<std::string> Encode(recordio::ConstView list, std::string_view form
   if (file == nullptr) return core::Fail(UnknownFormat(format));
   // A resource without records is an empty table: the header row alone.
   if (file->name == "xlsx") return recordio::ToXLSX(list, {"xlsx", "csv"}, recordio::EmptyTable::HeaderOnly);
-  if (file->name == "csv") return recordio::ToCSV(list, {"csv"}, recordio::EmptyTable::HeaderOnly);
+  // Office suites split a CSV file at commas and tabs as well as at semicolons unless told
+  // otherwise: a cell holding one is quoted, so that it stays one cell there.
+  if (file->name == "csv") {
+    return recordio::ToCSV(list, {"csv"}, recordio::EmptyTable::HeaderOnly, recordio::CSVQuoting::AnySeparator);
+  }
   return file->write(list);
 }
 

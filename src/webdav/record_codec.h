@@ -9,9 +9,9 @@
 namespace dz::webdav {
 
 // Encodes a list of records as the content of a table file in `format`: "xlsx", "csv" (without a
-// byte-order mark), "json" (compact) or "yaml"; an empty list is the header row alone in CSV and
-// XLSX. Failures read "failed to convert <plural> to <FORMAT>: ..." (for example "failed to
-// convert accounts to XLSX: xlsx: record 3, column note: text of ... characters is longer than a
+// byte-order mark; cells holding a comma or a tab quoted as well), "json" (compact) or "yaml"; an
+// empty list is the header row alone in CSV and XLSX. Failures read "failed to convert <plural> to <FORMAT>: ..." (for
+// example "failed to convert accounts to XLSX: xlsx: record 3, column note: text of ... characters is longer than a
 // cell holds").
 core::Result<std::string> EncodeRecords(recordio::ConstView list, std::string_view format, std::string_view plural);
 

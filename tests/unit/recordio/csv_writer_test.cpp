@@ -15,18 +15,35 @@ struct Row {
 void describe(RecordBuilder<Row>& b) { b.field<&Row::ID>(R"(csv:"id")").field<&Row::Name>(R"(csv:"name")"); }
 
 TEST(CsvWriterTest, FieldQuoting) {
-  const std::pair<std::string_view, std::string_view> cases[] = {
-      {"plain", "plain"},     {"", ""},
-      {"a;b", "\"a;b\""},     {"say \"hi\"", "\"say \"\"hi\"\"\""},
-      {" lead", "\" lead\""}, {"\tlead", "\"\tlead\""},
-      {"trail ", "trail "},   {"l1\nl2", "\"l1\nl2\""},
-      {"cr\r", "\"cr\r\""},   {"\\.", "\"\\.\""},
-      {"\\.x", "\\.x"},       {"a,b", "a,b"},
+  struct Case {
+    std::string_view in;
+    std::string_view separatorOnly;  // CSVQuoting::Separator
+    std::string_view anySeparator;   // CSVQuoting::AnySeparator
   };
-  for (const auto& [in, want] : cases) {
+  const Case cases[] = {
+      {"plain", "plain", "plain"},
+      {"", "", ""},
+      {"a;b", "\"a;b\"", "\"a;b\""},
+      {"say \"hi\"", "\"say \"\"hi\"\"\"", "\"say \"\"hi\"\"\""},
+      {" lead", "\" lead\"", "\" lead\""},
+      {"\tlead", "\"\tlead\"", "\"\tlead\""},
+      {"trail ", "trail ", "trail "},
+      {"l1\nl2", "\"l1\nl2\"", "\"l1\nl2\""},
+      {"cr\r", "\"cr\r\"", "\"cr\r\""},
+      {"\\.", "\"\\.\"", "\"\\.\""},
+      {"\\.x", "\\.x", "\\.x"},
+      {"a,b", "a,b", "\"a,b\""},
+      {"Schulz, Weber & Partner mbB", "Schulz, Weber & Partner mbB", "\"Schulz, Weber & Partner mbB\""},
+      {"a\tb", "a\tb", "\"a\tb\""},
+      {"trail,", "trail,", "\"trail,\""},
+  };
+  for (const Case& c : cases) {
     std::string out;
-    AppendCSVField(out, in, ';');
-    EXPECT_EQ(out, want) << in;
+    AppendCSVField(out, c.in, ';');
+    EXPECT_EQ(out, c.separatorOnly) << c.in;
+    out.clear();
+    AppendCSVField(out, c.in, ';', CSVQuoting::AnySeparator);
+    EXPECT_EQ(out, c.anySeparator) << c.in;
   }
 }
 
@@ -35,6 +52,13 @@ TEST(CsvWriterTest, HeaderThenOneLinePerRecord) {
   EXPECT_EQ(*ToCSV(rows), "id;name\n1;\"Ada; Lovelace\"\n2;\n");
   const std::vector<Ref<Row>> refs{Ref<Row>(rows[0]), Ref<Row>(rows[1])};
   EXPECT_EQ(*ToCSV(refs), *ToCSV(rows));
+}
+
+TEST(CsvWriterTest, AnySeparatorQuotesCellsWithACommaOrATab) {
+  const std::vector<Row> rows{{"1", "Am Markt 2, Hinterhaus"}, {"2", "Tab\there"}, {"3", "plain"}};
+  EXPECT_EQ(*ToCSV(rows), "id;name\n1;Am Markt 2, Hinterhaus\n2;Tab\there\n3;plain\n");
+  EXPECT_EQ(*ToCSV(View(rows), {"csv"}, EmptyTable::Refuse, CSVQuoting::AnySeparator),
+            "id;name\n1;\"Am Markt 2, Hinterhaus\"\n2;\"Tab\there\"\n3;plain\n");
 }
 
 TEST(CsvWriterTest, FixtureRecordsWithPartsAndLists) {

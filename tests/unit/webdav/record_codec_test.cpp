@@ -62,5 +62,18 @@ TEST(RecordCodecTest, OnlyTheFileFormatsAreKnown) {
   }
 }
 
+// A CSV file quotes a cell that holds a comma, which an office suite's text import would split by
+// default, and reads back the same texts.
+TEST(RecordCodecTest, CsvCellsWithACommaAreQuoted) {
+  const std::vector<Row> rows{{"a1", "Schulz, Weber & Partner mbB"}, {"b2", "Bert"}};
+  const auto bytes = EncodeRecords(recordio::View(rows), "csv", "rows");
+  ASSERT_TRUE(bytes) << bytes.error().Text();
+  EXPECT_EQ(*bytes, "id;name\na1;\"Schulz, Weber & Partner mbB\"\nb2;Bert\n");
+  std::vector<Row> read;
+  ASSERT_TRUE(DecodeRecords(recordio::MutableView(read), *bytes, "csv"));
+  ASSERT_EQ(read.size(), 2u);
+  EXPECT_EQ(read[0].Name, rows[0].Name);
+}
+
 }  // namespace
 }  // namespace dz::webdav
