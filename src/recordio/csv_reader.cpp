@@ -1,6 +1,7 @@
 #include "recordio/csv_reader.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "core/fmt.h"
 #include "recordio/csv_repair.h"
@@ -62,7 +63,13 @@ core::Status ReadCSVStreamInto(MutView target, std::istream& in, const TagKeys& 
 }
 
 core::Status ReadCSVInto(MutView target, std::string_view input, const TagKeys& keys, const TableOptions& options) {
-  const std::string repaired = PreProcessCSV(AsUTF8OrWindows1252(input));
+  std::optional<CSVSurplus> surplus;
+  const std::string repaired =
+      PreProcessCSV(AsUTF8OrWindows1252(input), options.refuseSurplusCells ? &surplus : nullptr);
+  if (surplus) {
+    return core::Fail(core::Errorf("row %d has %d cells, more than the %d of the header (row 1)", surplus->line,
+                                   surplus->cells, surplus->columns));
+  }
   return ReadCSVText(target, repaired, FirstLineOf(repaired), keys, options, input.size());
 }
 

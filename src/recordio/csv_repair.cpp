@@ -150,20 +150,39 @@ void AppendOutputLine(std::string& out, std::string_view line) {
 
 bool IsEdgeBlank(char c) { return c == ' ' || c == '\t'; }
 
-// Gathers input lines into complete records and writes them as strict CSV lines.
+// The number of fields up to the last one that is not blank.
+std::size_t FilledWidth(const std::vector<std::string>& fields) {
+  std::size_t width = fields.size();
+  while (width > 0 && IsBlank(fields[width - 1])) --width;
+  return width;
+}
+
+// Gathers input lines into complete records and writes them as strict CSV lines; notes the first
+// record with a surplus (see CSVSurplus) when asked to.
 class Repairer {
  public:
-  Repairer(char separator, std::u32string quotes, std::size_t headerWidth, std::string& out)
-      : separator_(separator), quotes_(std::move(quotes)), width_(headerWidth), out_(out) {}
+  Repairer(char separator, std::u32string quotes, std::size_t headerWidth, std::size_t namedWidth, std::string& out,
+           std::optional<CSVSurplus>* surplus)
+      : separator_(separator),
+        quotes_(std::move(quotes)),
+        width_(headerWidth),
+        named_(namedWidth),
+        out_(out),
+        surplus_(surplus) {}
 
-  void AddLine(std::string_view line) {
+  // Adds input line number `number` (from 1).
+  void AddLine(std::string_view line, std::size_t number) {
     if (!pending_ && IsBlank(line)) return;
     if (!pending_ && IsCleanRecord(line)) {
+      // A clean line has the header's width: only a header with blank cells at its end leaves
+      // room for a surplus there.
+      if (Watching() && named_ < width_) NoteSurplus(splitCSVLineFlexible(line, Separator(), quotes_).fields, number);
       AppendOutputLine(out_, line);
       return;
     }
     if (!pending_) {
-      pending_.emplace(static_cast<unsigned char>(separator_), quotes_);
+      pending_.emplace(Separator(), quotes_);
+      pendingLine_ = number;
     } else {
       pending_->Feed("\n");
     }
@@ -177,8 +196,27 @@ class Repairer {
   char separator_;
   std::u32string quotes_;
   std::size_t width_;
+  std::size_t named_;
   std::string& out_;
+  std::optional<CSVSurplus>* surplus_;
   std::optional<FlexibleSplitter> pending_;
+  std::size_t pendingLine_ = 0;
+
+  char32_t Separator() const { return static_cast<unsigned char>(separator_); }
+
+  // Whether a surplus is still to be looked for.
+  bool Watching() const { return surplus_ != nullptr && !surplus_->has_value(); }
+
+  // Notes the record of `fields` that starts on line `number` when no earlier record was noted and
+  // it has more fields than the header, or fills one under the header's blank cells at its end.
+  void NoteSurplus(const std::vector<std::string>& fields, std::size_t number) {
+    if (!Watching()) return;
+    if (fields.size() > width_) {
+      *surplus_ = CSVSurplus{number, fields.size(), width_};
+    } else if (const std::size_t filled = FilledWidth(fields); filled > named_) {
+      *surplus_ = CSVSurplus{number, filled, named_};
+    }
+  }
 
   // Whether a line already is one strict record: exactly the header's number of fields, no
   // quote character, and no field with a blank at its edge. Such a line is written unchanged.
@@ -209,6 +247,7 @@ class Repairer {
     if (pending_->FieldCount() < width_ && !final) return;
     std::vector<std::string> fields = pending_->Finish().fields;
     pending_.reset();
+    NoteSurplus(fields, pendingLine_);
     if (fields.size() < width_) fields.resize(width_);
     if (fields.size() > width_) {
       std::string last = std::move(fields[width_ - 1]);
@@ -261,7 +300,8 @@ std::string sanitizeCSVFields(const std::vector<std::string>& fields, char separ
   return out;
 }
 
-std::string PreProcessCSV(std::string_view input) {
+std::string PreProcessCSV(std::string_view input, std::optional<CSVSurplus>* surplus) {
+  if (surplus != nullptr) surplus->reset();
   if (input.empty()) return std::string(input);
   std::string normalised;
   std::string_view text = input;
@@ -286,14 +326,16 @@ std::string PreProcessCSV(std::string_view input) {
   std::u32string quotes;
   if (text.find('"') != std::string::npos) quotes.push_back(U'"');
   if (text.find('\'') != std::string::npos) quotes.push_back(U'\'');
-  const std::size_t width = std::max<std::size_t>(
-      1, splitCSVLineFlexible(header, static_cast<unsigned char>(separator), quotes).fields.size());
+  const std::vector<std::string> headerFields =
+      splitCSVLineFlexible(header, static_cast<unsigned char>(separator), quotes).fields;
+  const std::size_t width = std::max<std::size_t>(1, headerFields.size());
+  const std::size_t named = std::max<std::size_t>(1, FilledWidth(headerFields));
 
   std::string out;
   out.reserve(input.size() + input.size() / 8);
   out.append(header);
-  Repairer repairer(separator, quotes, width, out);
-  for (std::size_t i = 1; i < inputLines.size(); ++i) repairer.AddLine(inputLines[i]);
+  Repairer repairer(separator, quotes, width, named, out, surplus);
+  for (std::size_t i = 1; i < inputLines.size(); ++i) repairer.AddLine(inputLines[i], i + 1);
   repairer.Finish();
   return out;
 }

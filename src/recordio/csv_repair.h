@@ -1,15 +1,29 @@
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace dz::recordio {
 
+// A record with more fields than its header: more than the header has, or, where the header ends
+// in blank cells (as an office suite pads every row to the widest), a filled one under those.
+struct CSVSurplus {
+  // The line the record starts on, counted from 1 (the header's line).
+  std::size_t line = 0;
+  // The record's fields (under a header with blank cells at its end: up to its last filled one).
+  std::size_t cells = 0;
+  // The header's fields (where it ends in blank cells: up to its last filled one).
+  std::size_t columns = 0;
+};
+
 // Rewrites loosely written CSV (mixed line ends, apostrophe quotes, broken or uneven rows,
 // unclosed quotes) into strict CSV: double quotes only, CR LF line ends, and every data row
-// with as many fields as the header. It never fails.
-std::string PreProcessCSV(std::string_view input);
+// with as many fields as the header (surplus fields joined into the last). It never fails. With
+// `surplus`, it also tells the first record with a surplus, if any.
+std::string PreProcessCSV(std::string_view input, std::optional<CSVSurplus>* surplus = nullptr);
 
 // Result of splitting one (possibly multi-line) record.
 struct FlexibleSplit {

@@ -29,6 +29,9 @@ struct TableOptions {
   std::vector<std::vector<int>>* namedColumns = nullptr;
   // What a reading may build from its input.
   BuildLimit limit = kImportLimit;
+  // CSV: fail when a row has more cells than the header (CSVSurplus), instead of joining the
+  // surplus into the last column (or ignoring it under the header's blank cells).
+  bool refuseSurplusCells = false;
 };
 
 // A table of cells to be read into records; row 0 names the columns. A row lists the cells it

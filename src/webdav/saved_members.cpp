@@ -109,9 +109,12 @@ const MemberSet& SavedMembers::Of(std::size_t index) const {
 core::Result<SavedMembers> DecodeSavedRecords(recordio::MutView list, std::string_view bytes, std::string_view format) {
   const TypeInfo* record = recordio::ListRecordType(*list.type);
   if (record != nullptr && (format == "csv" || format == "xlsx")) {
-    // A table names its members once, in its header; the readers are those of DecodeRecords.
+    // A table names its members once, in its header; the readers are those of DecodeRecords. A
+    // CSV row with more cells than its header was split where it should not have been (an office
+    // suite that split a cell at a comma, say): read as it is, its cells would shift into the
+    // columns of others, so it is refused.
     std::vector<std::vector<int>> columns;
-    const recordio::TableOptions options{.namedColumns = &columns};
+    const recordio::TableOptions options{.namedColumns = &columns, .refuseSurplusCells = true};
     const core::Status read = format == "csv" ? recordio::ReadCSVInto(list, bytes, {}, options)
                                               : recordio::ReadXLSXInto(list, bytes, {}, options);
     if (!read) return core::Fail(core::Errorf("failed to parse %s: %w", format, read.error()));

@@ -47,8 +47,8 @@ class SavedMembers {
 };
 
 // Decodes the content of a table file like DecodeRecords and tells which members each record
-// carries. When a JSON or YAML file's objects cannot be told apart from its records, every record
-// counts as carrying every member.
+// carries; a CSV row with more cells than its header is refused. When a JSON or YAML file's objects cannot be told
+// apart from its records, every record counts as carrying every member.
 core::Result<SavedMembers> DecodeSavedRecords(recordio::MutView list, std::string_view bytes, std::string_view format);
 
 }  // namespace dz::webdav

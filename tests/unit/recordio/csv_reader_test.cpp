@@ -106,6 +106,19 @@ TEST(CsvReaderTest, RepairsLooseInputFirst) {
   EXPECT_EQ((*list)[1].REF, "R-2;extra");
 }
 
+TEST(CsvReaderTest, SurplusCellsCanBeRefusedInsteadOfJoined) {
+  const std::string_view input = "name;city;ref\nAda;Bonn;R-1\n\nBob;Köln;R-2;extra\n";
+  std::vector<Customer> list;
+  const core::Status read = ReadCSVInto(MutableView(list), input, {}, TableOptions{.refuseSurplusCells = true});
+  ASSERT_FALSE(read);
+  EXPECT_EQ(read.error().Text(), "row 4 has 4 cells, more than the 3 of the header (row 1)");
+  list.clear();
+  ASSERT_TRUE(
+      ReadCSVInto(MutableView(list), "name;city;ref;\nAda;Bonn;R-1;\n", {}, TableOptions{.refuseSurplusCells = true}))
+      << "cells under a blank header cell that are empty are no surplus";
+  EXPECT_EQ(list.at(0).REF, "R-1");
+}
+
 TEST(CsvReaderTest, StrictReaderErrorsPassUnchanged) {
   std::istringstream in("name;city\nAda;Bonn;extra\n");
   const auto list = FromCSVReader<std::vector<Customer>>(in);

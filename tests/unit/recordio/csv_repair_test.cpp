@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace dz::recordio {
 namespace {
 
@@ -33,6 +35,37 @@ TEST(PreProcessCSV, RepairsLooseInput) {
       {"comma separator", "a,b\n1,2", "a,b\r\n1,2"},
   };
   for (const auto& c : cases) EXPECT_EQ(PreProcessCSV(c.input), c.want) << c.name;
+}
+
+TEST(PreProcessCSV, TellsTheFirstRecordWithMoreCellsThanTheHeader) {
+  struct Case {
+    const char* name;
+    std::string input;
+    std::optional<CSVSurplus> want;
+  };
+  const std::vector<Case> cases = {
+      {"rows as wide as the header", "a;b;c\n1;2;3\n4;5;6\n", std::nullopt},
+      {"an empty cell past the header", "a;b;c\n1;2;3\n4;5;6;\n", CSVSurplus{3, 4, 3}},
+      {"a header ending in a separator", "a;b;c;\n1;2;3;\n4;5;6; \n", std::nullopt},
+      {"separator inside quotes", "a;b;c\n1;\"2;x\";3\n", std::nullopt},
+      {"one cell too many", "a;b;c\n1;2;3\n4;5;6;7\n8;9;10;11;12", CSVSurplus{3, 4, 3}},
+      {"counted from the line a multi-line record starts on", "a;b;c\n1;\"x\ny\";3\n\n4;\"p\nq\";6;7",
+       CSVSurplus{5, 4, 3}},
+      {"a short row joined with the next", "a;b;c\n1;2\n3;4;5\n", CSVSurplus{2, 4, 3}},
+      {"a header padded with blank cells", "a,b,c,,\n1,2,3,,\n4,5,6,7,\n", CSVSurplus{3, 4, 3}},
+      {"a padded header and clean rows", "a;b;;\n1;2;;\n", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::optional<CSVSurplus> surplus;
+    const std::string repaired = PreProcessCSV(c.input, &surplus);
+    EXPECT_EQ(repaired, PreProcessCSV(c.input)) << "the repair itself is the same";
+    ASSERT_EQ(surplus.has_value(), c.want.has_value());
+    if (!c.want) continue;
+    EXPECT_EQ(surplus->line, c.want->line);
+    EXPECT_EQ(surplus->cells, c.want->cells);
+    EXPECT_EQ(surplus->columns, c.want->columns);
+  }
 }
 
 TEST(SplitCSVLineFlexible, ReportsOpenQuotes) {
