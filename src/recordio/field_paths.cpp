@@ -215,6 +215,18 @@ std::vector<FieldPath> getTaggedFieldPaths(const TypeInfo& type, const TagKeys& 
   return out;
 }
 
+const Member* MemberAtPath(const TypeInfo& record, std::span<const int> path) {
+  const TypeInfo* t = &record;
+  const Member* member = nullptr;
+  for (const int i : path) {
+    while (t->kind == Kind::Ref || t->kind == Kind::Optional) t = &t->element();
+    if (t->kind != Kind::Record || i < 0 || static_cast<std::size_t>(i) >= t->members.size()) return nullptr;
+    member = &t->members[static_cast<std::size_t>(i)];
+    t = &member->type();
+  }
+  return member;
+}
+
 ConstView getFieldByPath(ConstView value, std::span<const int> path) {
   for (const int index : path) {
     value = Deref(value);

@@ -31,6 +31,10 @@ std::string_view getFieldTag(const TagKeys& keys, const Member& member);
 std::vector<FieldPath> getTaggedFieldPaths(const TypeInfo& type, const TagKeys& keys,
                                            std::span<const int> enclosing = {});
 
+// The member that `path` names in the record type `record` (through embedded parts, optional
+// values and references); null when the path leads nowhere.
+const Member* MemberAtPath(const TypeInfo& record, std::span<const int> path);
+
 // The member at `path`, following references on the way; no value when an absent reference lies on it.
 ConstView getFieldByPath(ConstView value, std::span<const int> path);
 

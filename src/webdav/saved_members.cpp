@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <optional>
-#include <span>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -10,6 +9,7 @@
 #include "core/fmt.h"
 #include "core/unicode.h"
 #include "recordio/csv_reader.h"
+#include "recordio/field_paths.h"
 #include "recordio/json_scan.h"
 #include "recordio/key_plan.h"
 #include "recordio/table_reader.h"
@@ -21,22 +21,8 @@ namespace dz::webdav {
 
 namespace {
 
-using recordio::Kind;
 using recordio::Member;
 using recordio::TypeInfo;
-
-// The member a table column's path names (indexes through embedded parts), or null.
-const Member* MemberAt(const TypeInfo& record, std::span<const int> path) {
-  const TypeInfo* t = &record;
-  const Member* member = nullptr;
-  for (const int i : path) {
-    if (t->kind == Kind::Ref || t->kind == Kind::Optional) t = &t->element();
-    if (t->kind != Kind::Record || i < 0 || static_cast<std::size_t>(i) >= t->members.size()) return nullptr;
-    member = &t->members[static_cast<std::size_t>(i)];
-    t = &member->type();
-  }
-  return member;
-}
 
 // The keys of each element of a top-level JSON array (an element that is no object has none), or
 // nothing when the text is no array.
@@ -119,7 +105,7 @@ core::Result<SavedMembers> DecodeSavedRecords(recordio::MutView list, std::strin
                                               : recordio::ReadXLSXInto(list, bytes, {}, options);
     if (!read) return core::Fail(core::Errorf("failed to parse %s: %w", format, read.error()));
     MemberSet header;
-    for (const std::vector<int>& path : columns) header.Add(MemberAt(*record, path));
+    for (const std::vector<int>& path : columns) header.Add(recordio::MemberAtPath(*record, path));
     return SavedMembers(std::move(header));
   }
   if (auto decoded = DecodeRecords(list, bytes, format); !decoded) return core::Fail(decoded.error());
