@@ -21,6 +21,10 @@ constexpr std::size_t kMaxColumns = 16'384;
 constexpr std::size_t kMaxCellCharacters = 32'767;
 // Sheet markup is handed to the compressor in blocks of about this size.
 constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+// The index of the style with the Text number format in the styles part.
+constexpr std::string_view kTextStyle = "1";
+// The width a column with a style of its own is given: a spreadsheet's default width.
+constexpr std::string_view kColumnWidth = "9.140625";
 
 #define DZ_XML_HEAD "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
 #define DZ_MAIN_NS "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
@@ -64,7 +68,9 @@ constexpr FixedPart kFixedParts[] = {
      "<fill><patternFill patternType=\"gray125\"/></fill></fills>"
      "<borders count=\"1\"><border><left/><right/><top/><bottom/><diagonal/></border></borders>"
      "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>"
-     "<cellXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/></cellXfs>"
+     // Style 0 is General; style 1 the Text number format ("@", built-in format 49).
+     "<cellXfs count=\"2\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>"
+     "<xf numFmtId=\"49\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyNumberFormat=\"1\"/></cellXfs>"
      "<cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>"
      "</styleSheet>"},
 };
@@ -137,20 +143,25 @@ bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'
 // invalid UTF-8 is replaced with one warning line for the first cell that has it.
 class SheetWriter {
  public:
-  SheetWriter(ZipWriter& zip, std::size_t columns) : zip_(zip) {
-    letters_.reserve(columns);
-    for (std::size_t c = 0; c < columns; ++c) letters_.push_back(ColumnLetters(c));
+  // A sheet of as many columns as `textColumns` has entries; those set hold texts.
+  SheetWriter(ZipWriter& zip, std::vector<bool> textColumns) : zip_(zip), text_(std::move(textColumns)) {
+    letters_.reserve(text_.size());
+    for (std::size_t c = 0; c < text_.size(); ++c) letters_.push_back(ColumnLetters(c));
     xml_.reserve(kBlockBytes + kBlockBytes / 4);
   }
 
-  // Starts the sheet with the dimension of `rows` rows (header included).
+  // Starts the sheet with the dimension of `rows` rows (header included). The text columns carry
+  // the Text number format, so that what is typed into them, also in new rows, stays text
+  // ("01069" keeps its zero).
   void Begin(std::size_t rows) {
     xml_ += kSheetHead;
     xml_ += letters_.empty() ? std::string("A") : letters_.back();
     xml_ += std::to_string(rows);
     xml_ +=
         "\"/><sheetViews><sheetView tabSelected=\"1\" workbookViewId=\"0\"/></sheetViews>"
-        "<sheetFormatPr defaultRowHeight=\"15\"/><sheetData>";
+        "<sheetFormatPr defaultRowHeight=\"15\"/>";
+    AppendTextColumns();
+    xml_ += "<sheetData>";
   }
 
   // Starts row `row` (from 0).
@@ -183,6 +194,10 @@ class SheetWriter {
     xml_ += "<c r=\"";
     xml_ += letters_[col];
     xml_ += rowNumber_;
+    if (text_[col]) {
+      xml_ += "\" s=\"";
+      xml_ += kTextStyle;
+    }
     xml_ += "\" t=\"inlineStr\"><is><t";
     if (IsXmlSpace(text.front()) || IsXmlSpace(text.back())) xml_ += " xml:space=\"preserve\"";
     xml_ += '>';
@@ -214,13 +229,49 @@ class SheetWriter {
     return st;
   }
 
+  // Appends the column styles: one entry per run of adjacent text columns, none without any.
+  void AppendTextColumns() {
+    bool any = false;
+    for (std::size_t c = 0; c < text_.size();) {
+      if (!text_[c]) {
+        ++c;
+        continue;
+      }
+      std::size_t last = c;
+      while (last + 1 < text_.size() && text_[last + 1]) ++last;
+      if (!any) xml_ += "<cols>";
+      any = true;
+      xml_ += "<col min=\"";
+      xml_ += std::to_string(c + 1);
+      xml_ += "\" max=\"";
+      xml_ += std::to_string(last + 1);
+      xml_ += "\" width=\"";
+      xml_ += kColumnWidth;
+      xml_ += "\" style=\"";
+      xml_ += kTextStyle;
+      xml_ += "\"/>";
+      c = last + 1;
+    }
+    if (any) xml_ += "</cols>";
+  }
+
   ZipWriter& zip_;
+  std::vector<bool> text_;
   std::vector<std::string> letters_;
   std::string rowNumber_;
   std::string xml_;
   std::string escaped_;
   bool warned_ = false;
 };
+
+// Whether `column` of a list of `record`s holds a text member (a text, or an optional one).
+bool IsTextColumn(const TypeInfo* record, const FieldPath& column) {
+  const Member* member = record == nullptr ? nullptr : MemberAtPath(*record, column.Path);
+  if (member == nullptr) return false;
+  const TypeInfo* type = &member->type();
+  if (type->kind == Kind::Optional) type = &type->element();
+  return type->kind == Kind::String;
+}
 
 // Writes the header and the rows of the sheet.
 core::Status WriteSheet(ZipWriter& zip, const TableLayout& layout) {
@@ -233,7 +284,11 @@ core::Status WriteSheet(ZipWriter& zip, const TableLayout& layout) {
         core::Errorf("xlsx: %d columns are more than a sheet holds (%d)", layout.columns.size(), kMaxColumns));
   }
   if (auto st = zip.Begin("xl/worksheets/sheet1.xml"); !st) return st;
-  SheetWriter sheet(zip, layout.columns.size());
+  const TypeInfo* record = ListRecordType(*layout.list.type);
+  std::vector<bool> textColumns;
+  textColumns.reserve(layout.columns.size());
+  for (const FieldPath& column : layout.columns) textColumns.push_back(IsTextColumn(record, column));
+  SheetWriter sheet(zip, std::move(textColumns));
   sheet.Begin(rows + 1);
   sheet.BeginRow(0);
   for (std::size_t c = 0; c < layout.columns.size(); ++c) {

@@ -47,6 +47,36 @@ TEST(XlsxWriterTest, HeaderAndRowsAsTextCells) {
   EXPECT_NE(part.find("tabSelected=\"1\""), std::string::npos);
 }
 
+// Text members carry the Text number format in their columns and cells, so that a spreadsheet
+// keeps what is typed there as text; numbers, amounts, booleans and lists keep General.
+TEST(XlsxWriterTest, TextMembersCarryTheTextNumberFormat) {
+  const fixture::Person person = fixture::SamplePerson();
+  const auto workbook = ToXLSX(std::vector<fixture::Person>{person});
+  ASSERT_TRUE(workbook) << workbook.error().Text();
+  const std::string sheet = WorkbookPart(*workbook, "xl/worksheets/sheet1.xml");
+  // id, notes, street, city and name are texts (A to E); age, balance, active and tags (F to I)
+  // are not.
+  EXPECT_NE(sheet.find("<cols><col min=\"1\" max=\"5\" width=\"9.140625\" style=\"1\"/></cols><sheetData>"),
+            std::string::npos)
+      << sheet;
+  for (const char* cell : {"A1", "E1", "A2", "D2", "E2"}) {
+    EXPECT_NE(sheet.find("r=\"" + std::string(cell) + "\" s=\"1\" t=\"inlineStr\""), std::string::npos) << cell;
+  }
+  for (const char* cell : {"F1", "F2", "G2", "H2", "I2"}) {
+    EXPECT_NE(sheet.find("r=\"" + std::string(cell) + "\" t=\"inlineStr\""), std::string::npos) << cell;
+  }
+  const std::string styles = WorkbookPart(*workbook, "xl/styles.xml");
+  EXPECT_NE(styles.find("<cellXfs count=\"2\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>"
+                        "<xf numFmtId=\"49\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" "
+                        "applyNumberFormat=\"1\"/></cellXfs>"),
+            std::string::npos)
+      << styles;
+  // The styles change nothing of what the cells read as.
+  const auto read = testing::SheetTexts(*ReadXLSXSheet(*workbook));
+  ASSERT_EQ(read.size(), 2u);
+  EXPECT_EQ(read[1][4], person.Name);
+}
+
 TEST(XlsxWriterTest, EmptyTextLeavesTheCellOut) {
   const auto workbook = ToXLSX(std::vector<Ledger>{{"", "x", 2}});
   ASSERT_TRUE(workbook) << workbook.error().Text();
