@@ -53,6 +53,11 @@ const core::Error& ErrBadGateway() {
   return err;
 }
 
+const core::Error& ErrBusy() {
+  static const core::Error err("service unavailable");
+  return err;
+}
+
 core::Error AsConflict(const core::Error& err) { return core::Error(err.Text(), ErrConflict()); }
 
 core::Error AsBadGateway(const core::Error& err) { return core::Error(err.Text(), ErrBadGateway()); }

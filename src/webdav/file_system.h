@@ -98,6 +98,10 @@ const core::Error& ErrConflict();
 // ("upstream server failed").
 const core::Error& ErrBadGateway();
 
+// The error kind of content that cannot be made now because the file system is busy with other
+// requests; asking again a moment later may succeed ("service unavailable").
+const core::Error& ErrBusy();
+
 // An error with the text of `err` whose kind is ErrConflict.
 core::Error AsConflict(const core::Error& err);
 // An error with the text of `err` whose kind is ErrBadGateway.

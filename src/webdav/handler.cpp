@@ -37,8 +37,12 @@ Response XmlResponse(int status, std::string body) {
 }
 
 Response ErrorResponse(const core::Error& err) {
-  // A conflict is the client's content refused (a save that cannot be imported): the answer says why.
-  if (err.Is(ErrConflict())) return PlainResponse(409, err.Text());
+  // A conflict is the client's content refused (a save that cannot be imported), a bad gateway a
+  // failure of the server behind the file system, busy a request that cannot be served now: the
+  // answer says why.
+  if (err.Is(ErrConflict()) || err.Is(ErrBadGateway()) || err.Is(ErrBusy())) {
+    return PlainResponse(StatusOfError(err), err.Text());
+  }
   return PlainResponse(StatusOfError(err));
 }
 
@@ -98,6 +102,7 @@ int StatusOfError(const core::Error& err) {
   if (err.Is(ErrLocked())) return 423;
   if (err.Is(ErrConflict())) return 409;
   if (err.Is(ErrBadGateway())) return 502;
+  if (err.Is(ErrBusy())) return 503;
   return 500;
 }
 

@@ -95,7 +95,7 @@ class Handler {
   mutable DeadPropertyStore deadProperties_;
 };
 
-// The HTTP status a file-system error stands for (404, 405, 403, 413, 409, 400, 423, 502 or 500).
+// The HTTP status a file-system error stands for (404, 405, 403, 413, 409, 400, 423, 502, 503 or 500).
 int StatusOfError(const core::Error& err);
 
 // Reads a Timeout header ("Second-600", "Infinite", or a list of them): the first value it

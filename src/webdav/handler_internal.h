@@ -13,7 +13,8 @@ namespace dz::webdav::detail {
 Response PlainResponse(int status, std::string_view text = {});
 // A response with an XML body.
 Response XmlResponse(int status, std::string body);
-// The answer to a file-system error; a conflict (refused content) carries its text.
+// The answer to a file-system error; a conflict (refused content), a failure of the server behind
+// the file system and a busy file system carry its text.
 Response ErrorResponse(const core::Error& err);
 // The answer to an XML request body that cannot be taken: 413 when it asks for more than is
 // allowed (ErrTooLarge), 400 otherwise; the body is the reason.

@@ -74,8 +74,10 @@ Response Handler::Propfind(const Call& call) const {
   }
   auto request = ParsePropfind(call.Req.Body);
   if (!request) return detail::BodyRefusal(request.error());
-  const std::optional<FileInfo> root = StatPath(call.Path);
-  if (!root) return PlainResponse(404);
+  // A file whose content cannot be made now is answered with that failure, never as missing: a
+  // client that mirrors the folder would delete its copy.
+  const core::Result<FileInfo> root = fs_->Stat(call.Path);
+  if (!root) return detail::ErrorResponse(root.error());
 
   MultistatusWriter writer;
   // Walks the tree breadth-first, one level per step, down to the depth asked for.
@@ -91,10 +93,11 @@ Response Handler::Propfind(const Call& call) const {
       writer.AddPropstats(Href(path, info.IsDir), PropstatsFor(*request, resource, deadProperties_.Get(path)));
       if (!info.IsDir || (depth >= 0 && step >= depth)) continue;
       auto dir = fs_->OpenFile(path, O_RDONLY, 0);
-      if (!dir) continue;
+      if (!dir) return detail::ErrorResponse(dir.error());
       auto entries = (*dir)->Readdir(0);
       (void)(*dir)->Close();
-      if (!entries) continue;
+      // A listing that leaves out entries it could not make would tell of files that are gone.
+      if (!entries) return detail::ErrorResponse(entries.error());
       for (FileInfo& entry : *entries) next.emplace_back(JoinPath(path, entry.Name), std::move(entry));
     }
     level = std::move(next);

@@ -206,15 +206,18 @@ std::optional<core::Result<VirtualFS::Snapshot>> VirtualFS::SettledLocked(Virtua
   if (file.DeletedUntil.After(now) || !now.After(file.CacheExp)) return SnapshotLocked(file, now);
   if (file.Failure && file.FailedUntil.After(now)) {
     if (logFailure) Printf("[virtualfs] error generating %s: %v\n", file.Name, *file.Failure);
-    return SnapshotLocked(file, now);
+    return core::Fail(*file.Failure);
   }
   return std::nullopt;
 }
 
-void VirtualFS::FailLocked(VirtualFile& file, core::Error failure, core::Time now, bool logFailure) {
+core::Error VirtualFS::FailLocked(VirtualFile& file, const core::Error& failure, core::Time now, bool logFailure) {
   if (logFailure) Printf("[virtualfs] error generating %s: %v\n", file.Name, failure);
-  file.Failure = std::move(failure);
+  // The content was to come from the platform server's records: the server failed, or gave
+  // records this format cannot show.
+  file.Failure = AsBadGateway(failure);
   file.FailedUntil = now.Add(options_.FailureLifetime);
+  return *file.Failure;
 }
 
 core::Result<VirtualFS::Snapshot> VirtualFS::Current(VirtualFile& file, bool logFailure) {
@@ -224,12 +227,11 @@ core::Result<VirtualFS::Snapshot> VirtualFS::Current(VirtualFile& file, bool log
     const core::Time now = options_.Clock();
     if (auto settled = SettledLocked(file, now, logFailure)) return std::move(*settled);
     if (waiting_ >= options_.MaxWaitingForServer) {
-      // Served like a failed generation, without remembering it: the next reader tries again.
-      if (logFailure) {
-        Printf("[virtualfs] error generating %s: %v\n", file.Name,
-               core::Errorf("%d requests already wait for the platform server", waiting_));
-      }
-      return SnapshotLocked(file, now);
+      // Refused without remembering it, so that the next reader tries again; the previous content
+      // is not served, as it may no longer be the server's.
+      const core::Error busy(core::Sprintf("%d requests already wait for the platform server", waiting_), ErrBusy());
+      if (logFailure) Printf("[virtualfs] error generating %s: %v\n", file.Name, busy);
+      return core::Fail(busy);
     }
     ++waiting_;
   }
@@ -275,7 +277,7 @@ core::Result<VirtualFS::Snapshot> VirtualFS::Current(VirtualFile& file, bool log
       for (VirtualFile& other : files_) {
         if (other.Res == &res) FailLocked(other, fetched.error(), now, logFailure && &other == &file);
       }
-      return SnapshotLocked(file, now);
+      return core::Fail(*file.Failure);
     }
     records = std::move(*fetched);
     if (version == res.Version) {
@@ -292,7 +294,7 @@ core::Result<VirtualFS::Snapshot> VirtualFS::Current(VirtualFile& file, bool log
     std::lock_guard state(stateMu_);
     const core::Time now = options_.Clock();
     if (!content) {
-      FailLocked(file, content.error(), now, logFailure);
+      result = core::Fail(FailLocked(file, content.error(), now, logFailure));
     } else if (version == res.Version) {
       SetContentLocked(file, std::move(*content));
       file.CacheExp = now.Add(options_.CacheLifetime);
@@ -311,7 +313,7 @@ core::Result<VirtualFS::Snapshot> VirtualFS::Current(VirtualFile& file, bool log
         released = true;
       }
     }
-    result = SnapshotLocked(file, now);
+    if (content) result = SnapshotLocked(file, now);
   }
   if (released) {
     // The records go with the last reference, outside the locks; their memory goes back at once,
@@ -403,7 +405,7 @@ core::Status VirtualFS::Commit(const std::string& name, std::string_view bytes, 
   return {};
 }
 
-std::vector<FileInfo> VirtualFS::List() {
+core::Result<std::vector<FileInfo>> VirtualFS::List() {
   // A few workers take the files in table order, so the formats of a resource are encoded side by
   // side from its one fetch instead of one after another.
   constexpr std::size_t kWorkers = 4;
@@ -423,11 +425,18 @@ std::vector<FileInfo> VirtualFS::List() {
   }
   std::vector<FileInfo> list;
   for (std::size_t i = 0; i < files_.size(); ++i) {
-    if (!*infos[i]) {
-      Printf("[virtualfs] skipping %s in readdir: %v\n", files_[i].Name, infos[i]->error());
-      continue;
+    const core::Result<FileInfo>& info = *infos[i];
+    if (info) {
+      list.push_back(std::move(*infos[i]).value());
+    } else if (info.error().Is(ErrNotExist())) {
+      // A file hidden by a DELETE, as an office save sequence does for a moment.
+      Printf("[virtualfs] skipping %s in readdir: %v\n", files_[i].Name, info.error());
+    } else {
+      // A file whose content cannot be made is neither left out nor listed with a size it does
+      // not have: a client that mirrors the folder would delete or empty its copy.
+      Printf("[virtualfs] cannot list %s: %v\n", files_[i].Name, info.error());
+      return core::Fail(info.error());
     }
-    list.push_back(std::move(**infos[i]));
   }
   return list;
 }

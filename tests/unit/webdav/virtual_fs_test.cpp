@@ -276,40 +276,71 @@ TEST_F(VirtualFSTest, EntityTagAndTimeChangeOnlyWithTheContent) {
   EXPECT_EQ(changed->ModTime, core::Time::Unix(seconds_.load(), 0));
 }
 
-TEST_F(VirtualFSTest, AFailedGenerationKeepsThePreviousContentAndIsRememberedBriefly) {
+// A file whose content cannot be made is a failure of the platform server, never the previous
+// content (which may no longer be the server's) nor an empty file.
+TEST_F(VirtualFSTest, AFailedGenerationFailsAndIsRememberedBriefly) {
+  const auto failsWith = [](const auto& result, std::string_view text) {
+    ASSERT_FALSE(result) << "served as a file";
+    EXPECT_TRUE(result.error().Is(ErrBadGateway())) << result.error().Text();
+    EXPECT_EQ(result.error().Text(), text);
+  };
   auto fs = Make();
   ASSERT_EQ(*ReadFile(*fs, "tasks.csv"), "tasks.csv rev 1");
   Fake("tasks").SetExportError(core::NewError("failed to export tasks from server: 500"));
   Advance(11);
-  EXPECT_EQ(*ReadFile(*fs, "tasks.csv"), "tasks.csv rev 1");
+  failsWith(ReadFile(*fs, "tasks.csv"), "failed to export tasks from server: 500");
   EXPECT_NE(Log().find("[virtualfs] error generating tasks.csv: failed to export tasks from server: 500\n"),
             std::string::npos);
   EXPECT_EQ(Fake("tasks").Fetches(), 2);
   // Within the failure's lifetime no reader of the resource asks the server again.
   Advance(2);
-  EXPECT_EQ(*ReadFile(*fs, "tasks.csv"), "tasks.csv rev 1");
-  EXPECT_TRUE(fs->Stat("tasks.json"));
+  failsWith(ReadFile(*fs, "tasks.csv"), "failed to export tasks from server: 500");
+  failsWith(fs->Stat("tasks.json"), "failed to export tasks from server: 500");
   EXPECT_EQ(Fake("tasks").Fetches(), 2);
+  // A name is still known without a platform call, with the content last made.
+  EXPECT_EQ(fs->Lookup("tasks.csv")->Size, static_cast<std::int64_t>(std::string_view("tasks.csv rev 1").size()));
   Advance(2);
-  EXPECT_EQ(*ReadFile(*fs, "tasks.csv"), "tasks.csv rev 1");
+  failsWith(ReadFile(*fs, "tasks.csv"), "failed to export tasks from server: 500");
   EXPECT_EQ(Fake("tasks").Fetches(), 3) << "after 3 s the next access tries again";
+  Fake("tasks").SetExportError(std::nullopt);
+  Advance(4);
+  EXPECT_EQ(*ReadFile(*fs, "tasks.csv"), "tasks.csv rev 1") << "served again once the server answers";
 
   // A format that cannot be encoded fails alone.
-  Fake("tasks").SetExportError(std::nullopt);
   Fake("tasks").SetEncodeError("xlsx", core::NewError("failed to convert tasks to XLSX: text too long"));
-  Advance(4);
-  EXPECT_EQ(*ReadFile(*fs, "tasks.xlsx"), "");
+  Advance(11);
+  failsWith(ReadFile(*fs, "tasks.xlsx"), "failed to convert tasks to XLSX: text too long");
   EXPECT_EQ(*ReadFile(*fs, "tasks.yaml"), "tasks.yaml rev 1");
   EXPECT_NE(Log().find("[virtualfs] error generating tasks.xlsx: failed to convert tasks to XLSX: text too long\n"),
             std::string::npos);
   Fake("tasks").SetEncodeError("xlsx", std::nullopt);
 
-  // Before any success the file is empty.
-  Fake("tasks").SetExportError(core::NewError("down"));
+  // Nor is a file that was never made served empty.
+  Fake("partners").SetExportError(core::NewError("down"));
+  failsWith(ReadFile(*fs, "partners.json"), "down");
+  failsWith(fs->Stat("partners.csv"), "down");
+}
+
+// A listing shows every file with the size of its current content, or fails: a file that cannot
+// be made is never left out nor listed empty; a file hidden by a DELETE is left out.
+TEST_F(VirtualFSTest, AListingFailsWhenAFileCannotBeMade) {
+  auto fs = Make();
+  const auto list = [&]() -> core::Result<std::vector<FileInfo>> {
+    auto root = fs->OpenFile("/", O_RDONLY, 0);
+    if (!root) return core::Fail(root.error());
+    return (*root)->Readdir(0);
+  };
+  ASSERT_EQ(list()->size(), 16u);
+  ASSERT_TRUE(fs->RemoveAll("clients.json"));
+  EXPECT_EQ(list()->size(), 15u);
+  Fake("partners").SetExportError(core::NewError("failed to export partners from server: 503"));
   Advance(11);
-  auto empty = ReadFile(*fs, "tasks.json");
-  ASSERT_TRUE(empty);
-  EXPECT_EQ(*empty, "");
+  const auto failed = list();
+  ASSERT_FALSE(failed);
+  EXPECT_TRUE(failed.error().Is(ErrBadGateway()));
+  EXPECT_EQ(failed.error().Text(), "failed to export partners from server: 503");
+  EXPECT_NE(Log().find("[virtualfs] cannot list partners.xlsx: failed to export partners from server: 503\n"),
+            std::string::npos);
 }
 
 TEST_F(VirtualFSTest, WritingAHandleAndClosingItImportsOnce) {
@@ -660,8 +691,12 @@ TEST_F(VirtualFSTest, ReadersOfAFailingFileShareOneCall) {
     readers.push_back(std::async(std::launch::async, [&fs, name] { return ReadFile(*fs, name); }));
   }
   gate->Open();
-  EXPECT_EQ(*leader.get(), "");
-  for (auto& reader : readers) EXPECT_EQ(*reader.get(), "");
+  EXPECT_FALSE(leader.get());
+  for (auto& reader : readers) {
+    const auto read = reader.get();
+    ASSERT_FALSE(read) << *read;
+    EXPECT_EQ(read.error().Text(), "failed to export partners from server: 500");
+  }
   EXPECT_EQ(Fake("partners").Fetches(), 1) << "the failure is shared and remembered";
 }
 
@@ -674,9 +709,13 @@ TEST_F(VirtualFSTest, RequestsBeyondTheWaitingLimitAreNotHeld) {
   auto gate = HoldFetches("partners");
   auto slow = std::async(std::launch::async, [&] { return ReadFile(*fs, "partners.json"); });
   gate->WaitUntilEntered();
-  // The expired file would wait behind the running export: it is served as it was instead.
-  EXPECT_EQ(*ReadFile(*fs, "accounts.json"), "accounts.json rev 1");
-  EXPECT_TRUE(fs->Stat("clients.csv"));
+  // The expired file would wait behind the running export: it is refused at once, not served as
+  // it was.
+  const auto busy = ReadFile(*fs, "accounts.json");
+  ASSERT_FALSE(busy);
+  EXPECT_TRUE(busy.error().Is(ErrBusy()));
+  EXPECT_EQ(busy.error().Text(), "1 requests already wait for the platform server");
+  EXPECT_FALSE(fs->Stat("clients.csv"));
   gate->Open();
   EXPECT_EQ(*slow.get(), "partners.json rev 1");
   EXPECT_EQ(Fake("accounts").Fetches(), 1);
@@ -744,6 +783,47 @@ TEST_F(VirtualFSHandlerTest, PropfindListsTheSixteenFiles) {
   EXPECT_EQ(TotalExports(), 16u);
   EXPECT_EQ(Call("PROPFIND", "/", {{"Depth", "1"}}).Status, 207);
   EXPECT_EQ(TotalExports(), 16u);
+}
+
+// A file that cannot be made is answered with the failure for every request that would show its
+// content or size; a request that only names it is answered as usual.
+TEST_F(VirtualFSHandlerTest, AFileThatCannotBeMadeIsAnsweredWithTheFailure) {
+  const std::string failure = "failed to export partners from server: list_failed: 503 Service Unavailable";
+  struct Case {
+    const char* method;
+    const char* target;
+    Headers headers;
+    int status;
+    bool bodyTells;  // the body is the failure's text
+  };
+  const Case cases[] = {
+      {"GET", "/partners.csv", {}, 502, true},
+      {"HEAD", "/partners.xlsx", {}, 502, true},
+      {"GET", "/partners.json", {{"If-None-Match", "\"x\""}}, 502, true},
+      {"PROPFIND", "/partners.yaml", {{"Depth", "0"}}, 502, true},
+      {"PROPFIND", "/", {{"Depth", "1"}}, 502, true},
+      {"PROPFIND", "/", {{"Depth", "0"}}, 207, false},
+      {"GET", "/", {}, 502, true},
+      {"OPTIONS", "/partners.csv", {}, 200, false},
+      {"GET", "/accounts.csv", {}, 200, false},
+  };
+  // On a fresh file system and after the files were served once.
+  for (const bool warm : {false, true}) {
+    if (warm) {
+      Fake("partners").SetExportError(std::nullopt);
+      Advance(4);  // past the remembered failure
+      ASSERT_EQ(Call("PROPFIND", "/", {{"Depth", "1"}}).Status, 207);
+      Advance(11);
+    }
+    Fake("partners").SetExportError(core::NewError(failure));
+    for (const Case& c : cases) {
+      const Response res = Call(c.method, c.target, c.headers);
+      EXPECT_EQ(res.Status, c.status) << c.method << " " << c.target << (warm ? " (warm)" : "");
+      if (c.bodyTells) {
+        EXPECT_EQ(res.Body, failure) << c.method << " " << c.target;
+      }
+    }
+  }
 }
 
 TEST_F(VirtualFSHandlerTest, GetServesACachedFileWithStableTags) {
