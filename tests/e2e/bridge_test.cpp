@@ -99,6 +99,33 @@ void SeedRichRecords(const PlatformProcess& platform) {
                  {"records", {first, task("70000000-0000-4000-8000-000000000002", "G-0002")}}});
 }
 
+// The bytes of the part `entry` of an open workbook; empty when it has none.
+std::string ReadEntry(zip_t* archive, const char* entry) {
+  zip_stat_t st;
+  zip_stat_init(&st);
+  std::string text;
+  if (zip_stat(archive, entry, 0, &st) == 0) {
+    text.resize(st.size);
+    zip_file_t* file = zip_fopen(archive, entry, 0);
+    if (file != nullptr) {
+      text.resize(static_cast<std::size_t>(std::max<zip_int64_t>(0, zip_fread(file, text.data(), text.size()))));
+      zip_fclose(file);
+    }
+  }
+  return text;
+}
+
+// The bytes of the part `entry` of `workbook` (written to `scratch` to be opened).
+std::string WorkbookPart(const fs::path& scratch, const std::string& workbook, const char* entry) {
+  std::ofstream(scratch, std::ios::binary | std::ios::trunc) << workbook;
+  int error = 0;
+  zip_t* archive = zip_open(scratch.c_str(), ZIP_RDONLY, &error);
+  if (archive == nullptr) return "";
+  std::string text = ReadEntry(archive, entry);
+  zip_discard(archive);
+  return text;
+}
+
 // `workbook` with the first sheet cell whose text is `from` set to `to`, as a spreadsheet
 // application stores a workbook after one cell was edited: the other parts stay as they were.
 std::string EditCell(const fs::path& scratch, const std::string& workbook, const std::string& from,
@@ -108,17 +135,7 @@ std::string EditCell(const fs::path& scratch, const std::string& workbook, const
   zip_t* archive = zip_open(scratch.c_str(), 0, &error);
   if (archive == nullptr) return "";
   const char* entry = "xl/worksheets/sheet1.xml";
-  zip_stat_t st;
-  zip_stat_init(&st);
-  std::string sheet;
-  if (zip_stat(archive, entry, 0, &st) == 0) {
-    sheet.resize(st.size);
-    zip_file_t* file = zip_fopen(archive, entry, 0);
-    if (file != nullptr) {
-      sheet.resize(static_cast<std::size_t>(std::max<zip_int64_t>(0, zip_fread(file, sheet.data(), sheet.size()))));
-      zip_fclose(file);
-    }
-  }
+  std::string sheet = ReadEntry(archive, entry);
   const std::size_t at = sheet.find(">" + from + "<");
   if (at == std::string::npos) {
     zip_discard(archive);
@@ -754,6 +771,261 @@ TEST_F(BridgeMerges, DigitsThatLostTheirLeadingZerosAreUnchanged) {
   EXPECT_EQ(ost["companyName"], "Ost AG");
   EXPECT_EQ(ost["zip"], "04109");
   EXPECT_EQ(ost["accountNumber"], "0012345678");
+}
+
+// The cells of `csv` as an office suite's text import reads them by default: split at every
+// comma, semicolon and tab outside double quotes, one row per line.
+std::vector<std::vector<std::string>> OfficeDefaultImport(const std::string& csv) {
+  std::vector<std::vector<std::string>> rows;
+  std::vector<std::string> row;
+  std::string cell;
+  bool quoted = false;
+  for (std::size_t i = 0; i < csv.size(); ++i) {
+    const char c = csv[i];
+    if (quoted) {
+      if (c != '"') {
+        cell += c;
+      } else if (i + 1 < csv.size() && csv[i + 1] == '"') {
+        cell += c;
+        ++i;
+      } else {
+        quoted = false;
+      }
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == ',' || c == ';' || c == '\t' || c == '\n') {
+      row.push_back(std::move(cell));
+      cell.clear();
+      if (c == '\n') {
+        rows.push_back(std::move(row));
+        row.clear();
+      }
+    } else {
+      cell += c;
+    }
+  }
+  return rows;
+}
+
+// The CSV an office suite stores `rows` as: cells separated by `separator` and quoted where they
+// hold it, a quote or a line break; with `pad`, every row filled up to the widest one.
+std::string OfficeStore(std::vector<std::vector<std::string>> rows, char separator, bool pad) {
+  std::size_t widest = 0;
+  for (const auto& row : rows) widest = std::max(widest, row.size());
+  std::string out;
+  for (auto& row : rows) {
+    if (pad) row.resize(widest);
+    for (std::size_t i = 0; i < row.size(); ++i) {
+      if (i > 0) out += separator;
+      if (row[i].find_first_of(std::string{separator, '"', '\n'}) == std::string::npos) {
+        out += row[i];
+      } else {
+        out += '"' + ReplacedAll(row[i], "\"", "\"\"") + '"';
+      }
+    }
+    out += '\n';
+  }
+  return out;
+}
+
+// The rows and the column of `member` in a table read by OfficeDefaultImport, and the row of the
+// record `id`.
+struct OfficeTable {
+  std::vector<std::vector<std::string>> rows;
+  std::size_t column = 0;
+  std::size_t row = 0;
+};
+OfficeTable OpenInOffice(const std::string& csv, const std::string& member, std::string_view id) {
+  OfficeTable t{OfficeDefaultImport(csv)};
+  if (t.rows.empty()) return t;
+  t.column = static_cast<std::size_t>(std::ranges::find(t.rows[0], member) - t.rows[0].begin());
+  for (std::size_t r = 1; r < t.rows.size(); ++r)
+    if (t.rows[r][0] == id) t.row = r;
+  return t;
+}
+
+// Partners whose texts hold commas, as addresses, firm names and notes do.
+class BridgeCommas : public BridgeMerges {
+ protected:
+  static constexpr std::string_view kCommas = "00000000-0000-4000-8000-000000000003";
+
+  void SetUp() override {
+    BridgeMerges::SetUp();
+    platform.Seed({{"group", "api"},
+                   {"resource", "partner"},
+                   {"records",
+                    {{{"id", kCommas},
+                      {"companyName", "Schulz, Weber & Partner mbB"},
+                      {"email", "kanzlei@example.com"},
+                      {"street", "Am Markt 2, Hinterhaus"},
+                      {"city", "Am Markt 9"},
+                      {"zip", "01069"},
+                      {"notes", "Termine: Mo, Mi"},
+                      {"acceptMinors", true},
+                      {"iban", "DE89370400440532013000"},
+                      {"generalManager", "Eva Schulz"},
+                      {"Capacity", 3}}}}});
+    platform.ClearLog();
+  }
+};
+
+TEST_F(BridgeCommas, ACsvReadWithAnOfficeSuitesDefaultImportKeepsEveryRecordsCells) {
+  Start();
+  const std::string served = Download("partners.csv");
+  for (const char* cell : {"\"Schulz, Weber & Partner mbB\"", "\"Am Markt 2, Hinterhaus\"", "\"Termine: Mo, Mi\""})
+    EXPECT_NE(served.find(cell), std::string::npos) << cell << " is quoted in\n" << served;
+  // The copy opened once and stored twice, with either separator.
+  int round = 0;
+  for (const char separator : {';', ','}) {
+    SCOPED_TRACE(std::string("stored with ") + separator);
+    // One phone edited in the first partner; the office suite stores every row back.
+    OfficeTable table = OpenInOffice(served, "phone", kFirst);
+    ASSERT_GT(table.row, 0u);
+    for (const auto& row : table.rows) ASSERT_EQ(row.size(), table.rows[0].size()) << "no cell was split";
+    const std::string phone = "+49 351 " + std::to_string(++round);
+    table.rows[table.row][table.column] = phone;
+    auto expected = Partners();
+    EXPECT_EQ(Upload("partners.csv", OfficeStore(table.rows, separator, false)), "204");
+    const auto imports = Imports("/api/partner/import");
+    ASSERT_EQ(imports.size(), 1u);
+    EXPECT_EQ(imports[0].size(), 1u) << imports[0];
+    expected.at(std::string(kFirst))["phone"] = phone;
+    EXPECT_EQ(Partners(), expected);
+  }
+}
+
+TEST_F(BridgeCommas, ARowWithMoreCellsThanItsHeaderIsRefusedBeforeAnythingIsImported) {
+  Start();
+  // The file as it was served before cells with a comma were quoted, opened with the office
+  // suite's default import: the row of the partner with commas has three cells too many.
+  std::string unquoted = Download("partners.csv");
+  for (const char* cell : {"Schulz, Weber & Partner mbB", "Am Markt 2, Hinterhaus", "Termine: Mo, Mi"})
+    unquoted = ReplacedAll(unquoted, '"' + std::string(cell) + '"', cell);
+  OfficeTable table = OpenInOffice(unquoted, "phone", kFirst);
+  ASSERT_GT(table.row, 0u);
+  table.rows[table.row][table.column] = "+49 351 1";
+  const std::size_t header = table.rows[0].size();
+  const auto split = std::ranges::find_if(table.rows, [&](const auto& row) { return row[0] == kCommas; });
+  ASSERT_NE(split, table.rows.end());
+  ASSERT_EQ(split->size(), header + 3);
+  const std::string row = std::to_string(split - table.rows.begin() + 1);
+  const auto before = Partners();
+
+  struct Case {
+    const char* name;
+    char separator;
+    bool pad;  // every row, the header included, as wide as the widest
+  };
+  const Case cases[] = {
+      {"stored with semicolons", ';', false},
+      {"stored with commas", ',', false},
+      {"every row padded to the widest", ';', true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = WriteLocal("split.csv", OfficeStore(table.rows, c.separator, c.pad));
+    const RunResult r = CurlStatus({"-T", file.string(), Url("partners.csv")});
+    EXPECT_EQ(StatusOf(r), "409");
+    EXPECT_NE(r.out.find("row " + row + " has " + std::to_string(header + 3) + " cells, more than the " +
+                         std::to_string(header) + " of the header (row 1)"),
+              std::string::npos)
+        << r.out;
+    for (const std::string& request : Requests()) EXPECT_FALSE(request.ends_with("/import")) << request;
+    EXPECT_EQ(Partners(), before);
+  }
+}
+
+TEST_F(BridgeCommas, TheWorkbooksTextColumnsKeepWhatIsTypedAsText) {
+  Start();
+  const std::string workbook = Download("partners.xlsx");
+  const std::string sheet = WorkbookPart(s.Home() / "read.xlsx", workbook, "xl/worksheets/sheet1.xml");
+  const std::string styles = WorkbookPart(s.Home() / "read.xlsx", workbook, "xl/styles.xml");
+  // Style 1 is the Text number format.
+  EXPECT_NE(styles.find("<cellXfs count=\"2\"><xf numFmtId=\"0\""), std::string::npos) << styles;
+  EXPECT_NE(styles.find("<xf numFmtId=\"49\""), std::string::npos) << styles;
+  // The header cells by name: their column and whether they carry style 1.
+  std::map<std::string, std::pair<std::string, bool>> headers;
+  const std::regex headerCell(R"re(<c r="([A-Z]+)1"( s="1")? t="inlineStr"><is><t>([^<]*)</t>)re");
+  for (auto it = std::sregex_iterator(sheet.begin(), sheet.end(), headerCell); it != std::sregex_iterator(); ++it)
+    headers[(*it)[3]] = {(*it)[1], (*it)[2].matched};
+  // The columns (from 1) that carry style 1.
+  std::set<int> textColumns;
+  const std::regex col(R"re(<col min="([0-9]+)" max="([0-9]+)" width="[0-9.]+" style="1"/>)re");
+  for (auto it = std::sregex_iterator(sheet.begin(), sheet.end(), col); it != std::sregex_iterator(); ++it) {
+    for (int c = std::stoi((*it)[1]); c <= std::stoi((*it)[2]); ++c) textColumns.insert(c);
+  }
+  const auto number = [](const std::string& letters) {
+    int n = 0;
+    for (const char l : letters) n = n * 26 + (l - 'A' + 1);
+    return n;
+  };
+  struct Case {
+    const char* member;
+    bool text;
+  };
+  const Case cases[] = {{"zip", true},           {"companyName", true}, {"accountNumber", true}, {"phone", true},
+                        {"acceptMinors", false}, {"capacity", false},   {"iban", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.member);
+    ASSERT_TRUE(headers.contains(c.member)) << sheet.substr(0, 3000);
+    const auto& [letters, styled] = headers.at(c.member);
+    EXPECT_EQ(styled, c.text);
+    EXPECT_EQ(textColumns.contains(number(letters)), c.text);
+    // A data cell of the column carries the column's format too.
+    const std::string row3 = "<c r=\"" + letters + "3\"";
+    const std::size_t at = sheet.find(row3);
+    if (at != std::string::npos) {
+      EXPECT_EQ(sheet.compare(at + row3.size(), 6, " s=\"1\"") == 0, c.text);
+    }
+  }
+  // A postcode typed as text is stored as text and keeps its zero.
+  const std::string saved = EditCell(s.Home() / "edit.xlsx", workbook, "10115", "01067");
+  ASSERT_FALSE(saved.empty());
+  EXPECT_EQ(Upload("partners.xlsx", saved), "204");
+  EXPECT_EQ(Partners().at(std::string(kFirst))["zip"], "01067");
+}
+
+// While the platform fails, a file that needs its records is answered with 502 and the platform's
+// error, never as an empty or earlier content with a success status, and a listing is never made
+// without it: a client that mirrors the folder keeps its copies.
+TEST_F(Bridge, AnOutageIsAnErrorNeverAFile) {
+  Start();
+  // The partners' files were served and then made stale by a save of another of their files; the
+  // clients' files were never served.
+  ASSERT_NE(Download("partners.csv").find("Firma 1"), std::string::npos);
+  ASSERT_FALSE(Download("partners.xlsx").empty());
+  nlohmann::json partners = nlohmann::json::parse(Download("partners.json"));
+  partners[0]["phone"] = "+49 30 999";
+  ASSERT_EQ(Upload("partners.json", partners.dump()), "204");
+  for (const char* path : {"/api/partner", "/api/client"})
+    platform.AddFault({{"path", path}, {"method", "GET"}, {"status", 503}, {"body", R"({"error":"maintenance"})"}});
+
+  struct Case {
+    const char* file;
+    const char* plural;
+  };
+  const Case cases[] = {
+      {"partners.csv", "partners"},
+      {"partners.xlsx", "partners"},
+      {"clients.csv", "clients"},
+      {"clients.yaml", "clients"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    RunResult r = CurlStatus({Url(c.file)});
+    ASSERT_TRUE(r.out.ends_with("502")) << r.out;
+    EXPECT_TRUE(r.out.starts_with("failed to export " + std::string(c.plural) + " from server: ")) << r.out;
+    EXPECT_NE(r.out.find("maintenance"), std::string::npos) << r.out;
+    r = CurlStatus({"-o", "/dev/null", "-I", Url(c.file)});
+    EXPECT_EQ(StatusOf(r), "502");
+    r = CurlStatus({"-o", "/dev/null", "-X", "PROPFIND", "-H", "Depth: 0", Url(c.file)});
+    EXPECT_EQ(StatusOf(r), "502");
+  }
+  const RunResult listing = CurlStatus({"-X", "PROPFIND", "-H", "Depth: 1", Url("")});
+  EXPECT_EQ(StatusOf(listing), "502") << listing.out;
+  EXPECT_EQ(listing.out.find("getcontentlength"), std::string::npos) << listing.out;
+  // The other resources are served as ever.
+  EXPECT_EQ(StatusOf(CurlStatus({"-o", "/dev/null", Url("tasks.csv")})), "200");
 }
 
 }  // namespace
