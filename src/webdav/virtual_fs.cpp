@@ -220,28 +220,34 @@ core::Error VirtualFS::FailLocked(VirtualFile& file, const core::Error& failure,
   return *file.Failure;
 }
 
-core::Result<VirtualFS::Snapshot> VirtualFS::Current(VirtualFile& file, bool logFailure) {
+VirtualFS::WaitingSlot::~WaitingSlot() {
+  if (fs_ == nullptr) return;
+  std::lock_guard state(fs_->stateMu_);
+  --fs_->waiting_;
+}
+
+bool VirtualFS::WaitingSlot::TakeLocked(VirtualFS& fs) {
+  if (fs.waiting_ >= fs.options_.MaxWaitingForServer) return false;
+  ++fs.waiting_;
+  fs_ = &fs;
+  return true;
+}
+
+core::Result<VirtualFS::Snapshot> VirtualFS::Current(VirtualFile& file, bool logFailure, bool counted) {
   Resource& res = *file.Res;
+  WaitingSlot slot;
   {
     std::lock_guard state(stateMu_);
     const core::Time now = options_.Clock();
     if (auto settled = SettledLocked(file, now, logFailure)) return std::move(*settled);
-    if (waiting_ >= options_.MaxWaitingForServer) {
+    if (!counted && !slot.TakeLocked(*this)) {
       // Refused without remembering it, so that the next reader tries again; the previous content
       // is not served, as it may no longer be the server's.
       const core::Error busy(core::Sprintf("%d requests already wait for the platform server", waiting_), ErrBusy());
       if (logFailure) Printf("[virtualfs] error generating %s: %v\n", file.Name, busy);
       return core::Fail(busy);
     }
-    ++waiting_;
   }
-  struct Leave {
-    VirtualFS& fs;
-    ~Leave() {
-      std::lock_guard state(fs.stateMu_);
-      --fs.waiting_;
-    }
-  } leave{*this};
 
   // Readers of a file being generated wait here and find it generated (or failed) afterwards.
   std::lock_guard generation(res.EncodingMu[file.FormatIndex]);
@@ -406,13 +412,24 @@ core::Status VirtualFS::Commit(const std::string& name, std::string_view bytes, 
 }
 
 core::Result<std::vector<FileInfo>> VirtualFS::List() {
+  // The listing waits for the platform server as one request, however many workers make its files;
+  // without a free place each file that needs the server is refused as a single read would be.
+  WaitingSlot slot;
+  bool counted = false;
+  {
+    std::lock_guard state(stateMu_);
+    counted = slot.TakeLocked(*this);
+  }
   // A few workers take the files in table order, so the formats of a resource are encoded side by
   // side from its one fetch instead of one after another.
   constexpr std::size_t kWorkers = 4;
   std::vector<std::optional<core::Result<FileInfo>>> infos(files_.size());
   std::atomic<std::size_t> next{0};
   const auto work = [&] {
-    for (std::size_t i = next++; i < files_.size(); i = next++) infos[i] = Stat(files_[i].Name);
+    for (std::size_t i = next++; i < files_.size(); i = next++) {
+      auto current = Current(files_[i], false, counted);
+      infos[i] = current ? core::Result<FileInfo>(std::move(current->Info)) : core::Fail(current.error());
+    }
   };
   {
     std::vector<std::jthread> helpers;

@@ -724,6 +724,12 @@ TEST_F(VirtualFSTest, RequestsBeyondTheWaitingLimitAreNotHeld) {
             std::string::npos);
   EXPECT_EQ(*ReadFile(*fs, "accounts.json"), "accounts.json rev 1");
   EXPECT_EQ(Fake("accounts").Fetches(), 2) << "the next reader generates as usual";
+  // A listing is one request, however many workers make its files.
+  Advance(11);
+  auto root = fs->OpenFile("/", O_RDONLY, 0);
+  const auto listed = (*root)->Readdir(0);
+  ASSERT_TRUE(listed) << listed.error().Text();
+  EXPECT_EQ(listed->size(), 16u);
 }
 
 TEST(TempFileNameTest, RecognisesOfficeTemporaryNames) {
