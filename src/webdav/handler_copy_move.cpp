@@ -102,8 +102,9 @@ Response Handler::CopyOrMove(const Call& call, bool move) const {
     }
   }
 
-  const std::optional<FileInfo> info = StatPath(call.Path);
-  if (!info) return PlainResponse(404);
+  // A source whose content cannot be made now is answered with that failure, not as missing.
+  const core::Result<FileInfo> info = fs_->Stat(call.Path);
+  if (!info) return ErrorResponse(info.error());
   // A tree copied or moved into itself never ends, and replacing a folder the source lies in
   // would destroy the source.
   if (call.Path == "/" || IsWithin(*destination, call.Path) || IsWithin(call.Path, *destination)) {
@@ -117,7 +118,7 @@ Response Handler::CopyOrMove(const Call& call, bool move) const {
     return PlainResponse(409, "a file cannot take a folder's name");
   }
   if (existing && !overwrite) return PlainResponse(412, "the destination exists");
-  if (auto stop = CheckPreconditions(call, info, false)) return *stop;
+  if (auto stop = CheckPreconditions(call, *info, false)) return *stop;
 
   std::vector<LockClaim> claims{{*destination, true}, {ParentPath(*destination), false}};
   if (move) {

@@ -106,7 +106,8 @@ Response Handler::Propfind(const Call& call) const {
 }
 
 Response Handler::Proppatch(const Call& call) const {
-  if (!StatPath(call.Path)) return PlainResponse(404);
+  // Properties are stored by name: what the name is needs no current content.
+  if (!LookupPath(call.Path)) return PlainResponse(404);
   LockHold hold;
   if (auto refused = ConfirmLocks(call, {{call.Path, false}}, hold)) return *refused;
   auto changes = ParseProppatch(call.Req.Body);
@@ -128,7 +129,7 @@ Response Handler::Proppatch(const Call& call) const {
     if (!dependent.PropXml.empty()) propstats.push_back(std::move(dependent));
   }
   MultistatusWriter writer;
-  const std::optional<FileInfo> info = StatPath(call.Path);
+  const std::optional<FileInfo> info = LookupPath(call.Path);
   writer.AddPropstats(Href(call.Path, info && info->IsDir), propstats);
   return XmlResponse(207, writer.Finish());
 }

@@ -801,6 +801,7 @@ TEST_F(VirtualFSHandlerTest, AFileThatCannotBeMadeIsAnsweredWithTheFailure) {
     Headers headers;
     int status;
     bool bodyTells;  // the body is the failure's text
+    std::string body = "";
   };
   const Case cases[] = {
       {"GET", "/partners.csv", {}, 502, true},
@@ -810,7 +811,15 @@ TEST_F(VirtualFSHandlerTest, AFileThatCannotBeMadeIsAnsweredWithTheFailure) {
       {"PROPFIND", "/", {{"Depth", "1"}}, 502, true},
       {"PROPFIND", "/", {{"Depth", "0"}}, 207, false},
       {"GET", "/", {}, 502, true},
+      {"COPY", "/partners.csv", {{"Destination", "http://localhost:8090/Copy.tmp"}}, 502, true},
       {"OPTIONS", "/partners.csv", {}, 200, false},
+      {"PROPPATCH",
+       "/partners.csv",
+       {},
+       207,
+       false,
+       R"(<D:propertyupdate xmlns:D="DAV:"><D:set><D:prop><x:a xmlns:x="urn:x">1</x:a></D:prop></D:set>)"
+       R"(</D:propertyupdate>)"},
       {"GET", "/accounts.csv", {}, 200, false},
   };
   // On a fresh file system and after the files were served once.
@@ -823,7 +832,7 @@ TEST_F(VirtualFSHandlerTest, AFileThatCannotBeMadeIsAnsweredWithTheFailure) {
     }
     Fake("partners").SetExportError(core::NewError(failure));
     for (const Case& c : cases) {
-      const Response res = Call(c.method, c.target, c.headers);
+      const Response res = Call(c.method, c.target, c.headers, c.body);
       EXPECT_EQ(res.Status, c.status) << c.method << " " << c.target << (warm ? " (warm)" : "");
       if (c.bodyTells) {
         EXPECT_EQ(res.Body, failure) << c.method << " " << c.target;
