@@ -606,6 +606,47 @@ std::string WithoutColumn(const std::string& csv, const std::string& column) {
   return out;
 }
 
+// The cells of one CSV line separated by ";" (quotes kept, no separator inside quotes).
+std::vector<std::string> CsvCells(const std::string& line) {
+  std::vector<std::string> cells(1);
+  bool quoted = false;
+  for (const char c : line) {
+    if (c == '"') quoted = !quoted;
+    if (c == ';' && !quoted) {
+      cells.emplace_back();
+    } else {
+      cells.back() += c;
+    }
+  }
+  return cells;
+}
+
+// A cell's text without the quotes around it.
+std::string Unquoted(const std::string& cell) {
+  return cell.size() >= 2 && cell.front() == '"' && cell.back() == '"' ? cell.substr(1, cell.size() - 2) : cell;
+}
+
+// `csv` (separated by ";") with the cell under `column` in the row of the record `id` set to
+// `value`.
+std::string WithCell(const std::string& csv, std::string_view id, const std::string& column, const std::string& value) {
+  std::istringstream in(csv);
+  std::string line, out;
+  std::size_t at = 0;
+  bool header = true;
+  while (std::getline(in, line)) {
+    std::vector<std::string> cells = CsvCells(line);
+    if (header) {
+      at = std::ranges::find_if(cells, [&](const std::string& c) { return Unquoted(c) == column; }) - cells.begin();
+      header = false;
+    } else if (Unquoted(cells[0]) == id && at < cells.size()) {
+      cells[at] = value;
+    }
+    for (std::size_t i = 0; i < cells.size(); ++i) out += (i > 0 ? ";" : "") + cells[i];
+    out += '\n';
+  }
+  return out;
+}
+
 TEST_F(BridgeMerges, AnOldCopySavedAfterANewerEditKeepsThatEdit) {
   struct Case {
     const char* name;
@@ -732,28 +773,37 @@ TEST_F(BridgeMerges, MembersTheProgramDoesNotKnowAreKept) {
   EXPECT_EQ(imports[0][0]["preferences"], (nlohmann::json{{"theme", "dark"}}));
 }
 
-TEST_F(BridgeMerges, DigitsThatLostTheirLeadingZerosAreUnchanged) {
-  platform.Seed({{"group", "api"},
-                 {"resource", "partner"},
-                 {"records",
-                  {{{"id", "00000000-0000-4000-8000-000000000003"},
-                    {"companyName", "Ost GmbH"},
-                    {"lastName", "Ost"},
-                    {"city", "Leipzig"},
-                    {"zip", "04109"},
-                    {"accountNumber", "0012345678"}}}}});
+TEST_F(BridgeMerges, NumberLikeTextsASpreadsheetWroteBackAreUnchanged) {
+  struct Case {
+    const char* member;
+    const char* stored;
+    const char* saved;  // as a spreadsheet's Standard column type writes it back
+    const char* after;  // what the platform holds after the save
+  };
+  const Case cases[] = {
+      {"zip", "04109", "4109", "04109"},
+      {"accountNumber", "0012345678", "12345678", "0012345678"},
+      {"phone", "+493419876543", "493419876543", "+493419876543"},
+      {"ref", "12E3", "12000", "12E3"},
+      {"bankIdentifier", "1.10", "1.1", "1.10"},
+      {"commercialRegister", "1234567890123456789", "1.23456789012346E+018", "1234567890123456789"},
+      // Another number, or a text that is no number, is a change.
+      {"districtCourt", "04109", "4110", "4110"},
+      {"holder", "+49 341 9876543", "4.93419876543E+011", "4.93419876543E+011"},
+  };
+  nlohmann::json ost = {
+      {"id", "00000000-0000-4000-8000-000000000003"}, {"companyName", "Ost GmbH"}, {"lastName", "Ost"}};
+  for (const Case& c : cases) ost[c.member] = c.stored;
+  platform.Seed({{"group", "api"}, {"resource", "partner"}, {"records", {ost}}});
   platform.ClearLog();
   Start();
   // As an office suite's default CSV import reads and saves them, with one other cell edited.
-  std::string csv = Download("partners.csv");
-  csv = ReplacedAll(ReplacedAll(ReplacedAll(csv, ";04109;", ";4109;"), ";0012345678;", ";12345678;"), "Ost GmbH",
-                    "Ost AG");
-  ASSERT_EQ(csv.find("04109"), std::string::npos);
+  std::string csv = WithCell(Download("partners.csv"), ost["id"].get<std::string>(), "companyName", "Ost AG");
+  for (const Case& c : cases) csv = WithCell(csv, ost["id"].get<std::string>(), c.member, c.saved);
   EXPECT_EQ(Upload("partners.csv", csv), "204");
-  const nlohmann::json ost = Partners().at("00000000-0000-4000-8000-000000000003");
-  EXPECT_EQ(ost["companyName"], "Ost AG");
-  EXPECT_EQ(ost["zip"], "04109");
-  EXPECT_EQ(ost["accountNumber"], "0012345678");
+  const nlohmann::json after = Partners().at(ost["id"].get<std::string>());
+  EXPECT_EQ(after["companyName"], "Ost AG");
+  for (const Case& c : cases) EXPECT_EQ(after[c.member], c.after) << c.member;
 }
 
 }  // namespace

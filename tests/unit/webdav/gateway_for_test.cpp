@@ -332,17 +332,26 @@ TEST_F(GatewayForTest, AMemberTheSavedFileLacksStaysAsItIs) {
   }
 }
 
-TEST_F(GatewayForTest, ATextThatLostItsLeadingZerosIsUnchanged) {
+TEST_F(GatewayForTest, ANumberASpreadsheetWroteBackIsUnchanged) {
   struct Case {
     const char* served;
     const char* saved;
     bool changed;
   };
   const Case cases[] = {
-      {"04109", "4109", false}, {"0012345678", "12345678", false},
-      {"000", "0", false},      {"04109", "4108", true},
-      {"04109", "409", true},   {"0A12", "A12", true},
-      {"4109", "04109", true},  {"007", "7", false},
+      {"04109", "4109", false},
+      {"0012345678", "12345678", false},
+      {"000", "0", false},
+      {"+493419876543", "493419876543", false},
+      {"12E3", "12000", false},
+      {"1.10", "1.1", false},
+      {"1234567890123456789", "1.23456789012346E+018", false},
+      {"4109", "04109", false},
+      {"04109", "4108", true},
+      {"04109", "409", true},
+      {"0A12", "A12", true},
+      {"+49 341 9876543", "4.93419876543E+011", true},
+      {"Raum 12", "12", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.served) + " saved as " + c.saved);
