@@ -74,6 +74,16 @@ std::size_t CountChangedMembers(const TypeInfo& record, const void* saved, const
   return changed;
 }
 
+std::size_t FilledMembers(const TypeInfo& record, const void* value, const MemberSet& present) {
+  std::size_t filled = 0;
+  for (const KeyedField& field : Compared(record)) {
+    if (present.Has(field.chain.back()) && !recordio::IsEmpty(recordio::ConstView{&field.Type(), field.Of(value)})) {
+      ++filled;
+    }
+  }
+  return filled;
+}
+
 std::optional<std::size_t> RowDistance(const TypeInfo& record, const void* saved, const void* base,
                                        const MemberSet& present) {
   std::size_t changed = 0;

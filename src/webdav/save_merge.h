@@ -30,6 +30,10 @@ bool KeepsBaseValue(const recordio::TypeInfo& type, const void* saved, const voi
 std::size_t CountChangedMembers(const recordio::TypeInfo& record, const void* saved, const void* base,
                                 const MemberSet& present);
 
+// The number of members `present` that `value` (a record of type `record`) fills: how many cells
+// it differs in from no record at all.
+std::size_t FilledMembers(const recordio::TypeInfo& record, const void* value, const MemberSet& present);
+
 // How far a saved row without identifier lies from a row without identifier of an earlier
 // content: the CountChangedMembers between them, when at most half of the members that either
 // row fills differ (the same row, edited); nothing for another row.
