@@ -36,6 +36,14 @@ inline constexpr auto kLingerTimeout = std::chrono::milliseconds(500);
 // A Beast text as a standard one.
 inline std::string_view View(beast::string_view s) { return {s.data(), s.size()}; }
 
+// The server's own answer: `status` with a short plain text.
+inline HttpResponse PlainText(int status, std::string_view text) {
+  return HttpResponse{status, {{"Content-Type", "text/plain; charset=utf-8"}}, std::string(text), false};
+}
+
+// The answer to a body that does not fit in the memory left for bodies.
+inline constexpr std::string_view kNoRoomForBody = "too many request bodies in progress, try again later";
+
 // How the answer to a request is sent.
 struct Reply {
   // Whether the client asked to keep the connection open.

@@ -63,20 +63,17 @@ void ConnectionOn<Stream>::OnHeader(error_code ec) {
 template <class Stream>
 std::optional<HttpResponse> ConnectionOn<Stream>::Screen() {
   const auto& req = parser_->get();
-  const auto text = [](int status, std::string_view body) {
-    return HttpResponse{status, {{"Content-Type", "text/plain; charset=utf-8"}}, std::string(body), false};
-  };
   // Which of several Host headers names the host is unclear: a check and the handler behind it
-  // could each take another. HTTP/1.1 requires the header; HTTP/1.0 does not know it.
+  // could each take another. HTTP/1.1 requires the header; HTTP/1.0 does not.
   const std::size_t hosts = req.count(http::field::host);
-  if (hosts > 1) return text(400, "more than one Host header");
-  if (hosts == 0 && req.version() >= 11) return text(400, "missing Host header");
+  if (hosts > 1) return PlainText(400, "more than one Host header");
+  if (hosts == 0 && req.version() >= 11) return PlainText(400, "missing Host header");
   if (const auto& check = shared_->options.CheckHeader) {
     try {
       if (auto refusal = check(Head())) return refusal;
     } catch (...) {
       // As with the handler: whatever the check throws costs this request only.
-      return text(500, "internal server error");
+      return PlainText(500, "internal server error");
     }
   }
   if (parser_->is_done()) return std::nullopt;
@@ -85,11 +82,10 @@ std::optional<HttpResponse> ConnectionOn<Stream>::Screen() {
   const std::size_t limit = req.method() == http::verb::put ? options.MaxBodyBytes
                                                             : std::min(options.MaxOtherBodyBytes, options.MaxBodyBytes);
   const auto length = parser_->content_length();
-  if (length && *length > limit) return text(413, "request body too large");
+  if (length && *length > limit) return PlainText(413, "request body too large");
   parser_->body_limit(limit);  // a chunked body is measured as it arrives
   share_ = shared_->bodies.Open();
-  if (length && !share_.GrowTo(static_cast<std::size_t>(*length)))
-    return text(503, "too many request bodies in progress, try again later");
+  if (length && !share_.GrowTo(static_cast<std::size_t>(*length))) return PlainText(503, kNoRoomForBody);
   return std::nullopt;
 }
 
@@ -137,8 +133,7 @@ void ConnectionOn<Stream>::OnBodyPiece(error_code ec, std::size_t bytes) {
     return Abort();
   }
   // A body of undeclared length grows as it arrives: its share grows with the memory it takes.
-  if (!share_.GrowTo(parser_->get().body().capacity()))
-    return Refuse(503, "too many request bodies in progress, try again later");
+  if (!share_.GrowTo(parser_->get().body().capacity())) return Refuse(503, kNoRoomForBody);
   const auto& options = shared_->options;
   const auto span = std::chrono::duration_cast<std::chrono::milliseconds>(options.BodyStallTimeout);
   const std::size_t quota = options.MinBodyBytesPerSecond * static_cast<std::size_t>(span.count()) / 1000;
@@ -157,21 +152,21 @@ void ConnectionOn<Stream>::Dispatch() {
   request.Body = std::move(parser_->get().body());
   const Reply reply = ReplyFor();
 
-  asio::post(
-      shared_->workers, [self = Self(), request = std::move(request), share = std::move(share_), reply]() mutable {
-        HttpResponse res;
-        try {
-          res = self->shared_->handler(request);
-        } catch (...) {
-          // Whatever the handler throws, std::bad_alloc included, costs this request only.
-          res = HttpResponse{500, {{"Content-Type", "text/plain; charset=utf-8"}}, "internal server error", false};
-        }
-        // The body is no longer needed: its memory goes back, then its share of the budget.
-        std::string().swap(request.Body);
-        share = BodyBudget::Share{};
-        asio::post(self->stream_.get_executor(),
-                   [self, res = std::move(res), reply]() mutable { self->Write(std::move(res), reply); });
-      });
+  asio::post(shared_->workers,
+             [self = Self(), request = std::move(request), share = std::move(share_), reply]() mutable {
+               HttpResponse res;
+               try {
+                 res = self->shared_->handler(request);
+               } catch (...) {
+                 // Whatever the handler throws, std::bad_alloc included, costs this request only.
+                 res = PlainText(500, "internal server error");
+               }
+               // The body is no longer needed: its memory goes back, then its share of the budget.
+               std::string().swap(request.Body);
+               share = BodyBudget::Share{};
+               asio::post(self->stream_.get_executor(),
+                          [self, res = std::move(res), reply]() mutable { self->Write(std::move(res), reply); });
+             });
 }
 
 }  // namespace dz::httpserver::detail

@@ -9,12 +9,8 @@ namespace dz::httpserver::detail {
 
 template <class Stream>
 void ConnectionOn<Stream>::Refuse(int status, std::string_view text) {
-  HttpResponse res;
-  res.Status = status;
-  res.Headers.emplace_back("Content-Type", "text/plain; charset=utf-8");
-  res.Body = std::string(text);
   DropRequest();
-  Write(std::move(res), Reply{});
+  Write(PlainText(status, text), Reply{});
 }
 
 template <class Stream>
