@@ -100,12 +100,15 @@ TEST_F(BodyLimits, ARefusedRequestIsAnsweredWithoutWaitingForItsBody) {
 
 TEST_F(BodyLimits, BodiesThatStopArrivingHoldTheBudgetOnlyUntilTheirConnectionsEnd) {
   Start();
-  // Bodies of the largest size that all stop after their first kibibyte fill the budget.
+  // Bodies of the largest size that all stop after their first kibibyte fill the budget. Each
+  // waits to be asked for its body, which serve does once the body has its room.
   std::vector<std::unique_ptr<Connection>> stalled;
   for (std::size_t held = 0; held < kBodiesInFlightBytes; held += kMaxPutBytes) {
     stalled.push_back(std::make_unique<Connection>(port));
     ASSERT_TRUE(stalled.back()->Connected());
-    stalled.back()->Send(PutHeader(kMaxPutBytes) + std::string(1024, 'x'));
+    stalled.back()->Send(PutHeader(kMaxPutBytes, "Expect: 100-continue\r\n"));
+    ASSERT_TRUE(stalled.back()->ReadUntil("\r\n\r\n").starts_with("HTTP/1.1 100 Continue\r\n"));
+    stalled.back()->Send(std::string(1024, 'x'));
   }
   // A save now gets 503 before its body is sent; reads go on.
   const std::string saved = Curl(s, {"-sf", Url("partners.csv")}).out;

@@ -75,6 +75,14 @@ class Connection {
     closedByPeer_ = n == 0 || (n < 0 && errno == ECONNRESET);
     return out;
   }
+  // Reads until `marker` has arrived (or the peer closes, or the receive bound runs out); gives
+  // everything read so far.
+  std::string ReadUntil(std::string_view marker) {
+    std::string out;
+    char c;
+    while (out.find(marker) == std::string::npos && ::recv(fd_, &c, 1, 0) == 1) out.push_back(c);
+    return out;
+  }
   // Whether the last ReadAll ended because the peer closed the connection, not at the bound.
   bool ClosedByPeer() const { return closedByPeer_; }
 
