@@ -58,19 +58,31 @@ core::Status ReadCSVStreamInto(MutView target, std::istream& in, const TagKeys& 
   auto header = TakeFirstLine(in, input);
   if (!header) return core::Fail(core::Errorf("csv: could not read header line: %w", header.error()));
   if (auto status = AppendStream(in, input); !status) return status;
-  return ReadCSVText(target, AsUTF8OrWindows1252(input), *header, keys, options, input.size());
+  auto text = AsUTF8OrWindows1252(input);
+  if (!text) return core::Fail(text.error());
+  // The header as the decoded text has it: the bytes of UTF-16 are no line of their own.
+  return ReadCSVText(target, *text, FirstLineOf(*text), keys, options, input.size());
 }
 
 core::Status ReadCSVInto(MutView target, std::string_view input, const TagKeys& keys, const TableOptions& options) {
-  const std::string repaired = PreProcessCSV(AsUTF8OrWindows1252(input));
+  auto text = AsUTF8OrWindows1252(input);
+  if (!text) return core::Fail(text.error());
+  const std::string repaired = PreProcessCSV(*text);
   return ReadCSVText(target, repaired, FirstLineOf(repaired), keys, options, input.size());
 }
 
 core::Result<std::vector<std::string>> ReadCSVHeaderNames(std::string_view input) {
   // The whole input decides its encoding, as it does for ReadCSVInto; the check reads, the
-  // conversion takes the first line only.
-  const std::string_view raw = FirstLineOf(input);
-  const std::string line = FirstInvalidUTF8Line(input) == 0 ? std::string(raw) : FromWindows1252(raw);
+  // conversion takes the first line only. UTF-16 has its line ends in its own code units.
+  std::string line;
+  if (HasUTF16ByteOrderMark(input)) {
+    auto text = FromUTF16(input);
+    if (!text) return core::Fail(text.error());
+    line = FirstLineOf(*text);
+  } else {
+    const std::string_view raw = FirstLineOf(input);
+    line = FirstInvalidUTF8Line(input) == 0 ? std::string(raw) : FromWindows1252(raw);
+  }
   const std::string repaired = PreProcessCSV(line);
   const std::string_view header = FirstLineOf(repaired);
   auto rows = ReadCSVRows(WithoutByteOrderMarks(header), SeparatorOf(header));

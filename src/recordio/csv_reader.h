@@ -18,8 +18,9 @@ core::Result<std::string> readFirstLine(std::istream& in);
 
 // Reads CSV from a stream into `target`, a list of records: the separator is ';' when the header
 // line holds more semicolons than commas, else ','; byte-order marks before the header are
-// ignored; the strict reader's errors are returned unchanged. Input that is not UTF-8 is read as
-// Windows-1252 with one warning line (AsUTF8OrWindows1252). See ReadTableInto for the rest.
+// ignored; the strict reader's errors are returned unchanged. UTF-16 with its byte-order mark is
+// decoded, and other input that is not UTF-8 is read as Windows-1252 with one warning line
+// (AsUTF8OrWindows1252). See ReadTableInto for the rest.
 // No keys means the key "csv".
 core::Status ReadCSVStreamInto(MutView target, std::istream& in, const TagKeys& keys, const TableOptions& options = {});
 
