@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/fmt.h"
+#include "core/unicode.h"
 #include "recordio/csv_repair.h"
 #include "recordio/csv_rows.h"
 #include "recordio/read_input.h"
@@ -74,15 +75,24 @@ core::Status ReadCSVInto(MutView target, std::string_view input, const TagKeys& 
 core::Result<std::vector<std::string>> ReadCSVHeaderNames(std::string_view input) {
   // The whole input decides its encoding, as it does for ReadCSVInto; the check reads, the
   // conversion takes the first line only. UTF-16 has its line ends in its own code units.
-  std::string line;
+  std::string text;
   if (HasUTF16ByteOrderMark(input)) {
-    auto text = FromUTF16(input);
-    if (!text) return core::Fail(text.error());
-    line = FirstLineOf(*text);
-  } else {
-    const std::string_view raw = FirstLineOf(input);
-    line = FirstInvalidUTF8Line(input) == 0 ? std::string(raw) : FromWindows1252(raw);
+    auto decoded = FromUTF16(input);
+    if (!decoded) return core::Fail(decoded.error());
+    text = std::move(*decoded);
+    input = text;
   }
+  const std::string_view raw = FirstLineOf(input);
+  if (core::TrimSpace(WithoutByteOrderMarks(raw)).empty()) {
+    // A blank first line gives the separator, the repair and the header row of the rest: the
+    // header is what the whole reading makes of it.
+    if (text.empty()) text = FirstInvalidUTF8Line(input) == 0 ? std::string(input) : FromWindows1252(input);
+    const std::string repaired = PreProcessCSV(text);
+    auto rows = ReadCSVRows(WithoutByteOrderMarks(repaired), SeparatorOf(FirstLineOf(repaired)));
+    if (!rows) return core::Fail(rows.error());
+    return HeaderNames(CSVTable(*rows), TableSource::CSV);
+  }
+  const std::string line = !text.empty() || FirstInvalidUTF8Line(input) == 0 ? std::string(raw) : FromWindows1252(raw);
   const std::string repaired = PreProcessCSV(line);
   const std::string_view header = FirstLineOf(repaired);
   auto rows = ReadCSVRows(WithoutByteOrderMarks(header), SeparatorOf(header));

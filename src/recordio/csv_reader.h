@@ -28,7 +28,8 @@ core::Status ReadCSVStreamInto(MutView target, std::istream& in, const TagKeys& 
 core::Status ReadCSVInto(MutView target, std::string_view input, const TagKeys& keys, const TableOptions& options = {});
 
 // The column names of CSV bytes as ReadCSVInto reads its header (HeaderNames), from the first line
-// alone: the rest of the text is neither repaired nor read.
+// alone, whose text is neither repaired nor read further; only a blank first line, which leaves
+// the header to the rows after it, makes the whole text read. No rows give no names.
 core::Result<std::vector<std::string>> ReadCSVHeaderNames(std::string_view input);
 
 // Reads CSV bytes (repaired first) into a new list T; columns by the tags under `keys` ("csv").

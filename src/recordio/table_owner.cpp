@@ -40,7 +40,7 @@ std::optional<ForeignColumns> TableOwners::Foreign(std::string_view name, std::s
   core::Result<std::vector<std::string>> headers = core::Fail(core::NewError("no table"));
   if (format == "csv") headers = ReadCSVHeaderNames(bytes);
   if (format == "xlsx") headers = ReadXLSXHeaderNames(bytes);
-  if (!headers || std::ranges::all_of(*headers, [](const std::string& h) { return h.empty(); })) return std::nullopt;
+  if (!headers || headers->empty()) return std::nullopt;
   const auto columnsOf = [&](const Owner& owner) -> const ColumnMap& {
     return format == "csv" ? owner.Csv : owner.Xlsx;
   };

@@ -31,9 +31,10 @@ class TableOwners {
   // columns that are not that resource's: when no column of it besides the identifier is one of
   // the resource's, or when more of its columns are another resource's (alternative headers let a
   // column or two of one resource's table name members of another). Such a table would make
-  // records of nothing but identifiers and stray cells, which empty the records they name. Other
-  // formats pass (their readers refuse unknown keys), and so do tables whose header does not read
-  // or is blank (their reading tells why) and names that were not added.
+  // records of nothing but identifiers and stray cells, which empty the records they name; so would
+  // a header of blank cells. Other formats pass (their readers refuse unknown keys), and so do
+  // tables without a header or whose header does not read (their reading tells why) and names
+  // that were not added.
   std::optional<ForeignColumns> Foreign(std::string_view name, std::string_view format, std::string_view bytes) const;
 
  private:

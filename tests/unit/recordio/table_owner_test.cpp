@@ -82,7 +82,14 @@ TEST(TableOwnersTest, TellsATableWhoseColumnsAreNotItsResources) {
       {"another resource's workbook", "firms", "xlsx", jobBook, ForeignColumns{"jobs", {"ref", "jobnote"}}},
       {"its own workbook", "firms", "xlsx", firmBook, std::nullopt},
       // What does not read as a table is left to the reading, which says why.
-      {"a blank header", "firms", "csv", "\n\nf1;Acme\n", std::nullopt},
+      // A blank first line leaves the separator to it and the header to the rows after it.
+      {"a blank first line", "firms", "csv", "\nfoo;bar\n1;2\n", ForeignColumns{"", {"foo;bar"}}},
+      {"a blank first line before a table", "firms", "csv", "\n\nid;city\n;Bonn\n", ForeignColumns{"", {"id;city"}}},
+      {"an empty first line before one column", "firms", "csv", "\ncity\nBonn\n", std::nullopt},
+      // A line of blanks is a header cell, and "city" a row under it.
+      {"a first line of blanks before one column", "firms", "csv", " \ncity\nBonn\n", ForeignColumns{"", {}}},
+      {"a header of blank cells", "firms", "csv", ";\n1;2\n", ForeignColumns{"", {}}},
+      {"no header", "firms", "csv", "", std::nullopt},
       {"no workbook", "firms", "xlsx", "not a workbook", std::nullopt},
       {"JSON", "firms", "json", R"([{"id":"j1","ref":"R-1"}])", std::nullopt},
       {"an unknown resource", "clients", "csv", "id;ref\nj1;R-1\n", std::nullopt},
