@@ -74,28 +74,24 @@ core::Status ReadCSVInto(MutView target, std::string_view input, const TagKeys& 
 
 core::Result<std::vector<std::string>> ReadCSVHeaderNames(std::string_view input) {
   // The whole input decides its encoding, as it does for ReadCSVInto; the check reads, the
-  // conversion takes the first line only. UTF-16 has its line ends in its own code units.
-  std::string text;
+  // conversion takes what is read only. UTF-16 has its line ends in its own code units.
+  const std::size_t sourceBytes = input.size();
+  std::string decoded;
   if (HasUTF16ByteOrderMark(input)) {
-    auto decoded = FromUTF16(input);
-    if (!decoded) return core::Fail(decoded.error());
-    text = std::move(*decoded);
-    input = text;
+    auto text = FromUTF16(input);
+    if (!text) return core::Fail(text.error());
+    decoded = std::move(*text);
+    input = decoded;
   }
-  const std::string_view raw = FirstLineOf(input);
-  if (core::TrimSpace(WithoutByteOrderMarks(raw)).empty()) {
-    // A blank first line gives the separator, the repair and the header row of the rest: the
-    // header is what the whole reading makes of it.
-    if (text.empty()) text = FirstInvalidUTF8Line(input) == 0 ? std::string(input) : FromWindows1252(input);
-    const std::string repaired = PreProcessCSV(text);
-    auto rows = ReadCSVRows(WithoutByteOrderMarks(repaired), SeparatorOf(FirstLineOf(repaired)));
-    if (!rows) return core::Fail(rows.error());
-    return HeaderNames(CSVTable(*rows), TableSource::CSV);
-  }
-  const std::string line = !text.empty() || FirstInvalidUTF8Line(input) == 0 ? std::string(raw) : FromWindows1252(raw);
-  const std::string repaired = PreProcessCSV(line);
-  const std::string_view header = FirstLineOf(repaired);
-  auto rows = ReadCSVRows(WithoutByteOrderMarks(header), SeparatorOf(header));
+  const auto asText = [&](std::string_view part) {
+    return !decoded.empty() || FirstInvalidUTF8Line(input) == 0 ? std::string(part) : FromWindows1252(part);
+  };
+  // A blank first line gives the separator and the repair, and the rows after it the header: then
+  // the header is what the reading of the whole text makes of it.
+  const bool blankFirstLine = core::TrimSpace(WithoutByteOrderMarks(FirstLineOf(input))).empty();
+  const std::string repaired = PreProcessCSV(asText(blankFirstLine ? input : FirstLineOf(input)));
+  const std::string_view read = blankFirstLine ? std::string_view(repaired) : FirstLineOf(repaired);
+  auto rows = ReadCSVRows(WithoutByteOrderMarks(read), SeparatorOf(FirstLineOf(repaired)), sourceBytes);
   if (!rows) return core::Fail(rows.error());
   return HeaderNames(CSVTable(*rows), TableSource::CSV);
 }
