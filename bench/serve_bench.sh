@@ -4,20 +4,25 @@
 #     every format) against one `davezuz -f json partner list > /dev/null`, with N partners;
 #  2. a PUT of partners.csv holding 10,000 partners with one cell changed against
 #     `davezuz partner import` of the same file, with 10,000 partners;
-#  3. serve's resident memory after each of CYCLES cold PROPFIND Depth 1 cycles, with N partners.
+#  3. serve's resident memory after each of CYCLES cold PROPFIND Depth 1 cycles, with N partners;
+#  4. SAVES one-cell saves of partners.xlsx with 5,000 partners on one running serve, as an office
+#     program stores a workbook again and again: the last save's time and serve's memory against
+#     the first's, while the kept versions fill.
 # Rounds alternate which side goes first; each prints median times and the median of the ratios
 # taken within each round. serve is started afresh for every timed PROPFIND and PUT (its start-up is
 # not timed: the clock starts once it answers OPTIONS), so its cache is empty.
 # Usage: bench/serve_bench.sh [build dir] [partners]   (default: build, 100000)
 # RUNS sets the rounds (default 3), CYCLES the memory cycles (default 8; 0 skips them: each cycle
-# waits past serve's 10 second cache time). Needs curl and python3; the build needs the test
+# waits past serve's 10 second cache time), SAVES the workbook saves (default 15; 0 skips them). Needs curl and python3; the build needs the test
 # platform server (tests on) and a Release configuration for figures worth comparing.
 set -euo pipefail
 build=${1:-build}
 partners=${2:-100000}
 runs=${RUNS:-3}
 cycles=${CYCLES:-8}
+saves=${SAVES:-15}
 put_partners=10000
+xlsx_partners=5000
 # serve keeps a resource's files for 10 seconds after fetching it; waiting a little longer makes
 # the next read fetch the records again.
 cache_wait=10.5
@@ -212,4 +217,49 @@ if ((cycles > 0)); then
   printf '%d partners: serve VmRSS in MB at start, then after each of %d cold PROPFIND Depth 1 cycles (%s s apart):\n' \
     "$partners" "$cycles" "$cache_wait"
   echo "  ${figures[*]}"
+fi
+
+# 4. One-cell saves of partners.xlsx on one running serve.
+if ((saves > 0)); then
+  start_server "$xlsx_partners"
+  start_serve
+  rss() { awk '/^VmRSS:/ { printf "%.1f", $2 / 1024 }' "/proc/$serve_pid/status"; }
+  status=$(curl -s -o "$work/served.xlsx" -w '%{http_code}' "$dav/partners.xlsx")
+  [ "$status" = 200 ] || fail "GET partners.xlsx answered $status, not 200"
+  start_rss=$(rss)
+  save_times=() save_rss=()
+  for ((save = 1; save <= saves; save++)); do
+    # The served workbook with the first partner's last name set to "Muster1 v<save>": one cell
+    # changed against the save before, every other part as served.
+    python3 - "$work/served.xlsx" "$work/save.xlsx" "Muster1 v$save" <<'PY' || fail "cannot edit the workbook"
+import sys, zipfile
+source, target, value = sys.argv[1:]
+with zipfile.ZipFile(source) as zin, zipfile.ZipFile(target, "w", zipfile.ZIP_DEFLATED) as zout:
+    for item in zin.infolist():
+        data = zin.read(item.filename)
+        if item.filename == "xl/worksheets/sheet1.xml":
+            if data.count(b">Muster1<") != 1:
+                sys.exit("the sheet does not hold the cell Muster1 once")
+            data = data.replace(b">Muster1<", b">" + value.encode() + b"<")
+        zout.writestr(item, data)
+PY
+    save_times+=("$(timed "$work/status" curl -s -T "$work/save.xlsx" -o /dev/null -w '%{http_code}' "$dav/partners.xlsx")")
+    status=$(cat "$work/status")
+    [[ $status == 2?? ]] || fail "save $save of partners.xlsx answered $status, not 2xx"
+    save_rss+=("$(rss)")
+  done
+  "$dz" -f json partner list >"$work/after.json"
+  python3 - "$work/after.json" "Muster1 v$saves" <<'PY' || fail "the server does not hold the last saved cell"
+import json, sys
+records = json.load(open(sys.argv[1]))
+sys.exit(0 if sum(r.get("lastName") == sys.argv[2] for r in records) == 1 else 1)
+PY
+  printf '%d partners: %d one-cell saves of partners.xlsx (%d bytes) on one serve; the last against the first:\n' \
+    "$xlsx_partners" "$saves" "$(stat -c %s "$work/save.xlsx")"
+  python3 - "$saves" "${save_times[0]}" "${save_times[-1]}" <<'PY'
+import sys
+count, first, last = int(sys.argv[1]), float(sys.argv[2]), float(sys.argv[3])
+print(f"  save 1: {first:.3f} s, save {count}: {last:.3f} s, {last / first:.2f}x")
+PY
+  echo "  serve VmRSS in MB before the saves: $start_rss; after each save: ${save_rss[*]}"
 fi

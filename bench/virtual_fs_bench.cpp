@@ -49,10 +49,9 @@ class CountingGateway : public ResourceGateway {
     ++calls_;
     return std::shared_ptr<const RecordSnapshot>(std::make_shared<const Megabyte>());
   }
-  dz::core::Result<std::vector<std::string>> Import(std::string_view, std::string_view,
-                                                    std::span<const BaseVersion>) override {
+  dz::core::Result<SaveOutcome> Import(std::string_view, std::string_view, std::span<const BaseVersion>) override {
     ++calls_;
-    return std::vector<std::string>();
+    return SaveOutcome{};
   }
 
  private:

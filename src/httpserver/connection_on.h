@@ -5,6 +5,7 @@
 // compiled there and nowhere else.
 
 #include <array>
+#include <chrono>
 #include <exception>
 #include <optional>
 #include <type_traits>
@@ -34,6 +35,14 @@ inline constexpr auto kLingerTimeout = std::chrono::milliseconds(500);
 
 // A Beast text as a standard one.
 inline std::string_view View(beast::string_view s) { return {s.data(), s.size()}; }
+
+// The server's own answer: `status` with a short plain text.
+inline HttpResponse PlainText(int status, std::string_view text) {
+  return HttpResponse{status, {{"Content-Type", "text/plain; charset=utf-8"}}, std::string(text), false};
+}
+
+// The answer to a body that does not fit in the memory left for bodies.
+inline constexpr std::string_view kNoRoomForBody = "too many request bodies in progress, try again later";
 
 // How the answer to a request is sent.
 struct Reply {
@@ -78,12 +87,30 @@ class ConnectionOn final : public Connection {
   void Begin();
   // Waits for the next request's header under the header deadline.
   void ReadNext();
-  // Goes on once a header arrived: refuses a body over the limit, answers "100-continue".
+  // Goes on once a header arrived: answers what the header decides, else "100-continue" when
+  // asked, then reads the body.
   void OnHeader(error_code ec);
-  // Reads the body, then dispatches the request.
+  // The answer that the header alone decides (Host header, header check, body limit, room for the
+  // body); nothing when the request may go on.
+  std::optional<HttpResponse> Screen();
+  // The request as its header gives it, without the body.
+  HttpRequest Head() const;
+  // How the answer to the request being read is sent.
+  Reply ReplyFor() const;
+  // Starts reading the body: the first span of the body's deadline begins.
   void ReadBody();
+  // Reads the next piece of the body within the current span, or dispatches the finished request.
+  void ReadBodyPiece();
+  // Goes on after a piece of the body: ends the connection on a timeout or error, measures the
+  // progress and the memory the body takes.
+  void OnBodyPiece(error_code ec, std::size_t bytes);
   // Answers a request that cannot be read with `status` and a short text, and closes.
   void Refuse(int status, std::string_view text);
+  // Answers a request that the header refused without reading its body; the connection stays
+  // open only when no body follows.
+  void Decline(HttpResponse res);
+  // Lets go of the request being read and its share of the body budget (no read may be running).
+  void DropRequest();
   // Hands the request to a worker thread; its answer is written on the connection's strand.
   void Dispatch();
   // Sends an answer, then waits for the next request or ends the connection.
@@ -101,7 +128,12 @@ class ConnectionOn final : public Connection {
   Stream stream_;
   std::string remote_;
   beast::flat_buffer buffer_;
+  // Declared before the parser, so the body goes before the budget gets its bytes back.
+  BodyBudget::Share share_;
   std::optional<http::request_parser<http::string_body>> parser_;
+  // When the current span of the body's deadline began, and what it brought so far.
+  std::chrono::steady_clock::time_point spanStart_;
+  std::size_t spanBytes_ = 0;
   std::shared_ptr<http::response<http::string_body>> response_;
   std::array<char, 4096> drain_;
   bool busy_ = false;

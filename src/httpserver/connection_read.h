@@ -4,6 +4,8 @@
 // the TLS stream each compile their halves in separate sources.
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 
 #include "httpserver/connection_on.h"
 
@@ -28,7 +30,9 @@ void ConnectionOn<Stream>::ReadNext() {
   if (closeRequested_ || shared_->stopping) return Abort();
   parser_.emplace();
   parser_->header_limit(kHeaderLimitBytes);
-  parser_->body_limit(shared_->options.MaxBodyBytes);
+  // The body's limit is decided once the header is known (Screen); until then nothing is refused
+  // for its declared length, so that a refusal of the header itself comes first.
+  parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
   Tcp().expires_after(shared_->options.HeaderReadTimeout);
   http::async_read_header(stream_, buffer_, *parser_,
                           [self = Self()](error_code ec, std::size_t) { self->OnHeader(ec); });
@@ -36,11 +40,6 @@ void ConnectionOn<Stream>::ReadNext() {
 
 template <class Stream>
 void ConnectionOn<Stream>::OnHeader(error_code ec) {
-  if (ec == http::error::body_limit) {
-    // The parser refuses a declared length over the limit before any of the body is read.
-    busy_ = true;
-    return Refuse(413, "request body too large");
-  }
   if (ec == http::error::header_limit) {
     busy_ = true;
     return Refuse(431, "request header fields too large");
@@ -48,15 +47,9 @@ void ConnectionOn<Stream>::OnHeader(error_code ec) {
   if (ec) return Abort();
   busy_ = true;
   Tcp().expires_never();
+  if (auto refusal = Screen()) return Decline(std::move(*refusal));
   const auto& req = parser_->get();
-  if (req.method() != http::verb::put) {
-    const std::size_t limit = std::min(shared_->options.MaxOtherBodyBytes, shared_->options.MaxBodyBytes);
-    if (const auto length = parser_->content_length(); length && *length > limit) {
-      return Refuse(413, "request body too large");
-    }
-    parser_->body_limit(limit);  // a chunked body is measured as it arrives
-  }
-  if (core::EqualFoldAscii(View(req[http::field::expect]), "100-continue")) {
+  if (!parser_->is_done() && core::EqualFoldAscii(View(req[http::field::expect]), "100-continue")) {
     auto cont = std::make_shared<http::response<http::empty_body>>(http::status::continue_, req.version());
     http::async_write(stream_, *cont, [self = Self(), cont](error_code wec, std::size_t) {
       if (wec) return self->Abort();
@@ -68,37 +61,112 @@ void ConnectionOn<Stream>::OnHeader(error_code ec) {
 }
 
 template <class Stream>
-void ConnectionOn<Stream>::ReadBody() {
-  if (parser_->is_done()) return Dispatch();
-  http::async_read(stream_, buffer_, *parser_, [self = Self()](error_code ec, std::size_t) {
-    if (ec == http::error::body_limit) return self->Refuse(413, "request body too large");
-    if (ec) return self->Abort();
-    self->Dispatch();
-  });
+std::optional<HttpResponse> ConnectionOn<Stream>::Screen() {
+  const auto& req = parser_->get();
+  // Which of several Host headers names the host is unclear: a check and the handler behind it
+  // could each take another. HTTP/1.1 requires the header; HTTP/1.0 does not.
+  const std::size_t hosts = req.count(http::field::host);
+  if (hosts > 1) return PlainText(400, "more than one Host header");
+  if (hosts == 0 && req.version() >= 11) return PlainText(400, "missing Host header");
+  if (const auto& check = shared_->options.CheckHeader) {
+    try {
+      if (auto refusal = check(Head())) return refusal;
+    } catch (...) {
+      // As with the handler: whatever the check throws costs this request only.
+      return PlainText(500, "internal server error");
+    }
+  }
+  if (parser_->is_done()) return std::nullopt;
+  const auto& options = shared_->options;
+  // Only a PUT uploads files; every other method's body is small.
+  const std::size_t limit = req.method() == http::verb::put ? options.MaxBodyBytes
+                                                            : std::min(options.MaxOtherBodyBytes, options.MaxBodyBytes);
+  const auto length = parser_->content_length();
+  if (length && *length > limit) return PlainText(413, "request body too large");
+  parser_->body_limit(limit);  // a chunked body is measured as it arrives
+  share_ = shared_->bodies.Open();
+  if (length && !share_.GrowTo(static_cast<std::size_t>(*length))) return PlainText(503, kNoRoomForBody);
+  return std::nullopt;
 }
 
 template <class Stream>
-void ConnectionOn<Stream>::Dispatch() {
-  auto msg = parser_->release();
+HttpRequest ConnectionOn<Stream>::Head() const {
+  const auto& msg = parser_->get();
   HttpRequest request;
   request.Method = std::string(View(msg.method_string()));
   request.Target = std::string(View(msg.target()));
   for (const auto& field : msg) request.Headers.emplace_back(View(field.name_string()), View(field.value()));
-  request.Body = std::move(msg.body());
   request.RemoteAddress = remote_;
-  const Reply reply{msg.keep_alive(), msg.method() == http::verb::head, msg.version() < 11};
+  return request;
+}
 
-  asio::post(shared_->workers, [self = Self(), request = std::move(request), reply]() mutable {
-    HttpResponse res;
-    try {
-      res = self->shared_->handler(request);
-    } catch (...) {
-      // Whatever the handler throws, std::bad_alloc included, costs this request only.
-      res = HttpResponse{500, {{"Content-Type", "text/plain; charset=utf-8"}}, "internal server error", false};
-    }
-    asio::post(self->stream_.get_executor(),
-               [self, res = std::move(res), reply]() mutable { self->Write(std::move(res), reply); });
-  });
+template <class Stream>
+Reply ConnectionOn<Stream>::ReplyFor() const {
+  const auto& msg = parser_->get();
+  return Reply{msg.keep_alive(), msg.method() == http::verb::head, msg.version() < 11};
+}
+
+template <class Stream>
+void ConnectionOn<Stream>::ReadBody() {
+  spanStart_ = std::chrono::steady_clock::now();
+  spanBytes_ = 0;
+  ReadBodyPiece();
+}
+
+template <class Stream>
+void ConnectionOn<Stream>::ReadBodyPiece() {
+  if (parser_->is_done()) {
+    Tcp().expires_never();
+    return Dispatch();
+  }
+  Tcp().expires_at(spanStart_ + shared_->options.BodyStallTimeout);
+  http::async_read_some(stream_, buffer_, *parser_,
+                        [self = Self()](error_code ec, std::size_t bytes) { self->OnBodyPiece(ec, bytes); });
+}
+
+template <class Stream>
+void ConnectionOn<Stream>::OnBodyPiece(error_code ec, std::size_t bytes) {
+  if (ec == http::error::body_limit) return Refuse(413, "request body too large");
+  if (ec) {
+    // A body that stopped or crawls (the span's deadline passed), or a broken connection.
+    DropRequest();
+    return Abort();
+  }
+  // A body of undeclared length grows as it arrives: its share grows with the memory it takes.
+  if (!share_.GrowTo(parser_->get().body().capacity())) return Refuse(503, kNoRoomForBody);
+  const auto& options = shared_->options;
+  const auto span = std::chrono::duration_cast<std::chrono::milliseconds>(options.BodyStallTimeout);
+  const std::size_t quota = options.MinBodyBytesPerSecond * static_cast<std::size_t>(span.count()) / 1000;
+  spanBytes_ += bytes;
+  if (bytes > 0 && spanBytes_ >= quota) {
+    // Enough arrived in this span: the next span begins.
+    spanStart_ = std::chrono::steady_clock::now();
+    spanBytes_ = 0;
+  }
+  ReadBodyPiece();
+}
+
+template <class Stream>
+void ConnectionOn<Stream>::Dispatch() {
+  HttpRequest request = Head();
+  request.Body = std::move(parser_->get().body());
+  const Reply reply = ReplyFor();
+
+  asio::post(shared_->workers,
+             [self = Self(), request = std::move(request), share = std::move(share_), reply]() mutable {
+               HttpResponse res;
+               try {
+                 res = self->shared_->handler(request);
+               } catch (...) {
+                 // Whatever the handler throws, std::bad_alloc included, costs this request only.
+                 res = PlainText(500, "internal server error");
+               }
+               // The body is no longer needed: its memory goes back, then its share of the budget.
+               std::string().swap(request.Body);
+               share = BodyBudget::Share{};
+               asio::post(self->stream_.get_executor(),
+                          [self, res = std::move(res), reply]() mutable { self->Write(std::move(res), reply); });
+             });
 }
 
 }  // namespace dz::httpserver::detail

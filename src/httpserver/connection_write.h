@@ -9,11 +9,23 @@ namespace dz::httpserver::detail {
 
 template <class Stream>
 void ConnectionOn<Stream>::Refuse(int status, std::string_view text) {
-  HttpResponse res;
-  res.Status = status;
-  res.Headers.emplace_back("Content-Type", "text/plain; charset=utf-8");
-  res.Body = std::string(text);
-  Write(std::move(res), Reply{});
+  DropRequest();
+  Write(PlainText(status, text), Reply{});
+}
+
+template <class Stream>
+void ConnectionOn<Stream>::Decline(HttpResponse res) {
+  Reply reply = ReplyFor();
+  // The body that would follow is never read: the connection ends after the answer.
+  if (!parser_->is_done()) reply.KeepAlive = false;
+  DropRequest();
+  Write(std::move(res), reply);
+}
+
+template <class Stream>
+void ConnectionOn<Stream>::DropRequest() {
+  parser_.reset();
+  share_ = BodyBudget::Share{};
 }
 
 template <class Stream>

@@ -50,6 +50,11 @@ struct HttpResponse {
 // Answers one request; runs on a worker thread, several at once.
 using HttpHandler = std::function<HttpResponse(const HttpRequest&)>;
 
+// Decides from a request's header alone (its Body still empty) whether it may go on: nothing lets
+// it go on, an answer refuses it before its body is read. Runs on the connection's I/O thread, so
+// it must be quick.
+using HeaderCheck = std::function<std::optional<HttpResponse>(const HttpRequest&)>;
+
 // A certificate chain and private key, both PEM text, for serving HTTPS.
 struct TlsIdentity {
   // The certificate (chain) in PEM.
@@ -67,11 +72,25 @@ struct HttpServerOptions {
   // How long a connection may take to deliver a request's header (also bounds idle keep-alive waits
   // and the TLS handshake).
   std::chrono::milliseconds HeaderReadTimeout{5000};
-  // Largest request body accepted; larger ones are answered with 413.
+  // Largest request body accepted; larger ones are answered with 413 (before they are read when
+  // the header declares their length).
   std::size_t MaxBodyBytes = 64u << 20;
   // Largest body of a request other than PUT (the one method that uploads files); larger ones are
   // answered with 413 before they are read.
   std::size_t MaxOtherBodyBytes = 64u << 20;
+  // How long a request body may go without progress: every span of this length must bring at
+  // least MinBodyBytesPerSecond times its seconds of the body (or the body's end), else the
+  // connection is closed.
+  std::chrono::milliseconds BodyStallTimeout{30000};
+  // The slowest rate, averaged over each BodyStallTimeout, at which a request body may arrive.
+  std::size_t MinBodyBytesPerSecond = 4096;
+  // The memory that the bodies of requests being read or answered may take together; a request
+  // whose body does not fit is answered with 503 before its body is read (a body of undeclared
+  // length when it outgrows the room left).
+  std::size_t MaxBodyBytesInFlight = 256u << 20;
+  // Runs on every request's header before its body is read (after the server's own checks of the
+  // Host header); nothing to check when empty.
+  HeaderCheck CheckHeader;
   // Number of requests handled at the same time.
   std::size_t HandlerThreads = 16;
   // Serve HTTPS with this identity when set, plain HTTP otherwise.
@@ -79,8 +98,12 @@ struct HttpServerOptions {
 };
 
 // A small HTTP/1.1 server: it accepts connections, reads requests and hands them to a handler on a
-// pool of worker threads. Stopping is graceful: it stops accepting, lets running requests finish
-// and closes idle connections.
+// pool of worker threads. What can be decided from a request's header is decided before its body
+// is read: 400 for an HTTP/1.1 request without a Host header or any request with several, the
+// header check's answer, 413 for a declared body over its limit, 503 when the body does not fit
+// in the memory left for bodies; such an answer closes the connection when a body would follow.
+// Stopping is graceful: it stops accepting, lets running requests finish and closes idle
+// connections.
 class HttpServer {
  public:
   // Binds and starts serving; fails when the address cannot be bound or the TLS identity is unusable.

@@ -16,6 +16,7 @@
 #include <boost/asio/ssl/context.hpp>
 #include <boost/asio/thread_pool.hpp>
 
+#include "httpserver/body_budget.h"
 #include "httpserver/http_server.h"
 
 namespace dz::httpserver::detail {
@@ -26,11 +27,16 @@ class Connection;
 struct Shared {
   // Keeps the options and the handler; starts the handler thread pool.
   Shared(HttpServerOptions opts, HttpHandler h)
-      : options(std::move(opts)), handler(std::move(h)), workers(options.HandlerThreads ? options.HandlerThreads : 1) {}
+      : options(std::move(opts)),
+        handler(std::move(h)),
+        workers(options.HandlerThreads ? options.HandlerThreads : 1),
+        bodies(options.MaxBodyBytesInFlight) {}
 
   HttpServerOptions options;
   HttpHandler handler;
   boost::asio::thread_pool workers;
+  // The memory left for request bodies.
+  BodyBudget bodies;
   std::atomic<bool> stopping{false};
 
   std::mutex mu;

@@ -6,7 +6,12 @@ namespace dz::httpserver::detail {
 template void TlsConnection::Begin();
 template void TlsConnection::ReadNext();
 template void TlsConnection::OnHeader(error_code);
+template std::optional<HttpResponse> TlsConnection::Screen();
+template HttpRequest TlsConnection::Head() const;
+template Reply TlsConnection::ReplyFor() const;
 template void TlsConnection::ReadBody();
+template void TlsConnection::ReadBodyPiece();
+template void TlsConnection::OnBodyPiece(error_code, std::size_t);
 template void TlsConnection::Dispatch();
 
 }  // namespace dz::httpserver::detail

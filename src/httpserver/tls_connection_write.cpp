@@ -4,6 +4,8 @@
 namespace dz::httpserver::detail {
 
 template void TlsConnection::Refuse(int, std::string_view);
+template void TlsConnection::Decline(HttpResponse);
+template void TlsConnection::DropRequest();
 template void TlsConnection::Write(HttpResponse, Reply);
 template void TlsConnection::Finish();
 template void TlsConnection::Drain();

@@ -33,18 +33,6 @@ HttpResponse ForeignHost() {
   return HttpResponse{403, {{"Content-Type", "text/plain; charset=utf-8"}}, "host not allowed", false};
 }
 
-// The answer to a request with more than one Host header: which one counts is unclear, and a
-// filter and the handler behind it could each take another.
-HttpResponse AmbiguousHost() {
-  return HttpResponse{400, {{"Content-Type", "text/plain; charset=utf-8"}}, "more than one Host header", false};
-}
-
-// Whether the request carries the Host header more than once.
-bool HasSeveralHosts(const HttpRequest& request) {
-  return std::ranges::count_if(request.Headers, [](const auto& h) { return core::EqualFoldAscii(h.first, "Host"); }) >
-         1;
-}
-
 // The host names a request without a user may name: the loopback names and `extra`, normalised
 // as HostOfHeader gives them.
 std::vector<std::string> LocalHostNames(const std::vector<std::string>& extra) {
@@ -57,8 +45,9 @@ std::vector<std::string> LocalHostNames(const std::vector<std::string>& extra) {
   return names;
 }
 
-// Whether the request names one of `names` in its Host header. A request without the header
-// passes: every browser sends one, so such a request does not come from a web page.
+// Whether the request names one of `names` in its Host header. A request without the header (the
+// server lets only HTTP/1.0 requests through without one) passes: every browser sends one, so such
+// a request does not come from a web page.
 bool NamesLocalHost(const HttpRequest& request, const std::vector<std::string>& names) {
   const auto header = request.Header("Host");
   if (!header) return true;
@@ -110,15 +99,14 @@ bool IsWritingMethod(std::string_view method) {
   return std::ranges::find(kWriting, method) != kWriting.end();
 }
 
-HttpHandler WithAccessFilter(AccessRules rules, HttpHandler inner) {
+HeaderCheck MakeAccessFilter(AccessRules rules) {
   // Digests of the expected credentials: comparing digests takes the same time whatever the
   // lengths and contents of the given texts.
   const bool authenticate = !rules.User.empty();
   const std::vector<std::string> localHosts = LocalHostNames(rules.ExtraHosts);
   const std::string userDigest = core::Sha256(rules.User);
   const std::string passwordDigest = core::Sha256(rules.Password);
-  return [=, inner = std::move(inner)](const HttpRequest& request) -> HttpResponse {
-    if (HasSeveralHosts(request)) return AmbiguousHost();
+  return [=](const HttpRequest& request) -> std::optional<HttpResponse> {
     if (!authenticate && !NamesLocalHost(request, localHosts)) return ForeignHost();
     if (authenticate) {
       const auto header = request.Header("Authorization");
@@ -130,7 +118,7 @@ HttpHandler WithAccessFilter(AccessRules rules, HttpHandler inner) {
       if (!(userOk & passwordOk)) return Unauthorized();
     }
     if (rules.ReadOnly && IsWritingMethod(request.Method)) return ReadOnlyRefusal();
-    return inner(request);
+    return std::nullopt;
   };
 }
 

@@ -40,12 +40,12 @@ struct AccessRules {
   std::vector<std::string> ExtraHosts = {};
 };
 
-// A handler that answers 400 to a request with more than one "Host" header; without a user, 403
-// to a request whose "Host" header names another host than the local ones (so that a web page
-// cannot reach the bridge through a name of its own that resolves to this machine); 401 (with a
-// Basic "WebDAV" challenge) to requests without the right credentials and 403 "read-only" to
-// writing methods in read-only mode; and hands every other request to `inner`. Credentials are
-// compared in constant time.
-HttpHandler WithAccessFilter(AccessRules rules, HttpHandler inner);
+// The check that the server runs on each request's header, before any of its body is read: without
+// a user, 403 to a request whose "Host" header names another host than the local ones (so that a
+// web page cannot reach the bridge through a name of its own that resolves to this machine); 401
+// (with a Basic "WebDAV" challenge) to requests without the right credentials; 403 "read-only" to
+// writing methods in read-only mode; nothing for every other request. Credentials are compared in
+// constant time.
+HeaderCheck MakeAccessFilter(AccessRules rules);
 
 }  // namespace dz::webdav

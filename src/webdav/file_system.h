@@ -30,6 +30,21 @@ struct FileInfo {
   std::optional<std::string> ContentHash;
 };
 
+// The client a request comes from, as far as a file system that remembers what each client was
+// served tells clients apart: the host of its address (not the port, which changes with every
+// connection) and its User-Agent. Both empty when not known.
+struct ClientIdentity {
+  // The host part of the peer's address ("127.0.0.1", "[::1]").
+  std::string Host;
+  // The User-Agent header, empty without one.
+  std::string Agent;
+
+  // Whether the client is known at all.
+  bool Known() const { return !Host.empty() || !Agent.empty(); }
+  // Whether two identities name the same client.
+  bool operator==(const ClientIdentity&) const = default;
+};
+
 // An open file or folder. Handles are used by one request at a time.
 class File {
  public:
@@ -48,9 +63,13 @@ class File {
   virtual core::Result<std::vector<FileInfo>> Readdir(int count) = 0;
   // The metadata of the open file.
   virtual core::Result<FileInfo> Stat() = 0;
-  // Names the content that the bytes written through this handle were made from, by an If-Match
-  // list of entity tags (see FileSystem::KeepsVersion); a file system without versions ignores it.
-  virtual void SaveAgainst(std::string_view /*ifMatch*/) {}
+  // Tells a handle opened for reading that its content was served to `client`; a file system that
+  // keeps nothing per client ignores it.
+  virtual void ServedTo(const ClientIdentity& /*client*/) {}
+  // Tells a handle opened for writing which client writes it and, by an If-Match list of entity
+  // tags (see FileSystem::KeepsVersion; empty for none), which content the bytes were made from; a
+  // file system without versions ignores it.
+  virtual void SaveFrom(const ClientIdentity& /*client*/, std::string_view /*ifMatch*/) {}
 };
 
 // A tree of files and folders addressed by slash-separated names ("/a/b"; "/" is the root).
@@ -66,6 +85,10 @@ class FileSystem {
   virtual core::Status RemoveAll(std::string_view name) = 0;
   // Moves a file or folder to a new name; an existing file at the new name is replaced.
   virtual core::Status Rename(std::string_view oldName, std::string_view newName) = 0;
+  // Rename on behalf of `client`; a file system that keeps nothing per client renames as Rename does.
+  virtual core::Status RenameBy(std::string_view oldName, std::string_view newName, const ClientIdentity& /*client*/) {
+    return Rename(oldName, newName);
+  }
   // The metadata of a name.
   virtual core::Result<FileInfo> Stat(std::string_view name) = 0;
   // The metadata of a name as far as it is known without work: whether it exists and is a folder.

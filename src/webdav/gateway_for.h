@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -64,21 +65,23 @@ class GatewayFor : public ResourceGateway {
 
   // See ResourceGateway. Only records that the save changes are sent, validated first, so that
   // records the server would never get are told apart from a failure of the server.
-  core::Result<std::vector<std::string>> Import(std::string_view bytes, std::string_view format,
-                                                std::span<const BaseVersion> bases) override {
+  core::Result<SaveOutcome> Import(std::string_view bytes, std::string_view format,
+                                   std::span<const BaseVersion> bases) override {
+    // Bytes equal to a content are closest to it: the save changes nothing.
     for (const BaseVersion& base : bases) {
       if (base.Bytes && *base.Bytes == bytes) {
         SayNothingToImport();
-        return base.Rows ? *base.Rows : std::vector<std::string>();
+        return SaveOutcome{base.Rows ? *base.Rows : std::vector<std::string>(), false};
       }
     }
     std::vector<T> saved;
     auto members = DecodeSavedRecords(recordio::MutableView(saved), bytes, format);
     if (!members) return core::Fail(AsConflict(members.error()));
     if (saved.empty()) return core::Fail(AsConflict(core::Errorf("no %s to import", plural_)));
+    const Earlier base = ChooseBase(saved, *members, format, bases);
     Current current;
     if (auto fetched = FetchCurrent(current); !fetched) return core::Fail(fetched.error());
-    std::vector<std::optional<Base>> closest = ClosestBases(saved, *members, format, bases);
+    std::vector<std::optional<Base>> closest = MatchBase(saved, *members, base);
     if (auto read = AddCurrentAsRead(saved, current, format, closest); !read)
       return core::Fail(AsConflict(read.error()));
 
@@ -88,7 +91,7 @@ class GatewayFor : public ResourceGateway {
     }
     if (changes.count == 0) {
       SayNothingToImport();
-      return std::move(changes.rows);
+      return SaveOutcome{std::move(changes.rows), false};
     }
     if (auto valid = recordio::ValidateAllIfPossible(language_(), changes.records); !valid) {
       return core::Fail(AsConflict(core::Errorf("failed to import %s to server: %w", plural_, valid.error())));
@@ -99,7 +102,7 @@ class GatewayFor : public ResourceGateway {
     }
     core::console::Printf("[virtualfs] successfully imported %d %s to server\n", changes.count, plural_);
     if (!changes.newRows.empty()) LearnCreated(saved, *members, current, changes);
-    return std::move(changes.rows);
+    return SaveOutcome{std::move(changes.rows), true};
   }
 
  private:
@@ -133,6 +136,13 @@ class GatewayFor : public ResourceGateway {
     std::vector<T> records;
     std::vector<std::string_view> objects;
     std::unordered_map<std::string, std::size_t> byId;
+  };
+
+  // The one earlier content a save is compared with, decoded, with the records its rows without
+  // identifier stand for (none when it has no content).
+  struct Earlier {
+    std::vector<T> records;
+    std::shared_ptr<const std::vector<std::string>> rows;
   };
 
   // The record a saved record is compared with, the members in which they differ, and, for a row
@@ -176,40 +186,98 @@ class GatewayFor : public ResourceGateway {
     return {};
   }
 
-  // For each saved record, the closest record of the same identifier among `bases` (decoded one
-  // at a time), or for a row without identifier the closest row that a base knows the record of.
-  std::vector<std::optional<Base>> ClosestBases(const std::vector<T>& saved, const SavedMembers& members,
-                                                std::string_view format, std::span<const BaseVersion> bases) const {
+  // The base of a save: the only one of `bases`, or the one closest to the saved records as a
+  // whole (the fewest differing cells; bases come newest first, so an older one must be closer to
+  // win). Contents that do not decode are passed over.
+  Earlier ChooseBase(const std::vector<T>& saved, const SavedMembers& members, std::string_view format,
+                     std::span<const BaseVersion> bases) const {
+    Earlier best;
+    std::optional<std::size_t> bestDistance;
+    for (const BaseVersion& base : bases) {
+      Earlier candidate{{}, base.Rows};
+      if (!base.Bytes || !DecodeRecords(recordio::MutableView(candidate.records), *base.Bytes, format)) continue;
+      if (bases.size() == 1) return candidate;
+      const std::size_t distance = FileDistance(saved, members, candidate.records);
+      if (!bestDistance || distance < *bestDistance) {
+        bestDistance = distance;
+        best = std::move(candidate);
+      }
+    }
+    return best;
+  }
+
+  // How many cells of the saved records differ from the `earlier` ones: records are paired by
+  // identifier, rows without identifier in their order; a record without a partner differs in
+  // every cell it fills.
+  static std::size_t FileDistance(const std::vector<T>& saved, const SavedMembers& members,
+                                  const std::vector<T>& earlier) {
+    const recordio::TypeInfo& type = recordio::TypeInfoOf<T>();
+    std::unordered_map<std::string, const T*> byId;
+    std::vector<const T*> rowless;
+    for (const T& record : earlier) {
+      if (std::string id = record.GetID(); IsRecordIdentifier(id)) {
+        byId.emplace(std::move(id), &record);
+      } else {
+        rowless.push_back(&record);
+      }
+    }
+    std::size_t distance = 0;
+    std::size_t nextRow = 0;
+    for (std::size_t i = 0; i < saved.size(); ++i) {
+      const MemberSet& present = members.Of(i);
+      const T* partner = nullptr;
+      if (const std::string id = saved[i].GetID(); IsRecordIdentifier(id)) {
+        if (auto at = byId.find(id); at != byId.end()) {
+          partner = at->second;
+          byId.erase(at);
+        }
+      } else if (nextRow < rowless.size()) {
+        partner = rowless[nextRow++];
+      }
+      distance += partner != nullptr ? CountChangedMembers(type, &saved[i], partner, present)
+                                     : FilledMembers(type, &saved[i], present);
+    }
+    // The earlier records the saved file lacks, counted by the members the file carries.
+    const MemberSet& carried = members.Of(0);
+    for (const auto& [id, record] : byId) distance += FilledMembers(type, record, carried);
+    for (; nextRow < rowless.size(); ++nextRow) distance += FilledMembers(type, rowless[nextRow], carried);
+    return distance;
+  }
+
+  // For each saved record, its record in `base`: the one of the same identifier, or for a row
+  // without identifier the closest row of `base` whose record is known, unless the saved file
+  // holds that record under its identifier.
+  std::vector<std::optional<Base>> MatchBase(const std::vector<T>& saved, const SavedMembers& members,
+                                             const Earlier& base) const {
     const recordio::TypeInfo& type = recordio::TypeInfoOf<T>();
     std::vector<std::optional<Base>> closest(saved.size());
-    const auto offer = [&](std::size_t i, std::size_t changed, const T& record, const std::string& created) {
-      // Bases come newest first: an older one must be closer to win.
-      if (!closest[i] || changed < closest[i]->changed) closest[i] = Base{changed, record, created};
-    };
-    for (const BaseVersion& base : bases) {
-      std::vector<T> earlier;
-      if (!base.Bytes || !DecodeRecords(recordio::MutableView(earlier), *base.Bytes, format)) continue;
-      std::unordered_map<std::string, const T*> byId;
-      std::vector<std::pair<const T*, const std::string*>> knownRows;
-      std::size_t row = 0;
-      for (const T& record : earlier) {
-        if (std::string id = record.GetID(); IsRecordIdentifier(id)) {
-          byId.emplace(std::move(id), &record);
-        } else if (const std::size_t at = row++; base.Rows && at < base.Rows->size() && !(*base.Rows)[at].empty()) {
-          knownRows.emplace_back(&record, &(*base.Rows)[at]);
-        }
+    std::unordered_map<std::string, const T*> byId;
+    std::vector<std::pair<const T*, const std::string*>> knownRows;
+    std::size_t row = 0;
+    for (const T& record : base.records) {
+      if (std::string id = record.GetID(); IsRecordIdentifier(id)) {
+        byId.emplace(std::move(id), &record);
+      } else if (const std::size_t at = row++; base.rows && at < base.rows->size() && !(*base.rows)[at].empty()) {
+        knownRows.emplace_back(&record, &(*base.rows)[at]);
       }
-      for (std::size_t i = 0; i < saved.size(); ++i) {
-        const MemberSet& present = members.Of(i);
-        if (const std::string id = saved[i].GetID(); IsRecordIdentifier(id)) {
-          if (auto at = byId.find(id); at != byId.end()) {
-            offer(i, CountChangedMembers(type, &saved[i], at->second, present), *at->second, std::string());
-          }
-          continue;
+    }
+    std::unordered_set<std::string> ownIds;
+    for (const T& record : saved) {
+      if (std::string id = record.GetID(); IsRecordIdentifier(id)) ownIds.insert(std::move(id));
+    }
+    for (std::size_t i = 0; i < saved.size(); ++i) {
+      const MemberSet& present = members.Of(i);
+      if (const std::string id = saved[i].GetID(); IsRecordIdentifier(id)) {
+        if (auto at = byId.find(id); at != byId.end()) {
+          closest[i] = Base{CountChangedMembers(type, &saved[i], at->second, present), *at->second, std::string()};
         }
-        for (const auto& [record, created] : knownRows) {
-          if (auto distance = RowDistance(type, &saved[i], record, present)) offer(i, *distance, *record, *created);
-        }
+        continue;
+      }
+      for (const auto& [record, created] : knownRows) {
+        if (ownIds.contains(*created)) continue;
+        auto distance = RowDistance(type, &saved[i], record, present);
+        if (distance && (!closest[i] || *distance < closest[i]->changed))
+          closest[i] = Base{*distance, *record, *created};
       }
     }
     // Two saved rows cannot stand for one record: the closer keeps it, the other is new.
@@ -254,19 +322,26 @@ class GatewayFor : public ResourceGateway {
   }
 
   // The records a save sends: new records as saved, and the server's current records (as the
-  // server gave them) with the members the user changed against each record's base.
+  // server gave them) with the members the user changed against each record's base. A record
+  // unchanged against its base is not sent, whether the server lists it or not; a changed one that
+  // the server no longer lists (removed or archived there) refuses the whole save.
   core::Status MakeChanges(const std::vector<T>& saved, const SavedMembers& members, const Current& current,
                            const std::vector<std::optional<Base>>& closest, Changes& changes) const {
     const recordio::TypeInfo& type = recordio::TypeInfoOf<T>();
+    std::vector<std::string> gone;
     for (std::size_t i = 0; i < saved.size(); ++i) {
       const T& record = saved[i];
       const std::string ownId = record.GetID();
       const bool rowless = !IsRecordIdentifier(ownId);
       const std::string id = rowless ? (closest[i] ? closest[i]->created : std::string()) : ownId;
       const auto onServer = IsRecordIdentifier(id) ? current.byId.find(id) : current.byId.end();
-      if (rowless) changes.rows.push_back(onServer != current.byId.end() ? id : std::string());
+      if (rowless) changes.rows.push_back(id);
       std::string object;
-      if (onServer == current.byId.end() || !closest[i]) {
+      if (closest[i] && onServer == current.byId.end()) {
+        if (closest[i]->changed > 0) gone.push_back(id);
+        continue;
+      }
+      if (!closest[i]) {
         if (auto written = recordio::AppendJSON(object, recordio::View(record)); !written) return written;
         if (rowless) changes.newRows.emplace_back(i, changes.rows.size() - 1);
         changes.records.push_back(record);
@@ -287,6 +362,14 @@ class GatewayFor : public ResourceGateway {
       }
       if (changes.count++ > 0) changes.body += ',';
       changes.body += object;
+    }
+    if (!gone.empty()) {
+      std::string names;
+      for (const std::string& id : gone) names += (names.empty() ? "" : ", ") + id;
+      return core::Fail(core::Errorf(
+          "failed to import %s to server: the server no longer lists %s (removed or archived there); a save does "
+          "not bring them back",
+          plural_, names));
     }
     return {};
   }

@@ -46,8 +46,14 @@ Response BodyRefusal(const core::Error& err) { return PlainResponse(err.Is(ErrTo
 
 Response NotCreatable() { return PlainResponse(409, "no file of this name can be created in this folder"); }
 
+ClientIdentity ClientOf(const Request& req) {
+  const std::string_view address = req.RemoteAddress;
+  return ClientIdentity{std::string(address.substr(0, address.rfind(':'))), req.Header("User-Agent").value_or("")};
+}
+
 }  // namespace detail
 
+using detail::ClientOf;
 using detail::ErrorResponse;
 using detail::PlainResponse;
 
@@ -289,7 +295,10 @@ Response Handler::Get(const Call& call) const {
   auto stat = file.Stat();
   if (!stat) return ErrorResponse(stat.error());
   const FileInfo& info = *stat;
+  // A GET leaves the client holding the content: sent now, or the same that it has (304).
+  const bool serves = call.Req.Method == "GET" && !info.IsDir;
   if (auto stop = CheckPreconditions(call, info, true)) {
+    if (serves && stop->Status == 304) file.ServedTo(ClientOf(call.Req));
     (void)file.Close();
     return *stop;
   }
@@ -338,6 +347,7 @@ Response Handler::Get(const Call& call) const {
     done += *n;
   }
   body.resize(done);
+  if (serves) file.ServedTo(ClientOf(call.Req));
   (void)file.Close();
   res.Status = range.Partial ? 206 : 200;
   res.Headers.emplace_back("Content-Type", std::string(ContentTypeFor(call.Path)));
@@ -360,7 +370,7 @@ Response Handler::Put(const Call& call) const {
     if (!parent || !parent->IsDir) return PlainResponse(409, "the parent folder does not exist");
   }
   // An If-Match that names content the file had and the file system keeps holds: the save is
-  // merged against that content.
+  // merged against that content (else against what the same client was served or saved last).
   const std::optional<std::string> ifMatch = call.Req.Header("If-Match");
   const bool earlierBase = ifMatch && info && fs_->KeepsVersion(call.Path, *ifMatch);
   if (auto stop = CheckPreconditions(call, info, false, earlierBase)) return *stop;
@@ -375,7 +385,7 @@ Response Handler::Put(const Call& call) const {
     return ErrorResponse(opened.error());
   }
   File& file = **opened;
-  if (earlierBase) file.SaveAgainst(*ifMatch);
+  file.SaveFrom(ClientOf(call.Req), earlierBase ? std::string_view(*ifMatch) : std::string_view());
   if (!call.Req.Body.empty()) {
     if (auto written = file.Write(call.Req.Body); !written) {
       (void)file.Close();

@@ -8,6 +8,7 @@
 
 namespace dz::webdav {
 
+using detail::ClientOf;
 using detail::ErrorResponse;
 using detail::PlainResponse;
 
@@ -135,7 +136,8 @@ Response Handler::CopyOrMove(const Call& call, bool move) const {
     deadProperties_.RemoveTree(*destination);
   }
   if (move) {
-    if (auto renamed = fs_->Rename(call.Path, *destination); !renamed) return ErrorResponse(renamed.error());
+    if (auto renamed = fs_->RenameBy(call.Path, *destination, ClientOf(call.Req)); !renamed)
+      return ErrorResponse(renamed.error());
     if (replacedInPlace) deadProperties_.RemoveTree(*destination);
     locks_->RemoveTree(call.Path);
     deadProperties_.Move(call.Path, *destination);

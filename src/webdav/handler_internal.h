@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "webdav/file_system.h"
 #include "webdav/http_types.h"
 
 namespace dz::webdav::detail {
@@ -18,6 +19,8 @@ Response ErrorResponse(const core::Error& err);
 // The answer to an XML request body that cannot be taken: 413 when it asks for more than is
 // allowed (ErrTooLarge), 400 otherwise; the body is the reason.
 Response BodyRefusal(const core::Error& err);
+// The client a request comes from: the host of its address and its User-Agent.
+ClientIdentity ClientOf(const Request& req);
 // The answer when the file system refuses to make a resource of the requested name although its
 // folder exists (a name that the folder has no place for).
 Response NotCreatable();

@@ -5,6 +5,7 @@
 
 namespace dz::webdav {
 
+using httpserver::HeaderCheck;
 using httpserver::HeaderList;
 using httpserver::HttpHandler;
 using httpserver::HttpRequest;

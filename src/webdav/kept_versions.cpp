@@ -19,6 +19,23 @@ void KeptVersions::Prune(core::Time oldest, std::size_t maxCount) {
   while (entries_.size() > 1 && (entries_.size() > maxCount || oldest.After(entries_.back().seen))) {
     entries_.pop_back();
   }
+  while (!holders_.empty() && oldest.After(holders_.front().noted)) holders_.pop_front();
+}
+
+void KeptVersions::Hold(const ClientIdentity& client, std::string_view hash, core::Time now) {
+  if (!client.Known() || std::ranges::find(entries_, hash, &Entry::hash) == entries_.end()) return;
+  std::erase_if(holders_, [&](const Holder& holder) { return holder.client == client; });
+  if (holders_.size() >= kMaxHolders) holders_.pop_front();
+  holders_.push_back(Holder{client, std::string(hash), now});
+}
+
+std::optional<BaseVersion> KeptVersions::HeldBy(const ClientIdentity& client) const {
+  if (!client.Known()) return std::nullopt;
+  const auto holder = std::ranges::find(holders_, client, &Holder::client);
+  if (holder == holders_.end()) return std::nullopt;
+  const auto entry = std::ranges::find(entries_, holder->hash, &Entry::hash);
+  if (entry == entries_.end()) return std::nullopt;
+  return entry->version;
 }
 
 std::optional<BaseVersion> KeptVersions::Named(std::string_view ifMatch) const {

@@ -24,16 +24,34 @@ std::string LoggedAddress(std::string_view remote) {
   return std::string(ipv4) + std::string(remote.substr(close + 1));
 }
 
+namespace {
+
+// Prints the log line of a request answered in the time since `start`.
+void PrintRequestLine(const HttpRequest& request, std::chrono::steady_clock::time_point start) {
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  // One Printf is one write, so lines of concurrent requests never mix.
+  core::console::Printf("%s %s %s %s\n", LoggedAddress(request.RemoteAddress), request.Method,
+                        LoggedPath(request.Target),
+                        core::FormatDuration(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed)));
+}
+
+}  // namespace
+
 HttpHandler logRequest(HttpHandler inner) {
   return [inner = std::move(inner)](const HttpRequest& request) {
     const auto start = std::chrono::steady_clock::now();
     HttpResponse response = inner(request);
-    const auto elapsed = std::chrono::steady_clock::now() - start;
-    // One Printf is one write, so lines of concurrent requests never mix.
-    core::console::Printf("%s %s %s %s\n", LoggedAddress(request.RemoteAddress), request.Method,
-                          LoggedPath(request.Target),
-                          core::FormatDuration(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed)));
+    PrintRequestLine(request, start);
     return response;
+  };
+}
+
+HeaderCheck logRefusal(HeaderCheck check) {
+  return [check = std::move(check)](const HttpRequest& request) {
+    const auto start = std::chrono::steady_clock::now();
+    std::optional<HttpResponse> refusal = check(request);
+    if (refusal) PrintRequestLine(request, start);
+    return refusal;
   };
 }
 

@@ -20,4 +20,8 @@ std::string LoggedAddress(std::string_view remote);
 // address, the method, the decoded path and the time taken ("127.0.0.1:50312 GET /a.csv 1.5ms").
 HttpHandler logRequest(HttpHandler inner);
 
+// A header check that lets `check` decide and, when it refuses the request, prints the request's
+// line as logRequest does, so that requests refused before their body is read are logged too.
+HeaderCheck logRefusal(HeaderCheck check);
+
 }  // namespace dz::webdav

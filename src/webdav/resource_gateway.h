@@ -30,6 +30,15 @@ struct BaseVersion {
   std::shared_ptr<const std::vector<std::string>> Rows;
 };
 
+// What a save did on the server.
+struct SaveOutcome {
+  // The record that each row without identifier in the saved bytes stands for, by the row's place
+  // among them (the Rows of the saved bytes as a BaseVersion); empty where none is known.
+  std::vector<std::string> Rows;
+  // Whether records were sent to the server; false when the save changes nothing there.
+  bool Imported = false;
+};
+
 // The platform server as one resource's table files see it: the resource's records exported, and a
 // saved file merged with the records on the server and imported. The virtual file system calls one
 // gateway at a time.
@@ -38,18 +47,21 @@ class ResourceGateway {
   virtual ~ResourceGateway() = default;
   // All records of the resource from the server, decoded.
   virtual core::Result<std::shared_ptr<const RecordSnapshot>> Fetch() = 0;
-  // Decodes `bytes` in `format` and imports the changes they make against `bases`, the earlier
-  // contents of the file the save may come from, newest first. Bytes equal to a base change
-  // nothing. Otherwise each record is compared with that record in the base it is closest to
-  // (fewest changed members, the newest on a tie; the server's current record as it reads in
-  // `format` when no base holds it), and only the members that the saved file carries and that
-  // differ from that base are changed in the server's record as the server gave it. A row without
-  // identifier that is the same row as one that a base's Rows names stands for that record; other
-  // rows without identifier are new records. Gives the Rows of the saved bytes. A failure that the
-  // content causes (it does not decode, holds no records or breaks the records' rules) wraps
-  // ErrConflict; a failure of the server wraps ErrBadGateway.
-  virtual core::Result<std::vector<std::string>> Import(std::string_view bytes, std::string_view format,
-                                                        std::span<const BaseVersion> bases) = 0;
+  // Decodes `bytes` in `format` and imports the changes they make against one base: the only one
+  // of `bases` when there is one (the content the save was made from), else the one of `bases`
+  // (earlier contents of the file, newest first) closest to the saved file as a whole (the fewest
+  // differing cells, the newest on a tie). Bytes equal to the base change nothing. Otherwise each
+  // record is compared with its record in the base (by identifier; the server's current record as
+  // it reads in `format` when the base lacks it), and only the members that the saved file carries
+  // and that differ from the base are changed in the server's record as the server gave it. A row
+  // without identifier that is the same row as one that the base's Rows names stands for that
+  // record, unless the saved file holds that record under its identifier; other rows without
+  // identifier are new records. A record unchanged against the base is never sent; one changed
+  // that the server no longer lists is refused. A failure that the content causes (it does not
+  // decode, holds no records, breaks the records' rules or changes a record the server no longer
+  // lists) wraps ErrConflict; a failure of the server wraps ErrBadGateway.
+  virtual core::Result<SaveOutcome> Import(std::string_view bytes, std::string_view format,
+                                           std::span<const BaseVersion> bases) = 0;
 };
 
 }  // namespace dz::webdav

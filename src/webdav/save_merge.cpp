@@ -10,6 +10,7 @@
 #include "recordio/json_writer.h"
 #include "recordio/key_plan.h"
 #include "recordio/keyed_member.h"
+#include "webdav/number_text.h"
 
 namespace dz::webdav {
 
@@ -47,14 +48,6 @@ const std::string* TextOf(const TypeInfo& type, const void* value) {
   return nullptr;
 }
 
-// Whether `saved` is `base`, a text of digits that starts with a zero, without its leading zeros.
-bool LostLeadingZeros(std::string_view saved, std::string_view base) {
-  if (!base.starts_with('0') || !std::ranges::all_of(base, [](char c) { return c >= '0' && c <= '9'; })) return false;
-  const std::size_t first = base.find_first_not_of('0');
-  const std::string_view digits = first == std::string_view::npos ? "0" : base.substr(first);
-  return saved == digits;
-}
-
 // The keyed members a save compares.
 const std::vector<KeyedField>& Compared(const TypeInfo& record) {
   return recordio::KeyedFields(record, recordio::Format::JSON);
@@ -70,7 +63,7 @@ bool KeepsBaseValue(const TypeInfo& type, const void* saved, const void* base) {
   if (SameValue(type, saved, base)) return true;
   const std::string* savedText = TextOf(type, saved);
   const std::string* baseText = TextOf(type, base);
-  return savedText != nullptr && baseText != nullptr && LostLeadingZeros(*savedText, *baseText);
+  return savedText != nullptr && baseText != nullptr && SameNumberText(*savedText, *baseText);
 }
 
 std::size_t CountChangedMembers(const TypeInfo& record, const void* saved, const void* base, const MemberSet& present) {
@@ -79,6 +72,16 @@ std::size_t CountChangedMembers(const TypeInfo& record, const void* saved, const
     if (present.Has(field.chain.back()) && !KeepsBaseValue(field.Type(), field.Of(saved), field.Of(base))) ++changed;
   }
   return changed;
+}
+
+std::size_t FilledMembers(const TypeInfo& record, const void* value, const MemberSet& present) {
+  std::size_t filled = 0;
+  for (const KeyedField& field : Compared(record)) {
+    if (present.Has(field.chain.back()) && !recordio::IsEmpty(recordio::ConstView{&field.Type(), field.Of(value)})) {
+      ++filled;
+    }
+  }
+  return filled;
 }
 
 std::optional<std::size_t> RowDistance(const TypeInfo& record, const void* saved, const void* base,

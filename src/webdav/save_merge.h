@@ -19,9 +19,9 @@ bool IsRecordIdentifier(std::string_view id);
 // Whether two values of one type are the same value (their JSON is equal).
 bool SameValue(const recordio::TypeInfo& type, const void* a, const void* b);
 
-// Whether a saved value stands for the base value it was edited from: the same value, or, for a
-// text of digits with leading zeros, that text without them (a spreadsheet that reads "04109" as
-// a number saves "4109").
+// Whether a saved value stands for the base value it was edited from: the same value, or, for
+// texts that both read as numbers, the same number (a spreadsheet that reads a text column as
+// numbers saves "04109" as "4109" and "+4930" as "4930"; see SameNumberText).
 bool KeepsBaseValue(const recordio::TypeInfo& type, const void* saved, const void* base);
 
 // The number of members of a saved record (of type `record`) that the save changes against
@@ -29,6 +29,10 @@ bool KeepsBaseValue(const recordio::TypeInfo& type, const void* saved, const voi
 // Members are the record's JSON keys, embedded parts entered.
 std::size_t CountChangedMembers(const recordio::TypeInfo& record, const void* saved, const void* base,
                                 const MemberSet& present);
+
+// The number of members `present` that `value` (a record of type `record`) fills: how many cells
+// it differs in from no record at all.
+std::size_t FilledMembers(const recordio::TypeInfo& record, const void* value, const MemberSet& present);
 
 // How far a saved row without identifier lies from a row without identifier of an earlier
 // content: the CountChangedMembers between them, when at most half of the members that either

@@ -164,10 +164,12 @@ core::Status RunServe(const ServeOptions& options) {
   core::console::Printf("%s", ServeBanner(options));
 
   Bridge bridge = MakeBridge(options.ReadOnly);
-  HttpHandler handler = logRequest(WithAccessFilter(
-      AccessRules{options.User, options.Pass, options.ReadOnly, parseHosts(options.Hosts)}, std::move(bridge.Handler)));
+  HttpHandler handler = logRequest(std::move(bridge.Handler));
 
   HttpServerOptions settings;
+  // Who may write is known from the header: a refused request's body is never read.
+  settings.CheckHeader = logRefusal(
+      MakeAccessFilter(AccessRules{options.User, options.Pass, options.ReadOnly, parseHosts(options.Hosts)}));
   settings.Port = static_cast<std::uint16_t>(options.Port);
   settings.HeaderReadTimeout = kHeaderReadTimeout;
   settings.MaxBodyBytes = bridge.MaxBodyBytes;

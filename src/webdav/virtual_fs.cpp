@@ -53,14 +53,21 @@ class VirtualFileHandle : public MemoryFile {
     // A save that did not fit is dropped whole, never imported in part.
     if (!write_ || !modified_ || overflowed_) return {};
     Printf("[virtualfs] %s closing with %d bytes (modified=%v)\n", name_, buffer_.size(), true);
-    core::Status saved = fs_->Commit(name_, buffer_, base_);
+    core::Status saved = fs_->Commit(name_, buffer_, client_, base_);
     Printf("[virtualfs] %s updated (%d bytes)\n", name_, buffer_.size());
     return saved;
   }
 
   core::Result<std::vector<FileInfo>> Readdir(int) override { return core::Fail(ErrNotDir()); }
 
-  void SaveAgainst(std::string_view ifMatch) override { base_ = ifMatch; }
+  void ServedTo(const ClientIdentity& client) override {
+    if (!write_ && info_.ContentHash) fs_->NoteServed(info_.Name, client, *info_.ContentHash);
+  }
+
+  void SaveFrom(const ClientIdentity& client, std::string_view ifMatch) override {
+    client_ = client;
+    base_ = ifMatch;
+  }
 
   core::Result<FileInfo> Stat() override {
     if (!write_) return info_;
@@ -75,7 +82,9 @@ class VirtualFileHandle : public MemoryFile {
  private:
   const std::shared_ptr<VirtualFS> fs_;
   const FileInfo info_;
-  // The If-Match list that names the content the written bytes were made from; empty for none.
+  // The client that writes the bytes, and the If-Match list that names the content they were made
+  // from (empty for none).
+  ClientIdentity client_;
   std::string base_;
   bool closed_ = false;
 };
@@ -348,54 +357,74 @@ void VirtualFS::KeepVersionLocked(VirtualFile& file, std::shared_ptr<const std::
   }
 }
 
-core::Status VirtualFS::ImportInto(VirtualFile& file, std::string_view bytes, std::string_view ifMatch) {
+core::Status VirtualFS::ImportInto(VirtualFile& file, std::string_view bytes, const ClientIdentity& client,
+                                   std::string_view ifMatch) {
   Resource& res = *file.Res;
   if (!res.Gateway) return core::Fail(core::Errorf("no gateway for %s: %w", file.Name, ErrBadGateway()));
   if (options_.CheckSave) {
     const std::string_view base = std::string_view(file.Name).substr(0, file.Name.size() - file.Format.size() - 1);
     if (auto fits = options_.CheckSave(base, file.Format, bytes); !fits) return fits;
   }
+  // One save of the resource at a time, so that each is compared with what the one before left:
+  // a save sent again while the first is still running finds the first one's rows.
+  std::lock_guard saving(res.SaveMu);
   std::vector<BaseVersion> bases;
   {
     std::lock_guard state(stateMu_);
     file.Versions.Prune(options_.Clock().Add(-options_.KeptVersionLifetime), options_.KeptVersionsPerFile);
-    std::optional<BaseVersion> named = ifMatch.empty() ? std::nullopt : file.Versions.Named(ifMatch);
-    if (named) {
-      bases.push_back(std::move(*named));
+    // The one content the save was made from: the one an If-Match names, else the one this client
+    // was served or saved last. Without either, the gateway picks the closest kept content.
+    std::optional<BaseVersion> known = ifMatch.empty() ? std::nullopt : file.Versions.Named(ifMatch);
+    if (!known) known = file.Versions.HeldBy(client);
+    if (known) {
+      bases.push_back(std::move(*known));
     } else {
       bases = file.Versions.All();
     }
   }
-  std::shared_ptr<const std::vector<std::string>> rows;
+  SaveOutcome outcome;
   {
     std::lock_guard server(serverMu_);
     auto imported = res.Gateway->Import(bytes, file.Format, bases);
     if (!imported) return core::Fail(imported.error());
-    rows = std::make_shared<const std::vector<std::string>>(std::move(*imported));
+    outcome = std::move(*imported);
   }
   bases.clear();
   std::lock_guard state(stateMu_);
   const core::Time now = options_.Clock();
-  // Every file of the resource shows the records as they were: the next read exports afresh.
+  // A fetch or encoding that this save overtook is not kept: it may not show the save.
   ++res.Version;
-  res.Records.reset();
-  for (VirtualFile& other : files_) {
-    if (other.Res != &res) continue;
-    other.CacheExp = core::Time{};
-    other.Failure.reset();
+  if (outcome.Imported) {
+    // Every file of the resource shows the records as they were: the next read exports afresh. A
+    // save that changed nothing leaves the other files, and the bytes saved to them, as they are.
+    res.Records.reset();
+    for (VirtualFile& other : files_) {
+      if (other.Res != &res) continue;
+      other.CacheExp = core::Time{};
+      other.Failure.reset();
+    }
   }
   // The saved file shows what was saved, so that a client that checks its upload finds its bytes.
   SetContentLocked(file, std::string(bytes));
   file.CacheExp = now.Add(options_.CacheLifetime);
   file.DeletedUntil = core::Time{};
-  KeepVersionLocked(file, std::move(rows));
+  KeepVersionLocked(file, std::make_shared<const std::vector<std::string>>(std::move(outcome.Rows)));
+  file.Versions.Hold(client, file.Hash, now);
   return {};
 }
 
-core::Status VirtualFS::Commit(const std::string& name, std::string_view bytes, std::string_view ifMatch) {
+void VirtualFS::NoteServed(std::string_view name, const ClientIdentity& client, std::string_view hash) {
+  VirtualFile* file = Find(name);
+  if (file == nullptr) return;
+  std::lock_guard state(stateMu_);
+  file->Versions.Hold(client, hash, options_.Clock());
+}
+
+core::Status VirtualFS::Commit(const std::string& name, std::string_view bytes, const ClientIdentity& client,
+                               std::string_view ifMatch) {
   VirtualFile* file = Find(name);
   if (file == nullptr) return core::Fail(core::Errorf("close %s: %w", name, ErrNotExist()));
-  if (auto imported = ImportInto(*file, bytes, ifMatch); !imported) {
+  if (auto imported = ImportInto(*file, bytes, client, ifMatch); !imported) {
     Printf("[virtualfs] error importing %s: %v\n", name, imported.error());
     return imported;
   }
@@ -505,6 +534,10 @@ core::Status VirtualFS::RemoveAll(std::string_view rawName) {
 }
 
 core::Status VirtualFS::Rename(std::string_view rawOld, std::string_view rawNew) {
+  return RenameBy(rawOld, rawNew, ClientIdentity{});
+}
+
+core::Status VirtualFS::RenameBy(std::string_view rawOld, std::string_view rawNew, const ClientIdentity& client) {
   const std::string_view from = Normalise(rawOld);
   const std::string_view to = Normalise(rawNew);
   Printf("[virtualfs] RENAME %s -> %s\n", from, to);
@@ -519,7 +552,7 @@ core::Status VirtualFS::Rename(std::string_view rawOld, std::string_view rawNew)
     Printf("[virtualfs] error reading temp file %s: %v\n", *path, bytes.error());
     return core::Fail(bytes.error());
   }
-  if (auto imported = ImportInto(*target, *bytes); !imported) {
+  if (auto imported = ImportInto(*target, *bytes, client); !imported) {
     Printf("[virtualfs] error importing from temp file: %v\n", imported.error());
     return imported;
   }

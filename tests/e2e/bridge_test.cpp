@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -10,6 +11,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -559,10 +561,13 @@ class BridgeMerges : public Bridge {
     return byId;
   }
 
-  // A file of the served folder and the entity tag it was served with.
-  std::pair<std::string, std::string> DownloadWithTag(std::string_view name) {
+  // A file of the served folder and the entity tag it was served with, fetched by the client
+  // `agent` (curl's own when empty).
+  std::pair<std::string, std::string> DownloadWithTag(std::string_view name, const std::string& agent = "") {
     const fs::path headers = s.Home() / "headers.txt";
-    const RunResult r = Curl(s, {"-sf", "-D", headers.string(), Url(name)});
+    std::vector<std::string> args = {"-sf", "-D", headers.string(), Url(name)};
+    if (!agent.empty()) args.insert(args.begin(), {"-A", agent});
+    const RunResult r = Curl(s, args);
     EXPECT_EQ(r.status, 0) << name << ": " << r.err;
     std::ifstream in(headers);
     const std::string text((std::istreambuf_iterator<char>(in)), {});
@@ -606,6 +611,59 @@ std::string WithoutColumn(const std::string& csv, const std::string& column) {
   return out;
 }
 
+// The cells of one CSV line separated by ";" (quotes kept, no separator inside quotes).
+std::vector<std::string> CsvCells(const std::string& line) {
+  std::vector<std::string> cells(1);
+  bool quoted = false;
+  for (const char c : line) {
+    if (c == '"') quoted = !quoted;
+    if (c == ';' && !quoted) {
+      cells.emplace_back();
+    } else {
+      cells.back() += c;
+    }
+  }
+  return cells;
+}
+
+// A cell's text without the quotes around it.
+std::string Unquoted(const std::string& cell) {
+  return cell.size() >= 2 && cell.front() == '"' && cell.back() == '"' ? cell.substr(1, cell.size() - 2) : cell;
+}
+
+// `csv` (separated by ";") with the cell under `column` in the row of the record `id` set to
+// `value`.
+std::string WithCell(const std::string& csv, std::string_view id, const std::string& column, const std::string& value) {
+  std::istringstream in(csv);
+  std::string line, out;
+  std::size_t at = 0;
+  bool header = true;
+  while (std::getline(in, line)) {
+    std::vector<std::string> cells = CsvCells(line);
+    if (header) {
+      at = std::ranges::find_if(cells, [&](const std::string& c) { return Unquoted(c) == column; }) - cells.begin();
+      header = false;
+    } else if (Unquoted(cells[0]) == id && at < cells.size()) {
+      cells[at] = value;
+    }
+    for (std::size_t i = 0; i < cells.size(); ++i) out += (i > 0 ? ";" : "") + cells[i];
+    out += '\n';
+  }
+  return out;
+}
+
+// `csv` (separated by ";") with a row added whose cells under the columns of `cells` hold their
+// values and whose other cells are empty: a new record without identifier.
+std::string WithRow(const std::string& csv, const std::map<std::string, std::string>& cells) {
+  const std::vector<std::string> columns = CsvCells(csv.substr(0, csv.find('\n')));
+  std::string row;
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    if (i > 0) row += ';';
+    if (auto cell = cells.find(Unquoted(columns[i])); cell != cells.end()) row += cell->second;
+  }
+  return csv + row + '\n';
+}
+
 TEST_F(BridgeMerges, AnOldCopySavedAfterANewerEditKeepsThatEdit) {
   struct Case {
     const char* name;
@@ -629,7 +687,8 @@ TEST_F(BridgeMerges, AnOldCopySavedAfterANewerEditKeepsThatEdit) {
     const std::string street = "Ring " + std::to_string(++round);
     EditThroughJson(kFirst, "street", street);
     EXPECT_EQ(StatusOf(CurlStatus({"-o", "/dev/null", "-X", "PROPFIND", "-H", "Depth: 1", Url("")})), "207");
-    EXPECT_NE(Download("partners.csv"), old);
+    // Another client sees the newer copy; the old copy's client has not fetched it.
+    EXPECT_NE(Curl(s, {"-sf", "-A", "another client", Url("partners.csv")}).out, old);
     platform.ClearLog();
 
     const std::string saved = ReplacedAll(old, c.from, c.to);
@@ -732,28 +791,267 @@ TEST_F(BridgeMerges, MembersTheProgramDoesNotKnowAreKept) {
   EXPECT_EQ(imports[0][0]["preferences"], (nlohmann::json{{"theme", "dark"}}));
 }
 
-TEST_F(BridgeMerges, DigitsThatLostTheirLeadingZerosAreUnchanged) {
-  platform.Seed({{"group", "api"},
-                 {"resource", "partner"},
-                 {"records",
-                  {{{"id", "00000000-0000-4000-8000-000000000003"},
-                    {"companyName", "Ost GmbH"},
-                    {"lastName", "Ost"},
-                    {"city", "Leipzig"},
-                    {"zip", "04109"},
-                    {"accountNumber", "0012345678"}}}}});
+TEST_F(BridgeMerges, NumberLikeTextsASpreadsheetWroteBackAreUnchanged) {
+  struct Case {
+    const char* member;
+    const char* stored;
+    const char* saved;  // as a spreadsheet's Standard column type writes it back
+    const char* after;  // what the platform holds after the save
+  };
+  const Case cases[] = {
+      {"zip", "04109", "4109", "04109"},
+      {"accountNumber", "0012345678", "12345678", "0012345678"},
+      {"phone", "+493419876543", "493419876543", "+493419876543"},
+      {"ref", "12E3", "12000", "12E3"},
+      {"bankIdentifier", "1.10", "1.1", "1.10"},
+      {"commercialRegister", "1234567890123456789", "1.23456789012346E+018", "1234567890123456789"},
+      // Another number, or a text that is no number, is a change.
+      {"districtCourt", "04109", "4110", "4110"},
+      {"holder", "+49 341 9876543", "4.93419876543E+011", "4.93419876543E+011"},
+  };
+  nlohmann::json ost = {
+      {"id", "00000000-0000-4000-8000-000000000003"}, {"companyName", "Ost GmbH"}, {"lastName", "Ost"}};
+  for (const Case& c : cases) ost[c.member] = c.stored;
+  platform.Seed({{"group", "api"}, {"resource", "partner"}, {"records", {ost}}});
   platform.ClearLog();
   Start();
   // As an office suite's default CSV import reads and saves them, with one other cell edited.
-  std::string csv = Download("partners.csv");
-  csv = ReplacedAll(ReplacedAll(ReplacedAll(csv, ";04109;", ";4109;"), ";0012345678;", ";12345678;"), "Ost GmbH",
-                    "Ost AG");
-  ASSERT_EQ(csv.find("04109"), std::string::npos);
+  std::string csv = WithCell(Download("partners.csv"), ost["id"].get<std::string>(), "companyName", "Ost AG");
+  for (const Case& c : cases) csv = WithCell(csv, ost["id"].get<std::string>(), c.member, c.saved);
   EXPECT_EQ(Upload("partners.csv", csv), "204");
-  const nlohmann::json ost = Partners().at("00000000-0000-4000-8000-000000000003");
-  EXPECT_EQ(ost["companyName"], "Ost AG");
-  EXPECT_EQ(ost["zip"], "04109");
-  EXPECT_EQ(ost["accountNumber"], "0012345678");
+  const nlohmann::json after = Partners().at(ost["id"].get<std::string>());
+  EXPECT_EQ(after["companyName"], "Ost AG");
+  for (const Case& c : cases) EXPECT_EQ(after[c.member], c.after) << c.member;
+}
+
+// A save is compared with one base per file: the copy its client was served or saved last.
+class BridgeBases : public BridgeMerges {
+ protected:
+  // The company names of the platform's partners, each as often as it occurs.
+  std::multiset<std::string> CompanyNames() {
+    std::multiset<std::string> names;
+    for (const auto& [id, p] : Partners()) names.insert(p.value("companyName", ""));
+    return names;
+  }
+
+  // A file of the served folder as the client `agent` fetches it.
+  std::string DownloadAs(const std::string& agent, std::string_view name) {
+    const RunResult r = Curl(s, {"-sf", "-A", agent, Url(name)});
+    EXPECT_EQ(r.status, 0) << name << ": " << r.err;
+    return r.out;
+  }
+};
+
+TEST_F(BridgeBases, ARowAddedToAFreshCopyIsANewRecord) {
+  struct Case {
+    const char* name;
+    const char* creator;  // the client that saves Gamma's row
+    const char* fetcher;  // the client that fetches the fresh copy
+    const char* saver;    // the client that saves the fresh copy with Delta's row
+  };
+  const Case cases[] = {
+      {"the client that created the record", "curl", "curl", "curl"},
+      {"another client", "curl", "office", "office"},
+      {"a client never seen, whose fresh copy another client fetched", "curl", "office 2", "never seen"},
+  };
+  Start();
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string gamma = "Gamma GmbH " + std::to_string(++round);
+    const std::string delta = "Delta AG " + std::to_string(round);
+    ASSERT_EQ(Upload("partners.csv", "id;companyName;city\n;" + gamma + ";Gera " + std::to_string(round) + "\n",
+                     {"-A", c.creator}),
+              "204");
+    auto names = CompanyNames();
+    ASSERT_EQ(names.count(gamma), 1u);
+    // A change through another file makes partners.csv fresh: it now shows Gamma with its id.
+    EditThroughJson(kSecond, "city", "Halle " + std::to_string(round));
+    const std::string fresh = DownloadAs(c.fetcher, "partners.csv");
+    ASSERT_NE(fresh.find(gamma), std::string::npos);
+    EXPECT_EQ(Upload("partners.csv", WithRow(fresh, {{"companyName", delta}, {"city", "Dresden"}}), {"-A", c.saver}),
+              "204");
+    names.insert(delta);
+    EXPECT_EQ(CompanyNames(), names) << "Gamma stays, Delta is new";
+  }
+}
+
+TEST_F(BridgeBases, AnEditBackToAnOlderValueIsSaved) {
+  enum class Access { Plain, IfMatch, Lock };
+  struct Case {
+    const char* name;
+    Access access;
+    bool otherEdit;  // another client changes the city between the two saves
+  };
+  const Case cases[] = {
+      {"back to the value before the own save", Access::Plain, false},
+      {"back to the own save's value after another client's", Access::Plain, true},
+      {"with If-Match, back to the value before the own save", Access::IfMatch, false},
+      {"with If-Match, back to the own save's value after another client's", Access::IfMatch, true},
+      {"under a lock, back to the value before the own save", Access::Lock, false},
+      {"under a lock, back to the own save's value after another client's", Access::Lock, true},
+  };
+  Start();
+  const std::string lockInfo =
+      R"(<?xml version="1.0" encoding="utf-8"?><lockinfo xmlns="DAV:"><lockscope><exclusive/></lockscope>)"
+      R"(<locktype><write/></locktype><owner>office user</owner></lockinfo>)";
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string n = std::to_string(++round);
+    std::string token;
+    if (c.access == Access::Lock) {
+      const RunResult r = Curl(s, {"-s", "-D", "-", "-o", "/dev/null", "-X", "LOCK", "-H", "Timeout: Second-180", "-H",
+                                   "Content-Type: application/xml", "--data-binary", lockInfo, Url("partners.csv")});
+      std::smatch m;
+      ASSERT_TRUE(std::regex_search(r.out, m, std::regex("Lock-Token: (<[^>]+>)"))) << r.out;
+      token = m[1];
+    }
+    // The client's save with the headers its access mode adds, naming the copy it was made from.
+    const auto save = [&](const std::string& bytes, const std::string& tag) {
+      std::vector<std::string> extra = {"-A", "office"};
+      if (c.access == Access::IfMatch) extra.insert(extra.end(), {"-H", "If-Match: " + tag});
+      if (c.access == Access::Lock) extra.insert(extra.end(), {"-H", "If: (" + token + ")"});
+      return Upload("partners.csv", bytes, extra);
+    };
+    auto [served, tag] = DownloadWithTag("partners.csv", "office");
+    const std::string before = Partners().at(std::string(kFirst))["city"];
+    const std::string own = "Lübeck " + n;
+    ASSERT_EQ(save(WithCell(served, kFirst, "city", own), tag), "204");
+    if (c.otherEdit) {
+      const RunResult other = Curl(s, {"-sf", "-A", "another client", Url("partners.json")});
+      nlohmann::json partners = nlohmann::json::parse(other.out);
+      for (auto& p : partners)
+        if (p["id"] == kFirst) p["city"] = "Kiel " + n;
+      ASSERT_EQ(Upload("partners.json", partners.dump(), {"-A", "another client"}), "204");
+    }
+    // A fresh copy: it shows the other client's city, else the own save.
+    std::tie(served, tag) = DownloadWithTag("partners.csv", "office");
+    const std::string shown = c.otherEdit ? "Kiel " + n : own;
+    ASSERT_NE(served.find(shown), std::string::npos) << served;
+    const std::string back = c.otherEdit ? own : before;
+    const std::string email = "neu" + n + "@example.com";
+    platform.ClearLog();
+    ASSERT_EQ(save(WithCell(WithCell(served, kFirst, "city", back), kSecond, "email", email), tag), "204");
+    const auto partners = Partners();
+    EXPECT_EQ(partners.at(std::string(kFirst))["city"], back);
+    EXPECT_EQ(partners.at(std::string(kSecond))["email"], email);
+    if (c.access == Access::Lock) {
+      EXPECT_EQ(
+          StatusOf(CurlStatus({"-o", "/dev/null", "-X", "UNLOCK", "-H", "Lock-Token: " + token, Url("partners.csv")})),
+          "204");
+    }
+  }
+}
+
+TEST_F(BridgeBases, ARecordRemovedOnThePlatformIsNotBroughtBack) {
+  platform.Seed({{"group", "api"}, {"resource", "partner"}, {"count", 2}, {"first", 3}});
+  platform.ClearLog();
+  const std::string third = "00000000-0000-4000-8000-000000000003";
+  const std::string fourth = "00000000-0000-4000-8000-000000000004";
+  Start();
+  const std::string copy = Download("partners.csv");
+  ASSERT_EQ(s.Run({"partner", "remove", std::string(kFirst)}).status, 0);
+  ASSERT_EQ(s.Run({"partner", "delete", std::string(kSecond)}).status, 0);
+  ASSERT_EQ(s.Run({"partner", "archive", third}).status, 0);
+  platform.ClearLog();
+
+  // The records the copy holds unchanged stay as the platform has them; the edited one changes.
+  EXPECT_EQ(Upload("partners.csv", WithCell(copy, fourth, "city", "Jena")), "204");
+  const auto imports = Imports("/api/partner/import");
+  ASSERT_EQ(imports.size(), 1u);
+  ASSERT_EQ(imports[0].size(), 1u) << imports[0];
+  EXPECT_EQ(imports[0][0]["id"], fourth);
+  auto partners = Partners();
+  ASSERT_EQ(partners.size(), 1u);
+  EXPECT_EQ(partners.at(fourth)["city"], "Jena");
+  const std::string removed = s.Run({"-f", "json", "partner", "removed"}).out;
+  const std::string archived = s.Run({"-f", "json", "partner", "archived"}).out;
+  EXPECT_NE(removed.find(std::string(kFirst)), std::string::npos);
+  EXPECT_NE(archived.find(third), std::string::npos);
+  EXPECT_EQ(archived.find(std::string(kFirst)), std::string::npos);
+
+  // An edit of a record the platform no longer lists refuses the save, and nothing is imported.
+  for (const std::string& gone : {std::string(kFirst), std::string(kSecond), third}) {
+    SCOPED_TRACE(gone);
+    platform.ClearLog();
+    const fs::path file =
+        WriteLocal("gone.csv", WithCell(WithCell(copy, fourth, "city", "Gera"), gone, "city", "Suhl"));
+    const RunResult r = CurlStatus({"-T", file.string(), Url("partners.csv")});
+    EXPECT_EQ(StatusOf(r), "409");
+    EXPECT_NE(r.out.find("no longer lists " + gone), std::string::npos) << r.out;
+    EXPECT_TRUE(Imports("/api/partner/import").empty());
+  }
+  partners = Partners();
+  ASSERT_EQ(partners.size(), 1u);
+  EXPECT_EQ(partners.at(fourth)["city"], "Jena");
+}
+
+TEST_F(BridgeBases, TheSameNewRowsSavedTwiceAtOnceAreCreatedOnce) {
+  Start();
+  const std::string served = Download("partners.csv");
+  std::size_t expected = 2;
+  for (int round = 1; round <= 3; ++round) {
+    SCOPED_TRACE(round);
+    const std::string n = std::to_string(round);
+    const std::string saved = WithRow(WithRow(served, {{"companyName", "Neu A" + n}}), {{"companyName", "Neu B" + n}});
+    const fs::path file = WriteLocal("twice" + n + ".csv", saved);
+    const auto put = [&] { return CurlStatus({"-o", "/dev/null", "-T", file.string(), Url("partners.csv")}); };
+    // The platform takes a moment over the first import, so that the second save arrives meanwhile.
+    platform.AddFault({{"path", "/api/partner/import"}, {"method", "POST"}, {"delayMs", 500}, {"times", 1}});
+    auto first = std::async(std::launch::async, put);
+    auto second = std::async(std::launch::async, put);
+    EXPECT_EQ(StatusOf(first.get()), "204");
+    EXPECT_EQ(StatusOf(second.get()), "204");
+    expected += 2;
+    const auto names = CompanyNames();
+    EXPECT_EQ(names.size(), expected);
+    EXPECT_EQ(names.count("Neu A" + n), 1u);
+    EXPECT_EQ(names.count("Neu B" + n), 1u);
+  }
+}
+
+TEST_F(BridgeBases, AClientThatGivesUpWhileThePlatformIsSlowAndSavesAgainCreatesTheRowsOnce) {
+  Start();
+  const std::string saved =
+      WithRow(WithRow(Download("partners.csv"), {{"companyName", "Langsam A"}}), {{"companyName", "Langsam B"}});
+  const fs::path file = WriteLocal("slow.csv", saved);
+  platform.AddFault({{"path", "/api/partner/import"}, {"method", "POST"}, {"delayMs", 3000}, {"times", 1}});
+  platform.ClearLog();
+  const RunResult gaveUp = CurlStatus({"-o", "/dev/null", "--max-time", "1", "-T", file.string(), Url("partners.csv")});
+  EXPECT_NE(gaveUp.status, 0) << "the first save outlasts the client's patience";
+  EXPECT_EQ(StatusOf(CurlStatus({"-o", "/dev/null", "-T", file.string(), Url("partners.csv")})), "204");
+  EXPECT_EQ(Imports("/api/partner/import").size(), 1u) << "the second save finds the first one's rows";
+  const auto names = CompanyNames();
+  EXPECT_EQ(names.size(), 4u);
+  EXPECT_EQ(names.count("Langsam A"), 1u);
+  EXPECT_EQ(names.count("Langsam B"), 1u);
+}
+
+TEST_F(BridgeBases, TwoFilesSavedAtOnceWithoutChangesKeepTheirBytes) {
+  Start();
+  for (int round = 1; round <= 3; ++round) {
+    SCOPED_TRACE(round);
+    // The same records written otherwise: the JSON indented, the workbook packed anew.
+    const std::string json = nlohmann::json::parse(Download("partners.json")).dump(round);
+    const std::string xlsx = EditCell(s.Home() / "same.xlsx", Download("partners.xlsx"), "Muster1", "Muster1");
+    ASSERT_FALSE(xlsx.empty());
+    ASSERT_NE(json, Download("partners.json"));
+    const fs::path jsonFile = WriteLocal("same.json", json);
+    const fs::path xlsxFile = WriteLocal("same-upload.xlsx", xlsx);
+    platform.ClearLog();
+    auto jsonPut = std::async(std::launch::async, [&] {
+      return CurlStatus({"-o", "/dev/null", "-T", jsonFile.string(), Url("partners.json")});
+    });
+    auto xlsxPut = std::async(std::launch::async, [&] {
+      return CurlStatus({"-o", "/dev/null", "-T", xlsxFile.string(), Url("partners.xlsx")});
+    });
+    EXPECT_EQ(StatusOf(jsonPut.get()), "204");
+    EXPECT_EQ(StatusOf(xlsxPut.get()), "204");
+    EXPECT_TRUE(Imports("/api/partner/import").empty());
+    EXPECT_EQ(Download("partners.json"), json);
+    EXPECT_EQ(Download("partners.xlsx"), xlsx);
+  }
 }
 
 }  // namespace

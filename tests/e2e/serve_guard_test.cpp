@@ -124,21 +124,38 @@ TEST_F(GuardedBridge, NamesTheFolderHasNoPlaceForGetAClientError) {
   EXPECT_TRUE(platform.Log().empty()) << platform.Log().dump();
 }
 
-TEST_F(GuardedBridge, ARequestWithTwoHostHeadersIsRefused) {
+TEST_F(GuardedBridge, AnHttp11RequestNeedsExactlyOneHostHeader) {
   Start();
   const std::string p = std::to_string(port);
-  for (const auto& [first, second] :
-       std::vector<std::pair<std::string, std::string>>{{"localhost:" + p, "attacker.example"},
-                                                        {"attacker.example", "localhost:" + p},
-                                                        {"localhost", "localhost"}}) {
-    Connection c(port);
-    ASSERT_TRUE(c.Connected());
-    c.Send("GET /partners.csv HTTP/1.1\r\nHost: " + first + "\r\nHost: " + second + "\r\nConnection: close\r\n\r\n");
-    const std::string answer = c.ReadAll();
-    EXPECT_TRUE(answer.starts_with("HTTP/1.1 400 ")) << first << " " << second << "\n" << answer;
-    EXPECT_TRUE(answer.ends_with("more than one Host header")) << answer;
+  struct Case {
+    // The request's version and its header fields after the request line.
+    std::string version;
+    std::string fields;
+    // The answer's status and, for a refusal, its body.
+    std::string status;
+    std::string body;
+  };
+  const std::vector<Case> cases = {
+      {"1.1", "Host: localhost:" + p + "\r\nHost: attacker.example\r\n", "400", "more than one Host header"},
+      {"1.1", "Host: attacker.example\r\nHost: localhost:" + p + "\r\n", "400", "more than one Host header"},
+      {"1.1", "Host: localhost\r\nHost: localhost\r\n", "400", "more than one Host header"},
+      {"1.1", "", "400", "missing Host header"},
+      {"1.1", "Content-Length: 10000\r\n", "400", "missing Host header"},
+      {"1.0", "Host: localhost\r\nHost: attacker.example\r\n", "400", "more than one Host header"},
+      // HTTP/1.0 has no Host header; no browser sends such a request.
+      {"1.0", "", "200", ""},
+  };
+  for (const Case& c : cases) {
+    Connection conn(port);
+    ASSERT_TRUE(conn.Connected());
+    conn.Send("GET /partners.csv HTTP/" + c.version + "\r\n" + c.fields + "Connection: close\r\n\r\n");
+    const std::string answer = conn.ReadAll();
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 " + c.status + " ")) << c.version << " " << c.fields << "\n" << answer;
+    if (c.status == "400") {
+      EXPECT_TRUE(answer.ends_with("\r\n\r\n" + c.body)) << answer;
+      EXPECT_TRUE(platform.Log().empty()) << platform.Log().dump();
+    }
   }
-  EXPECT_TRUE(platform.Log().empty()) << platform.Log().dump();
 }
 
 TEST_F(GuardedBridge, ATableFileIsNoFolder) {

@@ -4,6 +4,7 @@
 // temporary folder, and the curl and openssl programs as clients.
 
 #include <arpa/inet.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -50,8 +51,7 @@ class Connection {
  public:
   explicit Connection(int port, in_addr_t address = htonl(INADDR_LOOPBACK)) {
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    timeval tv{15, 0};
-    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    WaitAtMost(std::chrono::seconds(15));
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(static_cast<uint16_t>(port));
@@ -61,17 +61,35 @@ class Connection {
   ~Connection() { ::close(fd_); }
   bool Connected() const { return connected_; }
   void Send(std::string_view bytes) { ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
+  // Sets how long a read waits for data (a safety bound: a broken server must not hang the tests).
+  void WaitAtMost(std::chrono::seconds bound) {
+    timeval tv{static_cast<time_t>(bound.count()), 0};
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  }
   // Reads until the peer closes the connection (or the receive bound runs out).
   std::string ReadAll() {
     std::string out;
     char buf[4096];
-    for (ssize_t n; (n = ::recv(fd_, buf, sizeof buf, 0)) > 0;) out.append(buf, static_cast<std::size_t>(n));
+    ssize_t n;
+    while ((n = ::recv(fd_, buf, sizeof buf, 0)) > 0) out.append(buf, static_cast<std::size_t>(n));
+    closedByPeer_ = n == 0 || (n < 0 && errno == ECONNRESET);
     return out;
   }
+  // Reads until `marker` has arrived (or the peer closes, or the receive bound runs out); gives
+  // everything read so far.
+  std::string ReadUntil(std::string_view marker) {
+    std::string out;
+    char c;
+    while (out.find(marker) == std::string::npos && ::recv(fd_, &c, 1, 0) == 1) out.push_back(c);
+    return out;
+  }
+  // Whether the last ReadAll ended because the peer closed the connection, not at the bound.
+  bool ClosedByPeer() const { return closedByPeer_; }
 
  private:
   int fd_ = -1;
   bool connected_ = false;
+  bool closedByPeer_ = false;
 };
 
 // A running `davezuz serve` in a sandbox; its standard output and error are collected.

@@ -1,5 +1,7 @@
 #include "platform/platform_server.h"
 
+#include <limits>
+
 #include "core/fmt.h"
 
 namespace dz::platform {
@@ -21,6 +23,8 @@ core::Result<std::unique_ptr<PlatformServer>> PlatformServer::Start(std::uint16_
   options.Port = port;
   // An import of a whole sheet of records sends a body of several hundred megabytes.
   options.MaxBodyBytes = options.MaxOtherBodyBytes = std::size_t{1} << 30;
+  // Several of them may arrive at once; the test machine has the memory.
+  options.MaxBodyBytesInFlight = std::numeric_limits<std::size_t>::max();
   auto http = httpserver::HttpServer::Start(
       options, [s = server.get()](const httpserver::HttpRequest& r) { return s->Handle(r); });
   if (!http) return core::Fail(http.error());

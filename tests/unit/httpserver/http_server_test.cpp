@@ -1,11 +1,13 @@
 #include "httpserver/http_server.h"
 
 #include <arpa/inet.h>
+#include <errno.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <functional>
@@ -45,13 +47,22 @@ class RawConnection {
   void Send(std::string_view bytes) {
     ASSERT_EQ(::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size()));
   }
+  // Sends without checking: false once the peer has closed the connection.
+  bool TrySend(std::string_view bytes) {
+    return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == ssize_t(bytes.size());
+  }
   // Reads until the peer closes (or the safety bound runs out).
   std::string ReadAll() {
     std::string out;
     char buf[4096];
-    for (ssize_t n; (n = ::recv(fd_, buf, sizeof buf, 0)) > 0;) out.append(buf, n);
+    ssize_t n;
+    while ((n = ::recv(fd_, buf, sizeof buf, 0)) > 0) out.append(buf, n);
+    closedByPeer_ = n == 0 || (n < 0 && errno == ECONNRESET);
     return out;
   }
+  // Whether the last ReadAll ended because the server closed the connection, not at the safety
+  // bound.
+  bool ClosedByPeer() const { return closedByPeer_; }
   // Reads until `marker` has arrived, returning everything read so far.
   std::string ReadUntil(std::string_view marker) {
     std::string out;
@@ -63,6 +74,7 @@ class RawConnection {
  private:
   int fd_ = -1;
   bool connected_ = false;
+  bool closedByPeer_ = false;
 };
 
 std::unique_ptr<HttpServer> StartServer(HttpHandler handler, HttpServerOptions options = {}) {
@@ -238,6 +250,229 @@ TEST(HttpServer, RefusesLargeBodiesOfOtherMethodsThanPutBeforeReadingThem) {
     EXPECT_TRUE(reply.starts_with("HTTP/1.1 " + c.status + " ")) << c.request << "\n" << reply;
   }
   EXPECT_EQ(calls, 2);
+}
+
+TEST(HttpServer, AnswersARequestWithoutExactlyOneHostWith400BeforeItsBody) {
+  std::atomic<int> checks = 0;
+  std::atomic<int> calls = 0;
+  HttpServerOptions options;
+  options.CheckHeader = [&](const HttpRequest&) -> std::optional<HttpResponse> {
+    ++checks;
+    return std::nullopt;
+  };
+  auto server = StartServer(
+      [&](const HttpRequest&) {
+        ++calls;
+        return Text(200, "taken");
+      },
+      options);
+  struct Case {
+    std::string request;
+    std::string answer;  // the status line's start, and the body when refused
+  };
+  const std::vector<Case> cases = {
+      {"GET / HTTP/1.1\r\nConnection: close\r\n\r\n", "HTTP/1.1 400 |missing Host header"},
+      // The body is never sent: the answer comes without it.
+      {"PUT /f HTTP/1.1\r\nContent-Length: 5\r\n\r\n", "HTTP/1.1 400 |missing Host header"},
+      {"GET / HTTP/1.1\r\nHost: localhost\r\nHost: attacker.example\r\nConnection: close\r\n\r\n",
+       "HTTP/1.1 400 |more than one Host header"},
+      {"GET / HTTP/1.1\r\nHost: h\r\nhost: h\r\nConnection: close\r\n\r\n", "HTTP/1.1 400 |more than one Host header"},
+      {"GET / HTTP/1.0\r\nHost: a\r\nHost: b\r\n\r\n", "HTTP/1.1 400 |more than one Host header"},
+      // HTTP/1.0 has no Host header; an empty one names no host but is there.
+      {"GET / HTTP/1.0\r\n\r\n", "HTTP/1.1 200 |taken"},
+      {"GET / HTTP/1.1\r\nHost:\r\nConnection: close\r\n\r\n", "HTTP/1.1 200 |taken"},
+  };
+  int taken = 0;
+  for (const auto& c : cases) {
+    const std::size_t bar = c.answer.find('|');
+    RawConnection conn(server->Port());
+    conn.Send(c.request);
+    const std::string reply = conn.ReadAll();
+    EXPECT_TRUE(reply.starts_with(c.answer.substr(0, bar))) << c.request << "\n" << reply;
+    EXPECT_TRUE(reply.ends_with("\r\n\r\n" + c.answer.substr(bar + 1))) << c.request << "\n" << reply;
+    EXPECT_TRUE(conn.ClosedByPeer()) << c.request;
+    if (reply.starts_with("HTTP/1.1 200 ")) ++taken;
+  }
+  // A request refused for its Host headers goes no further, not even to the header check.
+  EXPECT_EQ(calls, taken);
+  EXPECT_EQ(checks, taken);
+}
+
+TEST(HttpServer, TheHeaderCheckRefusesBeforeTheBodyIsRead) {
+  std::atomic<int> calls = 0;
+  std::mutex mu;
+  std::vector<HttpRequest> checked;
+  HttpServerOptions options;
+  options.MaxBodyBytes = 100;
+  options.CheckHeader = [&](const HttpRequest& r) -> std::optional<HttpResponse> {
+    std::lock_guard lock(mu);
+    checked.push_back(r);
+    if (!r.Header("Authorization")) return HttpResponse{401, {{"WWW-Authenticate", "Basic"}}, "who?", false};
+    return std::nullopt;
+  };
+  auto server = StartServer(
+      [&](const HttpRequest& r) {
+        ++calls;
+        return Text(200, "got " + r.Body);
+      },
+      options);
+  struct Case {
+    std::string name;
+    std::string request;
+    std::string status;
+  };
+  // Each body is sent only in part (or not at all): an answer that comes proves it was not waited for.
+  const std::vector<Case> cases = {
+      {"declared length", "PUT /f HTTP/1.1\r\nHost: h\r\nContent-Length: 50\r\n\r\n0123456789", "401"},
+      {"chunked", "PUT /f HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\n32\r\n0123", "401"},
+      {"the refusal comes before the size limit", "PUT /f HTTP/1.1\r\nHost: h\r\nContent-Length: 500\r\n\r\n", "401"},
+      {"no 100-continue for a refused body",
+       "PUT /f HTTP/1.1\r\nHost: h\r\nExpect: 100-continue\r\nContent-Length: 50\r\n\r\n", "401"},
+      {"a passed body over the limit", "PUT /f HTTP/1.1\r\nHost: h\r\nAuthorization: x\r\nContent-Length: 500\r\n\r\n",
+       "413"},
+  };
+  for (const auto& c : cases) {
+    RawConnection conn(server->Port());
+    conn.Send(c.request);
+    const std::string reply = conn.ReadAll();
+    EXPECT_TRUE(reply.starts_with("HTTP/1.1 " + c.status + " ")) << c.name << "\n" << reply;
+    EXPECT_NE(reply.find("\r\nConnection: close\r\n"), std::string::npos) << c.name << "\n" << reply;
+    EXPECT_TRUE(conn.ClosedByPeer()) << c.name;
+  }
+  EXPECT_EQ(calls, 0);
+  {
+    std::lock_guard lock(mu);
+    ASSERT_EQ(checked.size(), cases.size());
+    EXPECT_EQ(checked[0].Method, "PUT");
+    EXPECT_EQ(checked[0].Target, "/f");
+    EXPECT_EQ(checked[0].Header("content-length"), "50");
+    EXPECT_EQ(checked[0].Body, "");
+    EXPECT_TRUE(checked[0].RemoteAddress.starts_with("127.0.0.1:")) << checked[0].RemoteAddress;
+  }
+
+  // A refused request without a body leaves the connection open for the next one, which passes.
+  RawConnection conn(server->Port());
+  conn.Send("PROPFIND / HTTP/1.1\r\nHost: h\r\n\r\n");
+  const std::string refused = conn.ReadUntil("who?");
+  EXPECT_TRUE(refused.starts_with("HTTP/1.1 401 ")) << refused;
+  EXPECT_NE(refused.find("\r\nWWW-Authenticate: Basic\r\n"), std::string::npos) << refused;
+  conn.Send("PUT /f HTTP/1.1\r\nHost: h\r\nAuthorization: x\r\nContent-Length: 3\r\nConnection: close\r\n\r\nabc");
+  EXPECT_TRUE(conn.ReadAll().ends_with("\r\n\r\ngot abc"));
+  EXPECT_EQ(calls, 1);
+}
+
+TEST(HttpServer, EndsAConnectionWhoseBodyStopsOrCrawls) {
+  HttpServerOptions options;
+  // Every second must bring 100 bytes of the body.
+  options.BodyStallTimeout = 1s;
+  options.MinBodyBytesPerSecond = 100;
+  std::atomic<int> calls = 0;
+  auto server = StartServer(
+      [&](const HttpRequest& r) {
+        ++calls;
+        return Text(200, std::to_string(r.Body.size()));
+      },
+      options);
+  struct Case {
+    std::string name;
+    std::string header;
+    // Sent once after the header, then the piece below every pause.
+    std::string start;
+    std::string piece;
+    std::chrono::milliseconds pause;
+    int pieces;
+    // The answer's body; empty when the connection is to end without one.
+    std::string answer;
+  };
+  const std::vector<Case> cases = {
+      {"stops", "PUT /f HTTP/1.1\r\nHost: h\r\nContent-Length: 1000\r\n\r\n", "0123456789", "", 0ms, 0, ""},
+      {"chunked, stops", "PUT /f HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\n", "64\r\n0123", "", 0ms, 0,
+       ""},
+      // 50 bytes a second: progress, but too slow.
+      {"crawls", "PUT /f HTTP/1.1\r\nHost: h\r\nContent-Length: 100000\r\n\r\n", "", "x", 20ms, 300, ""},
+      // 1000 bytes a second for two seconds: longer than one span, fast enough in each.
+      {"steady", "PUT /f HTTP/1.1\r\nHost: h\r\nContent-Length: 2000\r\nConnection: close\r\n\r\n", "",
+       std::string(100, 'x'), 100ms, 20, "2000"},
+  };
+  for (const auto& c : cases) {
+    RawConnection conn(server->Port());
+    conn.Send(c.header + c.start);
+    int sent = 0;
+    for (; sent < c.pieces; ++sent) {
+      std::this_thread::sleep_for(c.pause);
+      if (!conn.TrySend(c.piece)) break;
+    }
+    const std::string reply = conn.ReadAll();
+    EXPECT_TRUE(conn.ClosedByPeer()) << c.name;
+    if (c.answer.empty()) {
+      EXPECT_EQ(reply, "") << c.name;
+      EXPECT_LT(sent, std::max(c.pieces, 1)) << c.name << ": the server waited for the whole body";
+    } else {
+      EXPECT_TRUE(reply.ends_with("\r\n\r\n" + c.answer)) << c.name << "\n" << reply;
+    }
+  }
+  EXPECT_EQ(calls, 1);
+}
+
+TEST(HttpServer, BodiesInFlightShareABudget) {
+  HttpServerOptions options;
+  options.MaxBodyBytes = 1000;
+  options.MaxBodyBytesInFlight = 100;
+  options.BodyStallTimeout = 500ms;
+  std::promise<void> entered;
+  std::promise<void> release;
+  auto released = release.get_future().share();
+  auto server = StartServer(
+      [&](const HttpRequest& r) {
+        if (r.Target == "/hold") {
+          entered.set_value();
+          released.wait();
+        }
+        return Text(200, "taken " + std::to_string(r.Body.size()));
+      },
+      options);
+  const auto ask = [&](const std::string& request) {
+    RawConnection conn(server->Port());
+    conn.Send(request);
+    return conn.ReadAll();
+  };
+  const auto put = [](std::string_view target, std::size_t length, std::size_t sent) {
+    return "PUT " + std::string(target) +
+           " HTTP/1.1\r\nHost: h\r\nConnection: close\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n" +
+           std::string(sent, 'x');
+  };
+  // A body that is being handled holds its share until its handler returns.
+  RawConnection held(server->Port());
+  held.Send(put("/hold", 60, 60));
+  ASSERT_EQ(entered.get_future().wait_for(10s), std::future_status::ready);
+
+  struct Case {
+    std::string request;
+    std::string answer;
+  };
+  const std::vector<Case> whileHeld = {
+      // 60 + 50 do not fit: refused before the body is sent.
+      {put("/b", 50, 0), "HTTP/1.1 503 "},
+      {"GET /c HTTP/1.1\r\nHost: h\r\nConnection: close\r\n\r\n", "HTTP/1.1 200 "},
+      {put("/d", 40, 40), "HTTP/1.1 200 "},
+      // A body of undeclared length is refused when it outgrows the room left.
+      {"PUT /e HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\n32\r\n" + std::string(50, 'x') + "\r\n",
+       "HTTP/1.1 503 "},
+      {"PUT /e HTTP/1.1\r\nHost: h\r\nConnection: close\r\nTransfer-Encoding: chunked\r\n\r\n14\r\n" +
+           std::string(20, 'x') + "\r\n0\r\n\r\n",
+       "HTTP/1.1 200 "},
+      // A body that stalls gives its share back when its connection ends.
+      {put("/g", 40, 10), ""},
+      {put("/d", 40, 40), "HTTP/1.1 200 "},
+  };
+  for (const auto& c : whileHeld) {
+    const std::string reply = ask(c.request);
+    EXPECT_TRUE(c.answer.empty() ? reply.empty() : reply.starts_with(c.answer)) << c.request << "\n" << reply;
+  }
+  release.set_value();
+  EXPECT_TRUE(held.ReadAll().ends_with("taken 60"));
+  // Every share came back: a body of the whole budget fits.
+  EXPECT_TRUE(ask(put("/f", 100, 100)).ends_with("taken 100"));
 }
 
 TEST(HttpServer, AnswersExpectContinueBeforeReadingTheBody) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -115,9 +116,9 @@ class GatewayForTest : public testing::Test {
 
   // Imports `bytes` against the earlier contents `bases` (newest first), each with the records its
   // rows without identifier stand for.
-  core::Result<std::vector<std::string>> Save(std::string_view bytes, std::string_view format,
-                                              const std::vector<std::string>& bases = {},
-                                              const std::vector<std::vector<std::string>>& rows = {}) {
+  core::Result<SaveOutcome> Save(std::string_view bytes, std::string_view format,
+                                 const std::vector<std::string>& bases = {},
+                                 const std::vector<std::vector<std::string>>& rows = {}) {
     std::vector<BaseVersion> versions;
     for (std::size_t i = 0; i < bases.size(); ++i) {
       versions.push_back({std::make_shared<const std::string>(bases[i]),
@@ -205,22 +206,80 @@ TEST_F(GatewayForTest, ASaveChangesOnTheServerExactlyWhatTheUserChanged) {
   }
 }
 
-TEST_F(GatewayForTest, AValueTheUserSetBackIsSentAndAnUntouchedRecordGoneFromTheServerIsNot) {
+TEST_F(GatewayForTest, AValueTheUserSetBackIsSent) {
   state_->records = ServerItems();
   const std::string seen = Exported("json");
   // The server changed a1 since the client read the file; the client renamed b2.
   state_->records[0].Name = "Anne";
-  state_->records.pop_back();
   const std::string saved = Replaced(seen, R"("name":"Bert")", R"("name":"B.")");
-  ASSERT_TRUE(Save(saved, "json", {seen}));
+  auto outcome = Save(saved, "json", {seen});
+  ASSERT_TRUE(outcome);
+  EXPECT_TRUE(outcome->Imported);
   ASSERT_EQ(state_->imports.size(), 1u);
   ASSERT_EQ(state_->imports[0].size(), 1u) << "a1 keeps the server's newer name";
   EXPECT_EQ(state_->imports[0][0].ID, "b2");
   EXPECT_EQ(state_->imports[0][0].Name, "B.");
-  // An untouched record that left the server's list is not brought back.
+
+  // The server set b2 back to Bert; the client, whose copy shows "B.", types Bert again: that is
+  // a change against its copy, even though an older content held Bert.
   state_->imports.clear();
-  ASSERT_TRUE(Save(seen, "json", {seen}));
-  EXPECT_TRUE(state_->imports.empty());
+  state_->records[1].Name = "Bert";
+  ASSERT_TRUE(Save(seen, "json", {saved}));
+  EXPECT_TRUE(state_->imports.empty()) << "the server holds Bert already";
+  state_->records[1].Name = "Bertram";
+  ASSERT_TRUE(Save(seen, "json", {saved}));
+  ASSERT_EQ(state_->imports.size(), 1u);
+  EXPECT_EQ(state_->records[1].Name, "Bert");
+}
+
+TEST_F(GatewayForTest, ARecordGoneFromTheServerIsNotBroughtBack) {
+  struct Case {
+    const char* name;
+    const char* format;
+    std::function<std::string(const std::string&)> edit;  // the client's edit of the served file
+    bool refused;
+    std::vector<std::string> sent;  // the identifiers sent when not refused
+  };
+  const Case cases[] = {
+      {"b2 untouched, a1 edited",
+       "csv",
+       [](const std::string& f) { return Replaced(f, "Anna", "Anja"); },
+       false,
+       {"a1"}},
+      {"b2 untouched, nothing else edited",
+       "json",
+       [](const std::string& f) { return Replaced(f, R"("id":"a1")", R"("id": "a1")"); },
+       false,
+       {}},
+      {"b2 edited", "csv", [](const std::string& f) { return Replaced(f, "Bert", "Berta"); }, true, {}},
+      {"b2 and a1 edited",
+       "yaml",
+       [](const std::string& f) { return Replaced(Replaced(f, "Bert", "Berta"), "Anna", "Anja"); },
+       true,
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    state_->records = ServerItems();
+    state_->imports.clear();
+    const std::string seen = Exported(c.format);
+    // b2 was removed or archived on the server: its list no longer holds it.
+    state_->records.pop_back();
+    auto outcome = Save(c.edit(seen), c.format, {seen});
+    ASSERT_EQ(!outcome, c.refused);
+    if (c.refused) {
+      EXPECT_TRUE(outcome.error().Is(ErrConflict()));
+      EXPECT_NE(outcome.error().Text().find("the server no longer lists b2"), std::string::npos)
+          << outcome.error().Text();
+      EXPECT_TRUE(state_->imports.empty()) << "nothing is imported";
+      continue;
+    }
+    std::vector<std::string> sent;
+    for (const auto& imported : state_->imports)
+      for (const Item& item : imported) sent.push_back(item.ID);
+    EXPECT_EQ(sent, c.sent);
+    EXPECT_EQ(state_->records.size(), 1u) << "b2 stays gone";
+  }
 }
 
 TEST_F(GatewayForTest, ImportFailuresAreToldApartByTheirCause) {
@@ -332,17 +391,26 @@ TEST_F(GatewayForTest, AMemberTheSavedFileLacksStaysAsItIs) {
   }
 }
 
-TEST_F(GatewayForTest, ATextThatLostItsLeadingZerosIsUnchanged) {
+TEST_F(GatewayForTest, ANumberASpreadsheetWroteBackIsUnchanged) {
   struct Case {
     const char* served;
     const char* saved;
     bool changed;
   };
   const Case cases[] = {
-      {"04109", "4109", false}, {"0012345678", "12345678", false},
-      {"000", "0", false},      {"04109", "4108", true},
-      {"04109", "409", true},   {"0A12", "A12", true},
-      {"4109", "04109", true},  {"007", "7", false},
+      {"04109", "4109", false},
+      {"0012345678", "12345678", false},
+      {"000", "0", false},
+      {"+493419876543", "493419876543", false},
+      {"12E3", "12000", false},
+      {"1.10", "1.1", false},
+      {"1234567890123456789", "1.23456789012346E+018", false},
+      {"4109", "04109", false},
+      {"04109", "4108", true},
+      {"04109", "409", true},
+      {"0A12", "A12", true},
+      {"+49 341 9876543", "4.93419876543E+011", true},
+      {"Raum 12", "12", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.served) + " saved as " + c.saved);
@@ -374,15 +442,15 @@ TEST_F(GatewayForTest, ARowWithoutIdentifierSavedTwiceIsOneRecord) {
   const std::string first = served + ";Neu;2024-01-02T03:04:05Z\n";
   auto rows = Save(first, "csv", {served});
   ASSERT_TRUE(rows) << rows.error().Text();
-  EXPECT_EQ(*rows, std::vector<std::string>{"new1"}) << "the row created new1";
+  EXPECT_EQ(rows->Rows, std::vector<std::string>{"new1"}) << "the row created new1";
   ASSERT_EQ(state_->records.size(), 3u);
 
   // The same copy saved again with the new row's name edited and another row added: the edited
   // row updates new1, the added one is new.
   const std::string second = served + ";Neu GmbH;2024-01-02T03:04:05Z\n;Ganz anders;\n";
-  rows = Save(second, "csv", {first, served}, {*rows, {}});
+  rows = Save(second, "csv", {first, served}, {rows->Rows, {}});
   ASSERT_TRUE(rows) << rows.error().Text();
-  EXPECT_EQ(*rows, (std::vector<std::string>{"new1", "new2"}));
+  EXPECT_EQ(rows->Rows, (std::vector<std::string>{"new1", "new2"}));
   ASSERT_EQ(state_->records.size(), 4u);
   EXPECT_EQ(state_->records[2].ID, "new1");
   EXPECT_EQ(state_->records[2].Name, "Neu GmbH");
@@ -390,10 +458,70 @@ TEST_F(GatewayForTest, ARowWithoutIdentifierSavedTwiceIsOneRecord) {
 
   // Saved once more unchanged: nothing to send, and the rows still stand for their records.
   state_->imports.clear();
-  rows = Save(second, "csv", {second, first, served}, {*rows, {"new1"}, {}});
+  rows = Save(second, "csv", {second, first, served}, {rows->Rows, {"new1"}, {}});
   ASSERT_TRUE(rows);
   EXPECT_TRUE(state_->imports.empty());
-  EXPECT_EQ(*rows, (std::vector<std::string>{"new1", "new2"}));
+  EXPECT_FALSE(rows->Imported);
+  EXPECT_EQ(rows->Rows, (std::vector<std::string>{"new1", "new2"}));
+}
+
+TEST_F(GatewayForTest, ARowWithoutIdentifierNeverStandsForARecordTheFileHoldsUnderItsIdentifier) {
+  state_->records = ServerItems();
+  const std::string served = Exported("csv");
+  const std::string first = served + ";Gamma;2024-01-02T03:04:05Z\n";
+  auto outcome = Save(first, "csv", {served});
+  ASSERT_TRUE(outcome);
+  ASSERT_EQ(outcome->Rows, std::vector<std::string>{"new1"});
+  // A fresh copy shows Gamma under its identifier. A row added to it, which would count as
+  // Gamma's row edited (one of its two cells differs), is a record of its own, also when the
+  // saved copy with Gamma's row is the base.
+  const std::string fresh = Exported("csv");
+  ASSERT_NE(fresh.find("new1;Gamma;2024-01-02T03:04:05Z"), std::string::npos) << fresh;
+  const std::string saved = fresh + ";Delta;2024-01-02T03:04:05Z\n";
+  for (const bool freshIsBase : {true, false}) {
+    SCOPED_TRACE(freshIsBase ? "the fresh copy is the base" : "the saved copy is the base");
+    state_->records.resize(3);
+    outcome = freshIsBase ? Save(saved, "csv", {fresh}) : Save(saved, "csv", {first}, {{"new1"}});
+    ASSERT_TRUE(outcome) << outcome.error().Text();
+    ASSERT_EQ(state_->records.size(), 4u);
+    EXPECT_EQ(state_->records[2].Name, "Gamma");
+    EXPECT_EQ(state_->records[3].Name, "Delta");
+    EXPECT_EQ(outcome->Rows, std::vector<std::string>{state_->records[3].ID});
+  }
+}
+
+TEST_F(GatewayForTest, TheBaseIsTheContentClosestToTheSavedFileAsAWhole) {
+  // The first content holds Anna and Bert, the second (newer) Anne and Bart; the server holds the
+  // second.
+  state_->records = {{"a1", "Anna", std::nullopt, std::nullopt}, {"b2", "Bert", std::nullopt, std::nullopt}};
+  const std::string first = Exported("csv");
+  state_->records = {{"a1", "Anne", std::nullopt, std::nullopt}, {"b2", "Bart", std::nullopt, std::nullopt}};
+  const std::string second = Exported("csv");
+  struct Case {
+    const char* name;
+    std::string saved;
+    std::vector<std::string> bases;
+    std::vector<std::string> sentNames;
+  };
+  const Case cases[] = {
+      {"a tie goes to the newer content", "id;name;stamp\na1;Anna;\nb2;Bart;\n", {second, first}, {"Anna"}},
+      {"the older content when it is closer", "id;name;stamp\na1;Anna;\nb2;Berta;\n", {second, first}, {"Berta"}},
+      {"records the file lacks count too",
+       "id;name;stamp\na1;Ann;\n",
+       {"id;name;stamp\na1;Anna;\n", "id;name;stamp\na1;Ann;\nb2;Bart;\n"},
+       {"Ann"}},
+      {"the only content given is the base", "id;name;stamp\na1;Anna;\nb2;Bert;\n", {second}, {"Anna", "Bert"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    state_->records = {{"a1", "Anne", std::nullopt, std::nullopt}, {"b2", "Bart", std::nullopt, std::nullopt}};
+    state_->imports.clear();
+    ASSERT_TRUE(Save(c.saved, "csv", c.bases));
+    std::vector<std::string> sent;
+    for (const auto& imported : state_->imports)
+      for (const Item& item : imported) sent.push_back(*item.Name);
+    EXPECT_EQ(sent, c.sentNames);
+  }
 }
 
 }  // namespace

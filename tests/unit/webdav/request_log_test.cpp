@@ -56,5 +56,24 @@ TEST(LogRequest, PrintsAddressMethodPathAndDurationAfterTheAnswer) {
       << out;
 }
 
+TEST(LogRefusal, PrintsTheLineOfARefusedRequestOnly) {
+  HttpRequest request;
+  request.Method = "PUT";
+  request.Target = "/partners.csv";
+  request.RemoteAddress = "127.0.0.1:50312";
+  for (const bool refuse : {true, false}) {
+    const HeaderCheck logged = logRefusal([&](const HttpRequest&) -> std::optional<HttpResponse> {
+      if (refuse) return HttpResponse{401, {}, "Unauthorized", false};
+      return std::nullopt;
+    });
+    std::optional<HttpResponse> refusal;
+    const std::string out = recordio::testing::CaptureStdout([&] { refusal = logged(request); });
+    EXPECT_EQ(refusal.has_value(), refuse);
+    // A request that goes on is logged once, by logRequest, when it has been answered.
+    const std::string line = refuse ? R"(127\.0\.0\.1:50312 PUT /partners\.csv [0-9.]+(ns|µs|ms|s)\n)" : "";
+    EXPECT_TRUE(std::regex_match(out, std::regex(line))) << refuse << ": " << out;
+  }
+}
+
 }  // namespace
 }  // namespace dz::webdav

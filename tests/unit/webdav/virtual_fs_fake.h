@@ -50,11 +50,11 @@ class FakeGateway : public ResourceGateway, public std::enable_shared_from_this<
     return std::shared_ptr<const RecordSnapshot>(std::make_shared<const Snapshot>(shared_from_this(), revision));
   }
 
-  core::Result<std::vector<std::string>> Import(std::string_view bytes, std::string_view format,
-                                                std::span<const BaseVersion> bases) override {
+  core::Result<SaveOutcome> Import(std::string_view bytes, std::string_view format,
+                                   std::span<const BaseVersion> bases) override {
     Enter();
     std::optional<core::Error> failure;
-    std::vector<std::string> rows;
+    SaveOutcome outcome;
     {
       std::lock_guard lock(mu_);
       imports_.emplace_back(std::string(bytes), std::string(format));
@@ -65,11 +65,12 @@ class FakeGateway : public ResourceGateway, public std::enable_shared_from_this<
         givenRows.push_back(base.Rows && !base.Rows->empty() ? base.Rows->front() : "");
       }
       failure = importError_;
-      rows = {std::string(bytes)};
+      outcome = SaveOutcome{{std::string(bytes)}, importChanges_};
     }
+    if (onImport_) onImport_();
     Leave();
     if (failure) return core::Fail(*failure);
-    return rows;
+    return outcome;
   }
 
   // The number of fetches so far.
@@ -113,6 +114,13 @@ class FakeGateway : public ResourceGateway, public std::enable_shared_from_this<
     std::lock_guard lock(mu_);
     importError_ = std::move(err);
   }
+  // Makes imports report that they changed records (the default) or that they changed nothing.
+  void SetImportChanges(bool changes) {
+    std::lock_guard lock(mu_);
+    importChanges_ = changes;
+  }
+  // Runs `hook` inside every import, while the call is in flight; set before the imports start.
+  void OnImport(std::function<void()> hook) { onImport_ = std::move(hook); }
   // Makes the encoding of `format` fail with `err` (or succeed again without one).
   void SetEncodeError(std::string format, std::optional<core::Error> err) {
     std::lock_guard lock(mu_);
@@ -186,6 +194,8 @@ class FakeGateway : public ResourceGateway, public std::enable_shared_from_this<
   std::string revision_ = "1";
   std::optional<core::Error> exportError_;
   std::optional<core::Error> importError_;
+  bool importChanges_ = true;
+  std::function<void()> onImport_;
   std::function<void()> onExport_;
   const std::shared_ptr<CallMeter> meter_;
 };

@@ -121,8 +121,25 @@ class VirtualFSTest : public testing::Test {
   }
 
   static core::Status WriteFile(FileSystem& fs, std::string_view name, std::string_view content) {
+    return WriteFileAs(fs, ClientIdentity{}, name, content);
+  }
+
+  // Reads a file as a GET of `client` does: the client is told to hold what it was served.
+  static core::Result<std::string> ReadFileAs(FileSystem& fs, const ClientIdentity& client, std::string_view name) {
+    auto file = fs.OpenFile(name, O_RDONLY, 0);
+    if (!file) return core::Fail(file.error());
+    auto content = ReadAll(**file, 1 << 20);
+    (*file)->ServedTo(client);
+    (void)(*file)->Close();
+    return content;
+  }
+
+  // Writes a file as a PUT of `client` does, naming the base by `ifMatch` when not empty.
+  static core::Status WriteFileAs(FileSystem& fs, const ClientIdentity& client, std::string_view name,
+                                  std::string_view content, std::string_view ifMatch = {}) {
     auto file = fs.OpenFile(name, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (!file) return core::Fail(file.error());
+    (*file)->SaveFrom(client, ifMatch);
     if (auto written = (*file)->Write(content); !written) return core::Fail(written.error());
     return (*file)->Close();
   }
@@ -612,6 +629,120 @@ TEST_F(VirtualFSTest, ASaveShowsItsBytesAndMakesTheOtherFilesOfItsResourceStale)
   EXPECT_EQ(Fake("partners").BaseRows().back(), (std::vector<std::string>{"saved", ""}));
 }
 
+TEST_F(VirtualFSTest, ASaveHasOneBaseTheContentItsClientHoldsElseEveryKeptContentToChooseFrom) {
+  const ClientIdentity office{"127.0.0.1", "office"};
+  const ClientIdentity sync{"127.0.0.1", "sync"};
+  const ClientIdentity stranger{"10.0.0.7", "office"};
+  auto fs = Make();
+  ASSERT_EQ(*ReadFileAs(*fs, office, "partners.csv"), "partners.csv rev 1");
+  Fake("partners").SetRevision("2");
+  Advance(11);
+  ASSERT_EQ(*ReadFileAs(*fs, sync, "partners.csv"), "partners.csv rev 2");
+  const std::string rev2Tag = *fs->Stat("partners.csv")->ContentHash;
+  // Another file of the resource, or an anonymous read, tells nothing about partners.csv.
+  ASSERT_TRUE(ReadFileAs(*fs, office, "partners.json"));
+  ASSERT_TRUE(ReadFile(*fs, "partners.csv"));
+
+  struct Step {
+    const char* name;
+    ClientIdentity client;
+    std::string bytes;
+    std::string ifMatch;
+    std::vector<std::string> bases;
+  };
+  const Step steps[] = {
+      {"the copy the office client was served", office, "office 1", "", {"partners.csv rev 1"}},
+      {"the copy the sync client was served", sync, "sync 1", "", {"partners.csv rev 2"}},
+      {"the office client's own last save", office, "office 2", "", {"office 1"}},
+      {"a named content before the client's own", office, "office 3", "\"" + rev2Tag + "\"", {"partners.csv rev 2"}},
+      {"a client never seen: every kept content",
+       stranger,
+       "stranger",
+       "",
+       {"office 3", "office 2", "sync 1", "office 1", "partners.csv rev 2", "partners.csv rev 1"}},
+      {"an anonymous save: every kept content",
+       ClientIdentity{},
+       "anonymous",
+       "",
+       {"stranger", "office 3", "office 2", "sync 1", "office 1", "partners.csv rev 2", "partners.csv rev 1"}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    ASSERT_TRUE(WriteFileAs(*fs, step.client, "partners.csv", step.bytes, step.ifMatch));
+    EXPECT_EQ(Fake("partners").Bases().back(), step.bases);
+  }
+  // A client whose content is no longer kept has none: every kept content is offered.
+  VirtualFSOptions few;
+  few.KeptVersionsPerFile = 2;
+  fs = Make(few);
+  ASSERT_TRUE(ReadFileAs(*fs, office, "partners.csv"));
+  for (int rev = 3; rev <= 5; ++rev) {
+    Fake("partners").SetRevision(std::to_string(rev));
+    Advance(11);
+    ASSERT_TRUE(ReadFile(*fs, "partners.csv"));
+  }
+  ASSERT_TRUE(WriteFileAs(*fs, office, "partners.csv", "late"));
+  EXPECT_EQ(Fake("partners").Bases().back(), (std::vector<std::string>{"partners.csv rev 5", "partners.csv rev 4"}));
+  // Nor after the kept hour.
+  Advance(3601);
+  ASSERT_TRUE(ReadFile(*fs, "partners.csv"));
+  ASSERT_TRUE(WriteFileAs(*fs, office, "partners.csv", "later"));
+  EXPECT_EQ(Fake("partners").Bases().back(), std::vector<std::string>{"partners.csv rev 5"});
+}
+
+TEST_F(VirtualFSTest, ASaveThatChangesNothingLeavesTheResourcesOtherFilesAsTheyAre) {
+  auto fs = Make();
+  for (std::string_view format : {"xlsx", "json", "yaml", "csv"})
+    ASSERT_TRUE(ReadFile(*fs, "partners." + std::string(format)));
+  Fake("partners").SetRevision("2");
+  // Two saves that change no record, as a sync client stores a workbook and a JSON file at once:
+  // each file shows the bytes saved to it.
+  Fake("partners").SetImportChanges(false);
+  ASSERT_TRUE(WriteFile(*fs, "partners.xlsx", "workbook as saved"));
+  ASSERT_TRUE(WriteFile(*fs, "partners.json", "json as saved"));
+  EXPECT_EQ(*ReadFile(*fs, "partners.xlsx"), "workbook as saved");
+  EXPECT_EQ(*ReadFile(*fs, "partners.json"), "json as saved");
+  EXPECT_EQ(*ReadFile(*fs, "partners.csv"), "partners.csv rev 1");
+  EXPECT_EQ(Fake("partners").Fetches(), 1);
+  // A save that changes records makes the other files show them.
+  Fake("partners").SetImportChanges(true);
+  ASSERT_TRUE(WriteFile(*fs, "partners.yaml", "yaml as saved"));
+  EXPECT_EQ(*ReadFile(*fs, "partners.xlsx"), "partners.xlsx rev 2");
+  EXPECT_EQ(*ReadFile(*fs, "partners.yaml"), "yaml as saved");
+}
+
+TEST_F(VirtualFSTest, SavesOfAResourceRunOneAtATimeEachAgainstWhatTheOneBeforeLeft) {
+  const ClientIdentity client{"127.0.0.1", "curl"};
+  std::atomic<int> arrived{0};
+  VirtualFSOptions options;
+  options.CheckSave = [&](std::string_view, std::string_view, std::string_view) {
+    ++arrived;
+    return core::Status();
+  };
+  auto fs = Make(options);
+  ASSERT_TRUE(ReadFileAs(*fs, client, "partners.csv"));
+  // The first save waits inside the platform's import until the second has arrived.
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<bool> first{true};
+  Fake("partners").OnImport([&] {
+    if (first.exchange(false)) released.wait();
+  });
+  auto one = std::async(std::launch::async, [&] { return WriteFileAs(*fs, client, "partners.csv", "two new rows"); });
+  auto two = std::async(std::launch::async, [&] { return WriteFileAs(*fs, client, "partners.csv", "two new rows"); });
+  while (arrived.load() < 2) std::this_thread::yield();
+  // Give the second save the moment it needs to reach the wait for the first.
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(Fake("partners").Imports().size(), 1u);
+  release.set_value();
+  ASSERT_TRUE(one.get());
+  ASSERT_TRUE(two.get());
+  EXPECT_EQ(Fake("partners").Bases(),
+            (std::vector<std::vector<std::string>>{{"partners.csv rev 1"}, {"two new rows"}}));
+  EXPECT_EQ(Fake("partners").BaseRows().back(), std::vector<std::string>{"two new rows"})
+      << "the second save finds the rows of the first";
+}
+
 TEST_F(VirtualFSTest, KeptContentsAreBoundedByCountBytesAndAge) {
   struct Case {
     const char* name;
@@ -768,6 +899,62 @@ TEST_F(VirtualFSHandlerTest, AnIfMatchOfAKeptContentNamesTheBaseOfThePut) {
   // A tag of no kept content fails as before, and nothing is imported.
   EXPECT_EQ(Call("PUT", "/partners.csv", {{"If-Match", R"("0123")"}}, "other").Status, 412);
   EXPECT_EQ(Fake("partners").Imports().size(), 1u);
+}
+
+TEST_F(VirtualFSHandlerTest, ClientsAreToldApartByTheHostOfTheirAddressAndTheirUserAgent) {
+  // A request from `address` with `agent` as its User-Agent (none when empty).
+  const auto from = [&](std::string method, std::string target, std::string address, std::string agent,
+                        Headers headers = {}, std::string body = "") {
+    Request request;
+    request.Method = std::move(method);
+    request.Target = std::move(target);
+    request.Headers = std::move(headers);
+    request.Headers.emplace_back("Host", "localhost:8090");
+    if (!agent.empty()) request.Headers.emplace_back("User-Agent", agent);
+    request.Body = std::move(body);
+    request.RemoteAddress = std::move(address);
+    return handler_->Serve(request);
+  };
+  ASSERT_EQ(from("GET", "/partners.csv", "127.0.0.1:40001", "office").Status, 200);
+  Fake("partners").SetRevision("2");
+  Advance(11);
+  const Response rev2 = from("GET", "/partners.csv", "[::1]:40002", "office");
+  ASSERT_EQ(rev2.Body, "partners.csv rev 2");
+  ASSERT_EQ(from("HEAD", "/partners.csv", "127.0.0.1:40003", "sync").Status, 200);
+  // A 304 tells that the client holds the content it already had.
+  ASSERT_EQ(
+      from("GET", "/partners.csv", "127.0.0.1:40004", "mirror", {{"If-None-Match", HeaderOf(rev2, "ETag")}}).Status,
+      304);
+  Fake("partners").SetImportChanges(false);
+
+  struct Case {
+    const char* name;
+    std::string address;
+    std::string agent;
+    std::vector<std::string> bases;
+  };
+  // Every case saves the same bytes, which are kept from the first save on.
+  const std::vector<std::string> all = {"saved", "partners.csv rev 2", "partners.csv rev 1"};
+  const Case cases[] = {
+      {"the same host and agent on another port", "127.0.0.1:50001", "office", {"partners.csv rev 1"}},
+      {"the same agent on another host", "[::1]:50002", "office", {"partners.csv rev 2"}},
+      {"a client that only asked for the headers", "127.0.0.1:50003", "sync", all},
+      {"a client told its copy is current", "127.0.0.1:50004", "mirror", {"partners.csv rev 2"}},
+      {"a client never seen", "127.0.0.1:50005", "", all},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(from("PUT", "/partners.csv", c.address, c.agent, {}, "saved").Status, 204);
+    EXPECT_EQ(Fake("partners").Bases().back(), c.bases);
+  }
+  // An office save through a rename is the renaming client's: it holds what it was served.
+  ASSERT_EQ(from("GET", "/partners.csv", "127.0.0.1:40008", "mounted").Body, "saved");
+  ASSERT_EQ(from("PUT", "/lu1.tmp", "127.0.0.1:50006", "mounted", {}, "renamed").Status, 201);
+  ASSERT_EQ(
+      from("MOVE", "/lu1.tmp", "127.0.0.1:50007", "mounted", {{"Destination", "http://localhost:8090/partners.csv"}})
+          .Status,
+      204);
+  EXPECT_EQ(Fake("partners").Bases().back(), std::vector<std::string>{"saved"});
 }
 
 TEST_F(VirtualFSHandlerTest, PutImportsOnce) {
