@@ -3,11 +3,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
 
+#include "cli/resource_registry.h"
 #include "client/settings.h"
 #include "core/console.h"
 #include "core/fmt.h"
@@ -157,8 +159,8 @@ core::Status StdinProblem() {
 }
 
 // Reads `target` from `file`, or from standard input without one, in the output format; a
-// failed read ends the process.
-void ReadInputOrExit(recordio::MutView target, const std::string& file) {
+// failed read, or a table that `check` refuses, ends the process.
+void ReadInputOrExit(recordio::MutView target, const std::string& file, const recordio::TableCheck& check = {}) {
   auto exitIfStdinFails = [&file] {
     if (!file.empty()) return;
     if (auto st = StdinProblem(); !st) {
@@ -166,7 +168,7 @@ void ReadInputOrExit(recordio::MutView target, const std::string& file) {
     }
   };
   exitIfStdinFails();
-  const core::Status read = recordio::ReadInputInto(target, Format(), file, std::cin);
+  const core::Status read = recordio::ReadInputInto(target, Format(), file, std::cin, check);
   // A failed read first: the input it cut short may not have decoded either.
   exitIfStdinFails();
   if (!read) core::console::ConsoleExitWithErrorf("Error reading: %v", read.error());
@@ -177,6 +179,26 @@ OwnedValue ReadRecord(const ResourceHandler& h) {
   OwnedValue record = h.NewRecord();
   ReadInputOrExit(record.view, "");
   return record;
+}
+
+// Refuses a table imported as the resource `resource` that holds another resource's columns or no
+// column of its own besides the identifier: its rows would be sent as records that hold nothing but
+// their identifiers, and the platform would empty every record they name. Says whose columns the
+// table holds and the first of the columns the resource does not know.
+core::Status RefuseForeignTable(const std::string& resource, std::string_view format, std::string_view bytes) {
+  constexpr std::size_t kNamedColumns = 10;
+  const auto foreign = ResourceTables().Foreign(resource, format, bytes);
+  if (!foreign) return {};
+  std::string why = foreign->Owner.empty()
+                        ? core::Sprintf("the table holds no column of %s besides the identifier", resource)
+                        : core::Sprintf("the table holds the columns of %s, not of %s", foreign->Owner, resource);
+  const std::vector<std::string>& unknown = foreign->Unknown;
+  for (std::size_t i = 0; i < std::min(unknown.size(), kNamedColumns); ++i) {
+    why += i == 0 ? "; unknown columns: " : ", ";
+    why += unknown[i];
+  }
+  if (unknown.size() > kNamedColumns) why += core::Sprintf(" and %d more", unknown.size() - kNamedColumns);
+  return core::Fail(core::NewError(why));
 }
 
 // The members of a record, embedded parts opened, in declaration order.
@@ -331,7 +353,10 @@ std::unique_ptr<Command> ImportCommand(const HandlerPtr& h) {
                     MaximumNArgs(1)};
   auto cmd = NewCommand(*h, shape, [h](Command& self, const Args& args) -> core::Status {
     OwnedValue list = h->NewRecordList();
-    ReadInputOrExit(list.view, args.empty() ? std::string() : args.front());
+    ReadInputOrExit(list.view, args.empty() ? std::string() : args.front(),
+                    [&h](std::string_view format, std::string_view bytes) {
+                      return RefuseForeignTable(h->Resource, format, bytes);
+                    });
     static constexpr std::string_view kClientNames[] = {"ClientID", "ClientId"};
     static constexpr std::string_view kPartnerNames[] = {"PartnerID", "PartnerId"};
     OverrideUUID(list, self.GetString("client").value_or(""), "Invalid Client ID format: %s", kClientNames);

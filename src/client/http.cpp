@@ -116,7 +116,9 @@ core::Error RequestError(std::string_view method, std::string_view path, const c
   return core::Errorf("HTTP %s %s: %w", method, path, err);
 }
 
-std::string ServerTextForError(std::string_view text) { return core::Abbreviate(text, core::kServerMessageCharacters); }
+std::string ServerTextForError(std::string_view text) {
+  return core::EscapeControlsAndBidi(core::Abbreviate(text, core::kServerMessageCharacters));
+}
 
 std::string MessageOf(std::string_view body) {
   // Only an object carries a message; a listing (an array, possibly large) is not parsed at all.

@@ -101,7 +101,8 @@ FetchResult FetchWithTimeout(std::string_view path, std::string_view method, std
 // `path` relative to the server ("/api/partner/list").
 core::Error RequestError(std::string_view method, std::string_view path, const core::Error& err);
 
-// A server's text as an error shows it: at most its first kServerMessageCharacters characters.
+// A server's text as an error shows it: at most its first kServerMessageCharacters characters, its
+// controls and bidirectional controls written out (EscapeControlsAndBidi).
 std::string ServerTextForError(std::string_view text);
 
 // The server's message in a reply body: the JSON object's "error" when it is a non-empty text,

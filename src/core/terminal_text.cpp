@@ -11,18 +11,25 @@ constexpr char kHex[] = "0123456789abcdef";
 bool IsBidiControl(char32_t rune) { return (rune >= 0x202a && rune <= 0x202e) || (rune >= 0x2066 && rune <= 0x2069); }
 
 // Which characters are written out besides the controls.
-enum class Also { Nothing, BidiControls };
+enum class Also {
+  Nothing,
+  // The bidirectional controls.
+  BidiControls,
+  // The bidirectional controls and the line breaks; line feeds and carriage returns as "\n", "\r".
+  BidiControlsAndLineBreaks,
+};
 
 // Whether the character at the start of `text` (`size` bytes) is one to write out.
 bool IsEscaped(std::string_view text, std::size_t& size, Also also) {
   const auto c = static_cast<unsigned char>(text.front());
   if (c < 0x80) {
     size = 1;
-    return (c < 0x20 && c != '\n' && c != '\t') || c == 0x7f;
+    if (c == '\n') return also == Also::BidiControlsAndLineBreaks;
+    return (c < 0x20 && c != '\t') || c == 0x7f;
   }
   const char32_t rune = DecodeRune(text, size);
   return (rune == kRuneError && size == 1) || (rune >= 0x80 && rune <= 0x9f) ||
-         (also == Also::BidiControls && IsBidiControl(rune));
+         (also != Also::Nothing && IsBidiControl(rune));
 }
 
 bool NeedsEscape(std::string_view text, Also also) {
@@ -38,6 +45,8 @@ std::string Escape(std::string_view text, Also also) {
   for (std::size_t size = 0; !text.empty(); text.remove_prefix(size)) {
     if (!IsEscaped(text, size, also)) {
       out.append(text.substr(0, size));
+    } else if (also == Also::BidiControlsAndLineBreaks && (text.front() == '\n' || text.front() == '\r')) {
+      out += text.front() == '\n' ? "\\n" : "\\r";
     } else if (size == 1) {
       out += "\\x";
       out += kHex[static_cast<unsigned char>(text.front()) >> 4];
@@ -63,7 +72,9 @@ std::string EscapeControls(std::string_view text) { return Escape(text, Also::No
 
 void EscapeControlsInPlace(std::string& text) { EscapeInPlace(text, Also::Nothing); }
 
-void EscapeDisplayedTextInPlace(std::string& text) { EscapeInPlace(text, Also::BidiControls); }
+std::string EscapeControlsAndBidi(std::string_view text) { return Escape(text, Also::BidiControls); }
+
+void EscapeDisplayedTextInPlace(std::string& text) { EscapeInPlace(text, Also::BidiControlsAndLineBreaks); }
 
 std::string Abbreviate(std::string_view text, std::size_t maxCharacters) {
   std::size_t end = 0;

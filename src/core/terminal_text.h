@@ -14,10 +14,14 @@ std::string EscapeControls(std::string_view text);
 // EscapeControls in place; text that needs no escape is left untouched (no copy is made).
 void EscapeControlsInPlace(std::string& text);
 
-// EscapeControlsInPlace that also writes out the bidirectional embeddings, overrides and isolates
+// EscapeControls that also writes out the bidirectional embeddings, overrides and isolates
 // (U+202A to U+202E, U+2066 to U+2069, as "\u202e"), which make a terminal show the text after
-// them in another order: for a record's text in a console form, where a reordered name would be
-// read as another one.
+// them in another order: for a server's text in an error, which would read as another text.
+std::string EscapeControlsAndBidi(std::string_view text);
+
+// EscapeControlsAndBidi in place that also writes out line feeds and carriage returns (as "\n" and
+// "\r"): for a record's text in a console form, where a reordered name would be read as another
+// one and a line break would start what reads as another field or row.
 void EscapeDisplayedTextInPlace(std::string& text);
 
 // At most the first `maxCharacters` characters of `text`, followed by "…" when something was

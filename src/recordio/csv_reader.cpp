@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "core/fmt.h"
+#include "core/unicode.h"
 #include "recordio/csv_repair.h"
 #include "recordio/csv_rows.h"
 #include "recordio/read_input.h"
@@ -59,13 +60,17 @@ core::Status ReadCSVStreamInto(MutView target, std::istream& in, const TagKeys& 
   auto header = TakeFirstLine(in, input);
   if (!header) return core::Fail(core::Errorf("csv: could not read header line: %w", header.error()));
   if (auto status = AppendStream(in, input); !status) return status;
-  return ReadCSVText(target, AsUTF8OrWindows1252(input), *header, keys, options, input.size());
+  auto text = AsUTF8OrWindows1252(input);
+  if (!text) return core::Fail(text.error());
+  // The header as the decoded text has it: the bytes of UTF-16 are no line of their own.
+  return ReadCSVText(target, *text, FirstLineOf(*text), keys, options, input.size());
 }
 
 core::Status ReadCSVInto(MutView target, std::string_view input, const TagKeys& keys, const TableOptions& options) {
+  auto text = AsUTF8OrWindows1252(input);
+  if (!text) return core::Fail(text.error());
   std::optional<CSVSurplus> surplus;
-  const std::string repaired =
-      PreProcessCSV(AsUTF8OrWindows1252(input), options.refuseSurplusCells ? &surplus : nullptr);
+  const std::string repaired = PreProcessCSV(*text, options.refuseSurplusCells ? &surplus : nullptr);
   if (surplus) {
     return core::Fail(core::Errorf("row %d has %d cells, more than the %d of the header (row 1)", surplus->line,
                                    surplus->cells, surplus->columns));
@@ -75,12 +80,24 @@ core::Status ReadCSVInto(MutView target, std::string_view input, const TagKeys& 
 
 core::Result<std::vector<std::string>> ReadCSVHeaderNames(std::string_view input) {
   // The whole input decides its encoding, as it does for ReadCSVInto; the check reads, the
-  // conversion takes the first line only.
-  const std::string_view raw = FirstLineOf(input);
-  const std::string line = FirstInvalidUTF8Line(input) == 0 ? std::string(raw) : FromWindows1252(raw);
-  const std::string repaired = PreProcessCSV(line);
-  const std::string_view header = FirstLineOf(repaired);
-  auto rows = ReadCSVRows(WithoutByteOrderMarks(header), SeparatorOf(header));
+  // conversion takes what is read only. UTF-16 has its line ends in its own code units.
+  const std::size_t sourceBytes = input.size();
+  std::string decoded;
+  if (HasUTF16ByteOrderMark(input)) {
+    auto text = FromUTF16(input);
+    if (!text) return core::Fail(text.error());
+    decoded = std::move(*text);
+    input = decoded;
+  }
+  const auto asText = [&](std::string_view part) {
+    return !decoded.empty() || FirstInvalidUTF8Line(input) == 0 ? std::string(part) : FromWindows1252(part);
+  };
+  // A blank first line gives the separator and the repair, and the rows after it the header: then
+  // the header is what the reading of the whole text makes of it.
+  const bool blankFirstLine = core::TrimSpace(WithoutByteOrderMarks(FirstLineOf(input))).empty();
+  const std::string repaired = PreProcessCSV(asText(blankFirstLine ? input : FirstLineOf(input)));
+  const std::string_view read = blankFirstLine ? std::string_view(repaired) : FirstLineOf(repaired);
+  auto rows = ReadCSVRows(WithoutByteOrderMarks(read), SeparatorOf(FirstLineOf(repaired)), sourceBytes);
   if (!rows) return core::Fail(rows.error());
   return HeaderNames(CSVTable(*rows), TableSource::CSV);
 }

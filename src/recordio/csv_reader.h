@@ -18,8 +18,9 @@ core::Result<std::string> readFirstLine(std::istream& in);
 
 // Reads CSV from a stream into `target`, a list of records: the separator is ';' when the header
 // line holds more semicolons than commas, else ','; byte-order marks before the header are
-// ignored; the strict reader's errors are returned unchanged. Input that is not UTF-8 is read as
-// Windows-1252 with one warning line (AsUTF8OrWindows1252). See ReadTableInto for the rest.
+// ignored; the strict reader's errors are returned unchanged. UTF-16 with its byte-order mark is
+// decoded, and other input that is not UTF-8 is read as Windows-1252 with one warning line
+// (AsUTF8OrWindows1252). See ReadTableInto for the rest.
 // No keys means the key "csv".
 core::Status ReadCSVStreamInto(MutView target, std::istream& in, const TagKeys& keys, const TableOptions& options = {});
 
@@ -29,7 +30,8 @@ core::Status ReadCSVStreamInto(MutView target, std::istream& in, const TagKeys& 
 core::Status ReadCSVInto(MutView target, std::string_view input, const TagKeys& keys, const TableOptions& options = {});
 
 // The column names of CSV bytes as ReadCSVInto reads its header (HeaderNames), from the first line
-// alone: the rest of the text is neither repaired nor read.
+// alone, whose text is neither repaired nor read further; only a blank first line, which leaves
+// the header to the rows after it, makes the whole text read. No rows give no names.
 core::Result<std::vector<std::string>> ReadCSVHeaderNames(std::string_view input);
 
 // Reads CSV bytes (repaired first) into a new list T; columns by the tags under `keys` ("csv").

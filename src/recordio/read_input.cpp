@@ -51,16 +51,15 @@ core::Status ReadAs(std::string_view format, MutView target, std::string_view in
   return FindFormat(format, FormatUse::Import)->read(target, input);
 }
 
-// The guessing chain of the "human" format: the first reader that accepts the input wins; one
-// that finds it well formed but too large for what it holds ends the chain with its error.
-core::Status DecodeAnyFormat(MutView target, std::string_view input) {
+// The guessing chain of the "human" format: the first reader that accepts the input wins, CSV
+// last, when a header names a column, and only once `check` passed the table. A reader that finds
+// the input well formed but too large for what it holds, and a check that refuses the table, end
+// the chain with their error.
+core::Status DecodeAnyFormat(MutView target, std::string_view input, const TableCheck& check) {
   const auto readers = {
       +[](MutView t, std::string_view in) { return ReadAs("json", t, in); },
       +[](MutView t, std::string_view in) { return ReadAs("yaml", t, in); },
       +[](MutView t, std::string_view in) { return ReadAs("xml", t, in); },
-      +[](MutView t, std::string_view in) {
-        return ReadCSVInto(t, in, {}, TableOptions{TableSource::CSV, true});
-      },
   };
   for (const auto read : readers) {
     auto status = read(target, input);
@@ -68,6 +67,14 @@ core::Status DecodeAnyFormat(MutView target, std::string_view input) {
     target.type->clear(target.data);
     if (IsSizeLimitError(status.error())) return status;
   }
+  auto table = ReadCSVInto(target, input, {}, TableOptions{TableSource::CSV, true});
+  if (table) {
+    if (check) table = check("csv", input);
+    if (!table) target.type->clear(target.data);
+    return table;
+  }
+  target.type->clear(target.data);
+  if (IsSizeLimitError(table.error())) return table;
   return core::Fail(core::NewError("input is neither valid JSON nor YAML nor CSV nor XML"));
 }
 
@@ -104,7 +111,7 @@ core::Status AppendStream(std::istream& in, std::string& out, std::size_t maxByt
 }
 
 core::Status ReadInputInto(MutView target, std::string_view format, std::string_view fileName,
-                           std::istream& stdinStream) {
+                           std::istream& stdinStream, const TableCheck& check) {
   std::string chosen(format);
   core::Result<std::string> input;
   if (!fileName.empty()) {
@@ -116,10 +123,13 @@ core::Status ReadInputInto(MutView target, std::string_view format, std::string_
     if (!input) return core::Fail(core::Errorf("error reading stdin: %w", input.error()));
   }
 
-  if (chosen == "human" || chosen.empty()) return DecodeAnyFormat(target, *input);
+  if (chosen == "human" || chosen.empty()) return DecodeAnyFormat(target, *input, check);
   const RecordFormat* encoding = FindFormat(chosen, FormatUse::Import);
-  if (encoding != nullptr) return Decode(encoding->read(target, *input), encoding->readerName);
-  return core::Fail(core::Errorf("unknown format: %s", chosen));
+  if (encoding == nullptr) return core::Fail(core::Errorf("unknown format: %s", chosen));
+  if (check && (encoding->name == "csv" || encoding->name == "xlsx")) {
+    if (auto checked = check(encoding->name, *input); !checked) return checked;
+  }
+  return Decode(encoding->read(target, *input), encoding->readerName);
 }
 
 }  // namespace dz::recordio

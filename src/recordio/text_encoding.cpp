@@ -34,7 +34,45 @@ constexpr std::array<char32_t, 32> kHighControls{0x20AC, 0x0081, 0x201A, 0x0192,
                                                  0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
                                                  0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
+// The UTF-16 code unit at `at` in the byte order of the mark.
+char16_t CodeUnit(std::string_view bytes, std::size_t at, bool bigEndian) {
+  const auto first = static_cast<unsigned char>(bytes[at]);
+  const auto second = static_cast<unsigned char>(bytes[at + 1]);
+  return static_cast<char16_t>(bigEndian ? first << 8 | second : second << 8 | first);
+}
+
+bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
 }  // namespace
+
+bool HasUTF16ByteOrderMark(std::string_view bytes) {
+  return bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF");
+}
+
+core::Result<std::string> FromUTF16(std::string_view bytes) {
+  const bool bigEndian = bytes.starts_with("\xFE\xFF");
+  std::string out;
+  out.reserve(bytes.size() + bytes.size() / 2);
+  std::size_t line = 1;
+  const auto invalid = [&line] { return core::Fail(core::Errorf("input is not valid UTF-16 (line %d)", line)); };
+  for (std::size_t at = 2; at < bytes.size(); at += 2) {
+    if (at + 1 == bytes.size()) return invalid();
+    const char16_t unit = CodeUnit(bytes, at, bigEndian);
+    if (IsLowSurrogate(unit)) return invalid();
+    if (!IsHighSurrogate(unit)) {
+      if (unit == u'\n') ++line;
+      core::AppendRune(out, unit);
+      continue;
+    }
+    if (at + 3 >= bytes.size()) return invalid();
+    const char16_t low = CodeUnit(bytes, at + 2, bigEndian);
+    if (!IsLowSurrogate(low)) return invalid();
+    core::AppendRune(out, 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (low - 0xDC00));
+    at += 2;
+  }
+  return out;
+}
 
 std::size_t FirstInvalidUTF8Line(std::string_view text) {
   const std::size_t at = FirstInvalidByte(text);
@@ -55,7 +93,8 @@ std::string FromWindows1252(std::string_view bytes) {
   return out;
 }
 
-std::string AsUTF8OrWindows1252(std::string_view input) {
+core::Result<std::string> AsUTF8OrWindows1252(std::string_view input) {
+  if (HasUTF16ByteOrderMark(input)) return FromUTF16(input);
   const std::size_t line = FirstInvalidUTF8Line(input);
   if (line == 0) return std::string(input);
   core::console::Warnf("input is not valid UTF-8 (line %d): read as Windows-1252", line);

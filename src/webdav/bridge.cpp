@@ -7,11 +7,13 @@
 
 #include "client/config.h"
 #include "client/resource_handlers.h"
+#include "core/fmt.h"
+#include "recordio/table_owner.h"
+#include "webdav/file_system.h"
 #include "webdav/freed_memory.h"
 #include "webdav/gateway_for.h"
 #include "webdav/handler.h"
 #include "webdav/lock_manager.h"
-#include "webdav/table_owner.h"
 
 namespace dz::webdav {
 
@@ -23,13 +25,27 @@ std::string ValidationLanguage() { return client::GetClientContext().Language; }
 // Adds the gateway of the base name `base` over the resource handler of record type T, with the
 // resource word and group of the file table, and the columns of its tables to `owners`.
 template <class T>
-void AddGateway(ResourceGateways& gateways, TableOwners& owners, const std::string& base) {
+void AddGateway(ResourceGateways& gateways, recordio::TableOwners& owners, const std::string& base) {
   for (const auto& [name, config] : VirtualFileConfigs()) {
     if (name != base) continue;
     gateways[base] = std::make_shared<GatewayFor<T, client::ClientHandler<T>>>(base, ValidationLanguage, config.Entity,
                                                                                config.Group, config.Entity);
   }
   owners.Add(base, recordio::TypeInfoOf<T>());
+}
+
+// Refuses, with ErrConflict, a CSV or XLSX table saved as a file of `base` that holds another
+// resource's columns or none of its own (see TableOwners::Foreign); the message names the resource
+// whose columns it holds, if any.
+core::Status RefuseForeignTable(const recordio::TableOwners& owners, std::string_view base, std::string_view format,
+                                std::string_view bytes) {
+  const auto foreign = owners.Foreign(base, format, bytes);
+  if (!foreign) return {};
+  if (foreign->Owner.empty()) {
+    return core::Fail(AsConflict(core::Errorf("the saved table holds no column of %s besides the identifier", base)));
+  }
+  return core::Fail(
+      AsConflict(core::Errorf("the saved table holds the columns of %s, not of %s", foreign->Owner, base)));
 }
 
 // The locks of the bridge. Locks on the table files never count against the limit of locks on
@@ -50,7 +66,7 @@ Bridge MakeBridge(bool readOnly) {
   // serve runs long and its request threads free large exports: memory goes back as it ages.
   ReturnFreedMemoryOverTime();
   ResourceGateways gateways;
-  auto owners = std::make_shared<TableOwners>();
+  auto owners = std::make_shared<recordio::TableOwners>();
   AddGateway<model::dto::Account>(gateways, *owners, "accounts");
   AddGateway<model::dto::Partner>(gateways, *owners, "partners");
   AddGateway<model::dto::Client>(gateways, *owners, "clients");
@@ -60,7 +76,7 @@ Bridge MakeBridge(bool readOnly) {
   files.ReadOnly = readOnly;
   // A table of another resource saved under a resource's name is refused before it is imported.
   files.CheckSave = [owners](std::string_view base, std::string_view format, std::string_view bytes) {
-    return owners->Check(base, format, bytes);
+    return RefuseForeignTable(*owners, base, format, bytes);
   };
   HandlerOptions handling;
   handling.Prefix = "/";

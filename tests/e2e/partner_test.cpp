@@ -206,5 +206,27 @@ TEST_F(Partner, ResourceCommandAlonePrintsTheExport) {
   EXPECT_TRUE(r.out.starts_with("PK")) << r.out.substr(0, 80);
 }
 
+TEST_F(Partner, LineBreaksInARecordShowEscapedInTheConsoleForms) {
+  platform.Seed({{"group", "api"},
+                 {"resource", "partner"},
+                 {"records", {{{"id", kA1b2}, {"companyName", "Zeile1\nINJECTED-LINE\r"}}}}});
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"partner", "read", std::string(kA1b2)}, {"-f", "wide", "partner", "list"}, {"partner"}}) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    const RunResult r = Ok(args);
+    EXPECT_NE(r.out.find("Zeile1\\nINJECTED-LINE\\r"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("\nINJECTED-LINE"), std::string::npos) << r.out;
+  }
+  const RunResult json = Ok({"-f", "json", "partner", "read", std::string(kA1b2)});
+  EXPECT_NE(json.out.find(R"("companyName":"Zeile1\nINJECTED-LINE\r")"), std::string::npos) << json.out;
+}
+
+TEST_F(Partner, AServerErrorShowsItsBidirectionalControlsEscaped) {
+  platform.AddFault({{"path", "/api/partner/list"}, {"status", 500}, {"body", "{\"error\":\"Bob \u202egpj.exe\"}"}});
+  const RunResult r = s.Run({"partner", "list"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "HTTP GET /api/partner/list: http error 500: Bob \\u202egpj.exe\n");
+}
+
 }  // namespace
 }  // namespace dz::e2e

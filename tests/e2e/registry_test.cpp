@@ -162,12 +162,13 @@ TEST_F(Registry, TheDefaultSetWorksOnAnotherResource) {
   EXPECT_NE(r.out.find(R"("id":"nord")"), std::string::npos) << r.out;
   r = Ok({"-f", "json", "region", "update"}, std::string(R"({"id":"nord","PID":")") + kId1 + "\"}");
   EXPECT_EQ(r.err, "region updated\n");
-  const auto csv = s.Home() / "regions.csv";
-  r = Ok({"region", "export", csv.string()});
+  // JSON: a region's table has no column besides the identifier, which an import refuses.
+  const auto file = s.Home() / "regions.json";
+  r = Ok({"region", "export", file.string()});
   EXPECT_EQ(r.err, "1 regions exported\n");
   r = Ok({"region", "delete", "nord"});
   EXPECT_EQ(r.err, "region nord deleted\n");
-  r = Ok({"region", "import", csv.string()});
+  r = Ok({"region", "import", file.string()});
   EXPECT_TRUE(r.err.starts_with("Validating 1 region objects\nSending 1 valid region objects to server\n")) << r.err;
   // The region's count message has no English text: the catalogue's fallback shows.
   EXPECT_TRUE(r.err.ends_with("\n1 imported\n")) << r.err;

@@ -1,4 +1,5 @@
-// Fuzz entry point: reads the input as a csv list of records.
+// Fuzz entry point: reads the input as a csv list of records, and its header as the check of a
+// table's columns reads it.
 
 #include <cstdint>
 #include <string_view>
@@ -12,5 +13,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using fuzz::FuzzRecord;
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   (void)recordio::FromCSV<std::vector<FuzzRecord>>(input);
+  (void)recordio::ReadCSVHeaderNames(input);
   return 0;
 }

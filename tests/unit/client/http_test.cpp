@@ -335,6 +335,15 @@ TEST_F(FetchTest, AnErrorShowsOnlyTheStartOfALongServerMessage) {
             "http error 500: " + std::string(1000, 'b') + "…");
 }
 
+TEST_F(FetchTest, AnErrorWritesOutTheControlsOfAServerMessage) {
+  // A message that a right-to-left override would show reversed, and one that steers the terminal.
+  Fault(Answer("/thing", 409, R"({"error":"record \u202eexe.jpg\u202c locked\u001b[2J\nsee log"})"));
+  const FetchResult got = FetchWithTimeout("/thing", "GET", std::nullopt, 5s);
+  ASSERT_TRUE(got.Response && got.Err);
+  EXPECT_EQ(got.Response->Message, "record \u202eexe.jpg\u202c locked\x1b[2J\nsee log");
+  EXPECT_EQ(got.Err->Text(), "http error 409: record \\u202eexe.jpg\\u202c locked\\x1b[2J\nsee log");
+}
+
 TEST_F(FetchTest, AServerUrlPasswordNeverShowsInAnError) {
   const std::string url = platform_->Url();
   const std::string hostPort = url.substr(url.find("://") + 3);

@@ -32,22 +32,31 @@ TEST(EscapeControls, WritesOutWhatATerminalWouldActOn) {
   }
 }
 
-TEST(EscapeDisplayedText, AlsoWritesOutTheBidirectionalControls) {
+TEST(EscapeDisplayedText, AlsoWritesOutTheBidirectionalControlsAndLineBreaks) {
   const struct {
     std::string text;
-    std::string want;
+    // What a console form shows.
+    std::string displayed;
+    // What an error shows of a server's text.
+    std::string serverText;
   } cases[] = {
-      {"Bob \u202eevil\u202c", "Bob \\u202eevil\\u202c"},
-      {"\u202a\u202b\u202d", "\\u202a\\u202b\\u202d"},
-      {"isolates \u2066\u2067\u2068\u2069", "isolates \\u2066\\u2067\\u2068\\u2069"},
-      {"neighbours kept \u2029\u202f\u2065\u206a \u200f", "neighbours kept \u2029\u202f\u2065\u206a \u200f"},
-      {"\x1b[31m red", "\\x1b[31m red"},
-      {"Straße, \u05e9\u05dc\u05d5\u05dd", "Straße, \u05e9\u05dc\u05d5\u05dd"},
+      {"Bob \u202eevil\u202c", "Bob \\u202eevil\\u202c", "Bob \\u202eevil\\u202c"},
+      {"\u202a\u202b\u202d", "\\u202a\\u202b\\u202d", "\\u202a\\u202b\\u202d"},
+      {"isolates \u2066\u2067\u2068\u2069", "isolates \\u2066\\u2067\\u2068\\u2069",
+       "isolates \\u2066\\u2067\\u2068\\u2069"},
+      {"neighbours kept \u2029\u202f\u2065\u206a \u200f", "neighbours kept \u2029\u202f\u2065\u206a \u200f",
+       "neighbours kept \u2029\u202f\u2065\u206a \u200f"},
+      {"\x1b[31m red", "\\x1b[31m red", "\\x1b[31m red"},
+      {"Straße, \u05e9\u05dc\u05d5\u05dd", "Straße, \u05e9\u05dc\u05d5\u05dd", "Straße, \u05e9\u05dc\u05d5\u05dd"},
+      {"Zeile1\nINJECTED-LINE", "Zeile1\\nINJECTED-LINE", "Zeile1\nINJECTED-LINE"},
+      {"crlf\r\nand cr\r", "crlf\\r\\nand cr\\r", "crlf\\x0d\nand cr\\x0d"},
+      {"a\ttab", "a\ttab", "a\ttab"},
   };
   for (const auto& tc : cases) {
     std::string text = tc.text;
     EscapeDisplayedTextInPlace(text);
-    EXPECT_EQ(text, tc.want) << tc.want;
+    EXPECT_EQ(text, tc.displayed) << tc.displayed;
+    EXPECT_EQ(EscapeControlsAndBidi(tc.text), tc.serverText) << tc.serverText;
   }
   EXPECT_EQ(EscapeControls("\u202e"), "\u202e") << "other messages keep them";
 }

@@ -145,38 +145,52 @@ TEST(ConsoleTest, PrintDispatchesByFormat) {
   EXPECT_EQ(print("xlsx").substr(0, 2), "PK");
 }
 
-TEST(ConsoleTest, TerminalFormsEscapeControlCharactersOthersStayExact) {
-  // A record text from a server that would clear the screen and set the window title.
-  const std::string hostile = "a\x1b[2J\x1b]0;x\x07\rb";
-  const std::string shown = "a\\x1b[2J\\x1b]0;x\\x07\\x0db";
-  const std::vector<Item> items{{"id-1", hostile, {}}};
-  EXPECT_EQ(Tagged(View(items), {"human"}),
-            "Id  Tax Id" + std::string(shown.size() - 6, ' ') + "  Tags  \n" + "id  " + shown + "        \n");
-  EXPECT_EQ(Tagged(View(items), {"list"}),
-            "Id    Name" + std::string(shown.size() - 4, ' ') + "  \n" + "id-1  " + shown + "  \n");
-  EXPECT_TRUE(Tagged(View(items[0]), {"human"}).starts_with("Id: id-1\nTax Id: " + shown + "\nTags: "));
-  const std::vector<Key> keys{{hostile}};
-  EXPECT_EQ(testing::CaptureStdout([&] { ASSERT_TRUE(Print(keys, "wide")); }),
-            "Id" + std::string(shown.size() - 2, ' ') + "  \n" + shown + "  \n");
-  EXPECT_EQ(testing::CaptureStdout([&] { ASSERT_TRUE(Print(keys, "csv")); }), "id\n\"" + hostile + "\"\n");
-  EXPECT_EQ(testing::CaptureStdout([&] { ASSERT_TRUE(Print(keys, "json")); }),
-            R"([{"id":"a\u001b[2J\u001b]0;x\u0007\rb"}])");
-}
-
-TEST(ConsoleTest, TerminalFormsEscapeBidirectionalControlsOthersStayExact) {
-  // A name that a right-to-left override would show reversed, as "Bob gpj.exe" would be read.
-  const std::string hostile = "Bob \u202eexe.jpg\u202c \u2067x\u2069";
-  const std::string shown = "Bob \\u202eexe.jpg\\u202c \\u2067x\\u2069";
-  const std::vector<Item> items{{"id-1", hostile, {}}};
-  EXPECT_TRUE(Tagged(View(items[0]), {"human"}).starts_with("Id: id-1\nTax Id: " + shown + "\n"));
-  EXPECT_NE(Tagged(View(items), {"human"}).find("id  " + shown + "  "), std::string::npos);
-  const std::vector<Key> keys{{hostile}};
-  EXPECT_EQ(testing::CaptureStdout([&] { ASSERT_TRUE(Print(keys, "wide")); }),
-            "Id" + std::string(shown.size() - 2, ' ') + "  \n" + shown + "  \n");
-  for (const char* format : {"csv", "json", "yaml", "xml", "toml"}) {
-    EXPECT_NE(testing::CaptureStdout([&] { ASSERT_TRUE(Print(keys, format)); }).find(hostile), std::string::npos)
-        << format << " keeps the text as it is";
+TEST(ConsoleTest, TerminalFormsEscapeHostileTextOthersStayExact) {
+  const struct {
+    std::string name;
+    std::string hostile;
+    // How the console forms show it.
+    std::string shown;
+  } cases[] = {
+      // A record text from a server that would clear the screen and set the window title.
+      {"terminal controls",
+       "a\x1b[2J\x1b]0;x\x07"
+       "b",
+       "a\\x1b[2J\\x1b]0;x\\x07b"},
+      // A name that a right-to-left override would show reversed, as "Bob gpj.exe" would be read.
+      {"bidirectional controls", "Bob \u202eexe.jpg\u202c \u2067x\u2069", "Bob \\u202eexe.jpg\\u202c \\u2067x\\u2069"},
+      // Line breaks that would start a line of their own, as another field or row.
+      {"line breaks", "Zeile1\nINJECTED-LINE", "Zeile1\\nINJECTED-LINE"},
+      {"carriage returns", "a\r\nb\rc", "a\\r\\nb\\rc"},
+      {"tabs stay", "a\tb", "a\tb"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<Item> items{{"id-1", c.hostile, {}}};
+    // The text fills the "Tax Id" column, whose label is 6 characters wide, and the "Name" column (4).
+    const auto pad = [&](std::size_t label) {
+      return std::string(std::max(label, c.shown.size()) - c.shown.size(), ' ');
+    };
+    EXPECT_EQ(Tagged(View(items), {"human"}), "Id  Tax Id" + std::string(c.shown.size() + pad(6).size() - 6, ' ') +
+                                                  "  Tags  \n" + "id  " + c.shown + pad(6) + "        \n");
+    EXPECT_EQ(Tagged(View(items), {"list"}), "Id    Name" + std::string(c.shown.size() + pad(4).size() - 4, ' ') +
+                                                 "  \n" + "id-1  " + c.shown + pad(4) + "  \n");
+    EXPECT_TRUE(Tagged(View(items[0]), {"human"}).starts_with("Id: id-1\nTax Id: " + c.shown + "\nTags: "));
+    const std::vector<Key> keys{{c.hostile}};
+    EXPECT_EQ(testing::CaptureStdout([&] { ASSERT_TRUE(Print(keys, "wide")); }),
+              "Id" + std::string(c.shown.size() - 2, ' ') + "  \n" + c.shown + "  \n");
+    for (const char* format : {"yaml", "xml", "toml"}) {
+      EXPECT_EQ(testing::CaptureStdout([&] { ASSERT_TRUE(Print(keys, format)); }),
+                FindFormat(format, FormatUse::Console)->write(View(keys)).value())
+          << format << " is the writer's own";
+    }
   }
+  // The data formats keep the text as it is.
+  const std::vector<Key> keys{{"a\x1b[2J\r\nb\u202e"}};
+  EXPECT_EQ(testing::CaptureStdout([&] { ASSERT_TRUE(Print(keys, "csv")); }), "id\n\"a\x1b[2J\r\nb\u202e\"\n");
+  EXPECT_EQ(testing::CaptureStdout([&] { ASSERT_TRUE(Print(keys, "json")); }), R"([{"id":"a\u001b[2J\r\nb)"
+                                                                               "\u202e"
+                                                                               R"("}])");
 }
 
 TEST(ConsoleTest, ARenderingInPiecesIsTheWholeRendering) {

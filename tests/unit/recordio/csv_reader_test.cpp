@@ -10,6 +10,7 @@
 #include "../fixture_file.h"
 #include "capture_stdout.h"
 #include "reader_records.h"
+#include "utf16_text.h"
 
 namespace dz::recordio {
 namespace {
@@ -81,6 +82,31 @@ TEST(CsvReaderTest, WindowsCodePageIsReadWithOneWarning) {
     EXPECT_EQ((*read)[1].Name, "Straße");
   });
   EXPECT_EQ(again, warnings);
+}
+
+TEST(CsvReaderTest, UTF16IsDecodedNotReadAsWindowsCodePage) {
+  const std::string plain = "name;city\r\nM\u00fcller;K\u00f6ln\r\n\"Stra\u00dfe; 1\";\u20ac\r\n";
+  const auto want = FromCSV<std::vector<Customer>>(plain);
+  ASSERT_TRUE(want.has_value()) << want.error().Text();
+  ASSERT_EQ(want->size(), 2u);
+  for (const bool bigEndian : {false, true}) {
+    SCOPED_TRACE(bigEndian ? "big endian" : "little endian");
+    const std::u16string text = u"name;city\r\nM\u00fcller;K\u00f6ln\r\n\"Stra\u00dfe; 1\";\u20ac\r\n";
+    const std::string bytes = testing_utf16::UTF16(text, bigEndian);
+    const std::string warnings = testing::CaptureStderr([&] {
+      const auto read = FromCSV<std::vector<Customer>>(bytes);
+      ASSERT_TRUE(read.has_value()) << read.error().Text();
+      EXPECT_EQ(readertest::AsJSON(*read), readertest::AsJSON(*want));
+      std::istringstream stream(bytes);
+      const auto strict = FromCSVReader<std::vector<Customer>>(stream);
+      ASSERT_TRUE(strict.has_value()) << strict.error().Text();
+      EXPECT_EQ(readertest::AsJSON(*strict), readertest::AsJSON(*want));
+    });
+    EXPECT_EQ(warnings, "");
+  }
+  const auto broken = FromCSV<std::vector<Customer>>(testing_utf16::UTF16(u"name\r\nx", false) + "y");
+  ASSERT_FALSE(broken.has_value());
+  EXPECT_EQ(broken.error().Text(), "input is not valid UTF-16 (line 2)");
 }
 
 TEST(CsvReaderTest, ByteOrderMarkReadsLikeNone) {

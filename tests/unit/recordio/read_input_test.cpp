@@ -111,6 +111,49 @@ TEST_F(ReadInputTest, WrapsEachReadersError) {
   }
 }
 
+TEST_F(ReadInputTest, ATableCheckSeesTablesOnlyAndItsRefusalIsTheReadings) {
+  const std::string workbook = File("in.xlsx", ToXLSX(Customers{readertest::TableCustomer(1)}).value());
+  struct Case {
+    std::string name;
+    std::string format;
+    std::string file;
+    std::string input;
+    // The format the check is asked about; empty when it is not asked.
+    std::string checked;
+  };
+  const std::vector<Case> cases = {
+      {"CSV", "csv", "", "name\nAda\n", "csv"},
+      {"a workbook by its name", "human", workbook, "", "xlsx"},
+      {"CSV guessed", "human", "", "name;city\nAda;Bonn\n", "csv"},
+      {"JSON", "json", "", R"([{"name":"Ada"}])", ""},
+      {"JSON guessed", "human", "", R"([{"name":"Ada"}])", ""},
+      {"YAML guessed", "", "", "- name: Ada\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string asked;
+    std::size_t bytes = 0;
+    const TableCheck refuse = [&](std::string_view format, std::string_view input) {
+      asked = format;
+      bytes = input.size();
+      return core::Status(core::Fail(core::NewError("not this table")));
+    };
+    Customers list;
+    std::istringstream in(c.input);
+    const core::Status read = ReadInputInto(MutableView(list), c.format, c.file, in, refuse);
+    EXPECT_EQ(asked, c.checked);
+    if (c.checked.empty()) {
+      EXPECT_TRUE(read) << read.error().Text();
+      EXPECT_EQ(list.size(), 1u);
+      continue;
+    }
+    EXPECT_EQ(bytes, c.file.empty() ? c.input.size() : std::filesystem::file_size(c.file));
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error().Text(), "not this table");
+    EXPECT_TRUE(list.empty());
+  }
+}
+
 TEST_F(ReadInputTest, FileExtensionRefinesOnlyVagueFormats) {
   std::vector<Customer> list{readertest::TableCustomer(1)};
   const std::string workbook = File("in.XLSX", ToXLSX(list).value());
