@@ -124,6 +124,41 @@ class GatewayFor : public ResourceGateway {
       return bytes;
     }
 
+    bool Shows(const BaseVersion& saved, std::string_view format) const override {
+      if (!saved.Bytes) return false;
+      std::vector<T> rows;
+      auto members = DecodeSavedRecords(recordio::MutableView(rows), *saved.Bytes, format);
+      if (!members) return false;
+      // The records as the format shows them, so that what it cannot show counts as unchanged.
+      auto encoded = EncodeRecords(recordio::View(records_), format, plural_);
+      std::vector<T> shown;
+      if (!encoded || !DecodeRecords(recordio::MutableView(shown), *encoded, format)) return false;
+      if (shown.size() != rows.size()) return false;
+      std::unordered_map<std::string, const T*> byId;
+      for (const T& record : shown) {
+        if (std::string id = record.GetID(); !IsRecordIdentifier(id) || !byId.emplace(std::move(id), &record).second)
+          return false;
+      }
+      const recordio::TypeInfo& type = recordio::TypeInfoOf<T>();
+      std::size_t rowless = 0;
+      for (std::size_t i = 0; i < rows.size(); ++i) {
+        std::string id = rows[i].GetID();
+        const bool own = IsRecordIdentifier(id);
+        if (!own) {
+          const std::size_t at = rowless++;
+          id = saved.Rows && at < saved.Rows->size() ? (*saved.Rows)[at] : std::string();
+        }
+        // Each record is shown once: a match is used up.
+        const auto match = byId.find(id);
+        if (match == byId.end()) return false;
+        const bool same = own ? CountChangedMembers(type, &rows[i], match->second, members->Of(i)) == 0
+                              : RowShowsRecord(type, &rows[i], match->second, members->Of(i));
+        if (!same) return false;
+        byId.erase(match);
+      }
+      return true;
+    }
+
    private:
     const std::vector<T> records_;
     const std::string plural_;

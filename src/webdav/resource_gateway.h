@@ -11,6 +11,15 @@
 
 namespace dz::webdav {
 
+// One earlier content of a table file, served or saved, that a save may have been made from.
+struct BaseVersion {
+  // The bytes.
+  std::shared_ptr<const std::string> Bytes;
+  // The record that each row without identifier in Bytes created (or was found to be), by the
+  // row's place among the rows without identifier; empty where none is known. May be null.
+  std::shared_ptr<const std::vector<std::string>> Rows;
+};
+
 // The records of one resource as one export from the platform server gave them, decoded once;
 // each table-file format is encoded from them.
 class RecordSnapshot {
@@ -19,15 +28,11 @@ class RecordSnapshot {
   // The records encoded in `format` ("xlsx", "json", "yaml" or "csv"); an empty list is an empty
   // table (the header row in CSV and XLSX).
   virtual core::Result<std::string> Encode(std::string_view format) const = 0;
-};
-
-// One earlier content of a table file, served or saved, that a save may have been made from.
-struct BaseVersion {
-  // The bytes.
-  std::shared_ptr<const std::string> Bytes;
-  // The record that each row without identifier in Bytes created (or was found to be), by the
-  // row's place among the rows without identifier; empty where none is known. May be null.
-  std::shared_ptr<const std::vector<std::string>> Rows;
+  // Whether `saved`, bytes a client saved in `format`, still shows these records, so that saving
+  // them again would change nothing: the file holds each record once, under its identifier or as
+  // a row without identifier that `saved`'s Rows name, no member the file carries differs from the
+  // record as `format` shows it (by CountChangedMembers), and it holds no other row.
+  virtual bool Shows(const BaseVersion& saved, std::string_view format) const = 0;
 };
 
 // What a save did on the server.

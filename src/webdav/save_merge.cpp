@@ -53,6 +53,20 @@ const std::vector<KeyedField>& Compared(const TypeInfo& record) {
   return recordio::KeyedFields(record, recordio::Format::JSON);
 }
 
+// The JSON key of every record type's identifier.
+constexpr std::string_view kIdentifierKey = "id";
+
+// CountChangedMembers, passing over the member under the JSON key `skipped` (none when empty).
+std::size_t CountChanged(const TypeInfo& record, const void* saved, const void* base, const MemberSet& present,
+                         std::string_view skipped) {
+  std::size_t changed = 0;
+  for (const KeyedField& field : Compared(record)) {
+    if (field.key == skipped || !present.Has(field.chain.back())) continue;
+    if (!KeepsBaseValue(field.Type(), field.Of(saved), field.Of(base))) ++changed;
+  }
+  return changed;
+}
+
 }  // namespace
 
 bool IsRecordIdentifier(std::string_view id) { return !id.empty() && id != kNilUuid; }
@@ -67,11 +81,11 @@ bool KeepsBaseValue(const TypeInfo& type, const void* saved, const void* base) {
 }
 
 std::size_t CountChangedMembers(const TypeInfo& record, const void* saved, const void* base, const MemberSet& present) {
-  std::size_t changed = 0;
-  for (const KeyedField& field : Compared(record)) {
-    if (present.Has(field.chain.back()) && !KeepsBaseValue(field.Type(), field.Of(saved), field.Of(base))) ++changed;
-  }
-  return changed;
+  return CountChanged(record, saved, base, present, {});
+}
+
+bool RowShowsRecord(const TypeInfo& type, const void* row, const void* record, const MemberSet& present) {
+  return CountChanged(type, row, record, present, kIdentifierKey) == 0;
 }
 
 std::size_t FilledMembers(const TypeInfo& record, const void* value, const MemberSet& present) {

@@ -30,6 +30,11 @@ bool KeepsBaseValue(const recordio::TypeInfo& type, const void* saved, const voi
 std::size_t CountChangedMembers(const recordio::TypeInfo& record, const void* saved, const void* base,
                                 const MemberSet& present);
 
+// Whether a saved row without identifier shows `record`, the record it stands for: no member it
+// carries besides the identifier (the JSON key "id", which the row leaves empty) changes against
+// `record` as CountChangedMembers counts.
+bool RowShowsRecord(const recordio::TypeInfo& type, const void* row, const void* record, const MemberSet& present);
+
 // The number of members `present` that `value` (a record of type `record`) fills: how many cells
 // it differs in from no record at all.
 std::size_t FilledMembers(const recordio::TypeInfo& record, const void* value, const MemberSet& present);

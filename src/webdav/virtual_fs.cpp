@@ -196,7 +196,9 @@ FileInfo VirtualFS::RootInfo() const {
   return info;
 }
 
-void VirtualFS::SetContentLocked(VirtualFile& file, std::string content) {
+void VirtualFS::SetContentLocked(VirtualFile& file, std::string content,
+                                 std::shared_ptr<const std::vector<std::string>> savedRows) {
+  file.SavedRows = std::move(savedRows);
   if (content == *file.Content) return;
   file.Hash = ContentHashOf(content);
   file.Content = std::make_shared<const std::string>(std::move(content));
@@ -262,11 +264,14 @@ core::Result<VirtualFS::Snapshot> VirtualFS::Current(VirtualFile& file, bool log
   std::lock_guard generation(res.EncodingMu[file.FormatIndex]);
   std::shared_ptr<const RecordSnapshot> records;
   std::uint64_t version = 0;
+  // The file's content when a client saved it, checked against the records before it is replaced.
+  BaseVersion saved;
   {
     std::lock_guard state(stateMu_);
     if (auto settled = SettledLocked(file, options_.Clock(), logFailure)) return std::move(*settled);
     version = res.Version;
     records = res.Records;
+    saved = file.SavedRows ? BaseVersion{file.Content, file.SavedRows} : BaseVersion{};
   }
   // The files of a resource share one fetch: the first fetches, the others find its records (or
   // its remembered failure) when they get here.
@@ -277,6 +282,7 @@ core::Result<VirtualFS::Snapshot> VirtualFS::Current(VirtualFile& file, bool log
     if (auto settled = SettledLocked(file, options_.Clock(), logFailure)) return std::move(*settled);
     version = res.Version;
     records = res.Records;
+    saved = file.SavedRows ? BaseVersion{file.Content, file.SavedRows} : BaseVersion{};
   }
   if (!records) {
     core::Result<std::shared_ptr<const RecordSnapshot>> fetched =
@@ -302,7 +308,11 @@ core::Result<VirtualFS::Snapshot> VirtualFS::Current(VirtualFile& file, bool log
     }
   }
   if (fetching.owns_lock()) fetching.unlock();
-  core::Result<std::string> content = records->Encode(file.Format);
+  // Saved bytes that still show the records stay as they are, so that a client that mirrors the
+  // file finds the size, time and entity tag it saved until the records change.
+  const bool keepsSaved = saved.Rows && records->Shows(saved, file.Format);
+  core::Result<std::string> content = std::string();
+  if (!keepsSaved) content = records->Encode(file.Format);
   bool released = false;
   core::Result<Snapshot> result = core::Fail(core::NewError("not generated"));
   {
@@ -310,8 +320,9 @@ core::Result<VirtualFS::Snapshot> VirtualFS::Current(VirtualFile& file, bool log
     const core::Time now = options_.Clock();
     if (!content) {
       result = core::Fail(FailLocked(file, content.error(), now, logFailure));
-    } else if (version == res.Version) {
-      SetContentLocked(file, std::move(*content));
+    } else if (version == res.Version && (!keepsSaved || file.Content == saved.Bytes)) {
+      // Saved bytes that a DELETE replaced meanwhile are neither kept nor replaced.
+      if (!keepsSaved) SetContentLocked(file, std::move(*content));
       file.CacheExp = now.Add(options_.CacheLifetime);
       file.Failure.reset();
       KeepVersionLocked(file, nullptr);
@@ -413,10 +424,11 @@ core::Status VirtualFS::ImportInto(VirtualFile& file, std::string_view bytes, co
     }
   }
   // The saved file shows what was saved, so that a client that checks its upload finds its bytes.
-  SetContentLocked(file, std::string(bytes));
+  auto rows = std::make_shared<const std::vector<std::string>>(std::move(outcome.Rows));
+  SetContentLocked(file, std::string(bytes), rows);
   file.CacheExp = now.Add(options_.CacheLifetime);
   file.DeletedUntil = core::Time{};
-  KeepVersionLocked(file, std::make_shared<const std::vector<std::string>>(std::move(outcome.Rows)));
+  KeepVersionLocked(file, std::move(rows));
   file.Versions.Hold(client, file.Hash, now);
   return {};
 }

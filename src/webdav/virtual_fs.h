@@ -140,6 +140,9 @@ class VirtualFS : public FileSystem, public std::enable_shared_from_this<Virtual
     std::size_t FormatIndex = 0;
     // The bytes last generated or saved; shared read-only with the handles that read them.
     std::shared_ptr<const std::string> Content;
+    // When Content is bytes a client saved, the records its rows without identifier stand for
+    // (see BaseVersion); null for generated content.
+    std::shared_ptr<const std::vector<std::string>> SavedRows;
     // A hash of Content; the entity tag.
     std::string Hash;
     // When Content last changed.
@@ -184,8 +187,9 @@ class VirtualFS : public FileSystem, public std::enable_shared_from_this<Virtual
     VirtualFS* fs_ = nullptr;
   };
 
-  // Makes a table file's content current when it has expired. A failed generation fails (wrapping
-  // ErrBadGateway; the previous content is kept for later saves, not served) and is printed when
+  // Makes a table file's content current when it has expired: content a client saved stays while
+  // it shows the fetched records (RecordSnapshot::Shows), else the records are encoded. A failed generation fails
+  // (wrapping ErrBadGateway; the previous content is kept for later saves, not served) and is printed when
   // `logFailure`; so does a generation that would wait while MaxWaitingForServer requests already
   // do (ErrBusy), unless the request it runs for was `counted` among them already. Fails with
   // ErrNotExist for a deleted file.
@@ -198,8 +202,10 @@ class VirtualFS : public FileSystem, public std::enable_shared_from_this<Virtual
   // Remembers a failed generation of `file` as a failure of the platform server (ErrBadGateway),
   // prints it when `logFailure` and gives it. Needs stateMu_.
   core::Error FailLocked(VirtualFile& file, const core::Error& failure, core::Time now, bool logFailure);
-  // Stores generated or saved content; the time and hash change only when the bytes do. Needs stateMu_.
-  void SetContentLocked(VirtualFile& file, std::string content);
+  // Stores generated content, or saved content with `savedRows`; the time and hash change only
+  // when the bytes do. Needs stateMu_.
+  void SetContentLocked(VirtualFile& file, std::string content,
+                        std::shared_ptr<const std::vector<std::string>> savedRows = nullptr);
   // The metadata of a table file. Needs stateMu_.
   FileInfo InfoLocked(const VirtualFile& file) const;
   // Keeps `file`'s content as a version with `rows`, within the limits of the options. Needs stateMu_.

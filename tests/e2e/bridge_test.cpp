@@ -786,6 +786,36 @@ TEST_F(BridgeMerges, AMemberTheSavedFileLacksStaysAsItIs) {
   }
 }
 
+TEST_F(BridgeMerges, ASavedFileKeepsItsBytesUntilTheRecordsItShowsChange) {
+  Start();
+  // The records indented and without the phone key: a save that changes nothing.
+  nlohmann::json partners = nlohmann::json::parse(Download("partners.json"));
+  for (auto& p : partners) p.erase("phone");
+  const std::string saved = partners.dump(2);
+  platform.ClearLog();
+  ASSERT_EQ(Upload("partners.json", saved), "204");
+  EXPECT_TRUE(Imports("/api/partner/import").empty());
+  // Each save through partners.csv changes a record, so partners.json is made current from the
+  // records fetched afresh.
+  struct Case {
+    const char* name;
+    const char* column;
+    const char* value;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"a member the saved file leaves out", "phone", "+49 30 999", true},
+      {"a member the saved file shows", "lastName", "Muster1 neu", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(Upload("partners.csv", WithCell(Download("partners.csv"), kFirst, c.column, c.value)), "204");
+    EXPECT_EQ(Partners().at(std::string(kFirst))[c.column], c.value);
+    const std::string shown = Download("partners.json");
+    EXPECT_EQ(shown == saved, c.kept) << shown;
+  }
+}
+
 TEST_F(BridgeMerges, MembersTheProgramDoesNotKnowAreKept) {
   platform.Seed({{"group", "admin"},
                  {"resource", "account"},

@@ -524,5 +524,52 @@ TEST_F(GatewayForTest, TheBaseIsTheContentClosestToTheSavedFileAsAWhole) {
   }
 }
 
+TEST_F(GatewayForTest, SavedBytesShowTheRecordsWhenSavingThemAgainWouldChangeNothing) {
+  state_->records = ServerItems();
+  const std::string csv = Exported("csv");
+  const std::string json = Exported("json");
+  struct Case {
+    const char* name;
+    std::string format;
+    std::string saved;
+    std::vector<std::string> rows;
+    bool shows;
+  };
+  const Case cases[] = {
+      {"the file as exported", "csv", csv, {}, true},
+      {"the file as exported, in JSON", "json", json, {}, true},
+      {"other rows' order, a column left out", "csv", "id;name\nb2;Bert\na1;Anna\n", {}, true},
+      {"pretty-printed JSON without the members it leaves out",
+       "json",
+       "[\n  {\n    \"id\": \"a1\",\n    \"name\": \"Anna\"\n  },\n  {\n    \"id\": \"b2\",\n    \"name\": \"Bert\"\n  "
+       "}\n]\n",
+       {},
+       true},
+      {"a member that only JSON shows, changed", "json", Replaced(json, "second note", "other note"), {}, false},
+      {"a changed name", "csv", "id;name\na1;Anna\nb2;Berta\n", {}, false},
+      {"a record left out", "csv", "id;name\na1;Anna\n", {}, false},
+      {"a record the server lacks", "csv", "id;name\na1;Anna\nb2;Bert\nc3;Carl\n", {}, false},
+      {"a record twice instead of another", "csv", "id;name\na1;Anna\na1;Anna\n", {}, false},
+      {"a row without identifier standing for its record", "csv", "id;name\na1;Anna\n;Bert\n", {"b2"}, true},
+      {"a row without identifier of no known record", "csv", "id;name\na1;Anna\n;Bert\n", {""}, false},
+      {"a row without identifier and no rows known", "csv", "id;name\na1;Anna\n;Bert\n", {}, false},
+      {"a row without identifier that shows its record changed", "csv", "id;name\na1;Anna\n;Berta\n", {"b2"}, false},
+      {"a row standing for a record the file holds under its identifier",
+       "csv",
+       "id;name\na1;Anna\n;Anna\n",
+       {"a1"},
+       false},
+      {"bytes that do not decode", "json", "[{\"id\":", {}, false},
+  };
+  auto records = gateway_.Fetch();
+  ASSERT_TRUE(records);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const BaseVersion saved{std::make_shared<const std::string>(c.saved),
+                            std::make_shared<const std::vector<std::string>>(c.rows)};
+    EXPECT_EQ((*records)->Shows(saved, c.format), c.shows);
+  }
+}
+
 }  // namespace
 }  // namespace dz::webdav

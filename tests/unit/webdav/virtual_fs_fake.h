@@ -136,6 +136,11 @@ class FakeGateway : public ResourceGateway, public std::enable_shared_from_this<
     std::lock_guard lock(mu_);
     onEncode_ = std::move(hook);
   }
+  // How often saved bytes were checked against fetched records.
+  int ShowsChecks() const {
+    std::lock_guard lock(mu_);
+    return showsChecks_;
+  }
   // The most encodings of this resource that ran at the same time.
   int MaxEncodingsAtOnce() const {
     std::lock_guard lock(mu_);
@@ -165,6 +170,12 @@ class FakeGateway : public ResourceGateway, public std::enable_shared_from_this<
       }
       return core::Sprintf("%s.%s rev %s", owner_->base_, format, revision_);
     }
+    // Saved bytes show the records of the revision they name ("rev 1").
+    bool Shows(const BaseVersion& saved, std::string_view) const override {
+      std::lock_guard lock(owner_->mu_);
+      ++owner_->showsChecks_;
+      return saved.Bytes && saved.Bytes->find("rev " + revision_) != std::string::npos;
+    }
 
    private:
     const std::shared_ptr<FakeGateway> owner_;
@@ -186,6 +197,7 @@ class FakeGateway : public ResourceGateway, public std::enable_shared_from_this<
   int fetches_ = 0;
   int encodings_ = 0;
   int maxEncodings_ = 0;
+  int showsChecks_ = 0;
   std::function<void()> onEncode_;
   std::vector<std::vector<std::string>> bases_;
   std::vector<std::vector<std::string>> baseRows_;

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <iostream>
 #include <mutex>
@@ -740,6 +741,64 @@ TEST_F(VirtualFSTest, ASaveThatChangesNothingLeavesTheResourcesOtherFilesAsTheyA
   ASSERT_TRUE(WriteFile(*fs, "partners.yaml", "yaml as saved"));
   EXPECT_EQ(*ReadFile(*fs, "partners.xlsx"), "partners.xlsx rev 2");
   EXPECT_EQ(*ReadFile(*fs, "partners.yaml"), "yaml as saved");
+}
+
+TEST_F(VirtualFSTest, SavedBytesOutliveTheCacheWhileTheyShowTheServersRecords) {
+  // The fake's saved bytes show the records of the revision they name.
+  const std::string saved = "[ partners rev 1, as a client wrote them ]";
+  struct Case {
+    const char* name;
+    std::function<void(FileSystem&)> meanwhile;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"records unchanged, past the cache", [this](FileSystem&) { Advance(11); }, saved},
+      {"a record changed on the platform",
+       [this](FileSystem&) {
+         Fake("partners").SetRevision("2");
+         Advance(11);
+       },
+       "partners.json rev 2"},
+      {"another file's save that changed records the bytes still show",
+       [](FileSystem& fs) { ASSERT_TRUE(WriteFile(fs, "partners.csv", "csv as saved")); }, saved},
+      {"another file's save that changed records the bytes show otherwise",
+       [this](FileSystem& fs) {
+         Fake("partners").SetRevision("2");
+         ASSERT_TRUE(WriteFile(fs, "partners.csv", "csv as saved"));
+       },
+       "partners.json rev 2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fake("partners").SetRevision("1");
+    auto fs = Make();
+    ASSERT_TRUE(ReadFile(*fs, "partners.json"));
+    Fake("partners").SetImportChanges(false);
+    ASSERT_TRUE(WriteFile(*fs, "partners.json", saved));
+    Fake("partners").SetImportChanges(true);
+    const auto before = fs->Stat("partners.json");
+    ASSERT_TRUE(before);
+    c.meanwhile(*fs);
+    // Each check is made with records fetched afresh, and each time the bytes stay or go whole.
+    for (int lifetime = 0; lifetime < 2; ++lifetime) {
+      const auto after = fs->Stat("partners.json");
+      ASSERT_TRUE(after);
+      EXPECT_EQ(*ReadFile(*fs, "partners.json"), c.shown);
+      EXPECT_EQ(EntityTag(*after) == EntityTag(*before), c.shown == saved);
+      if (c.shown == saved) {
+        EXPECT_TRUE(after->ModTime == before->ModTime);
+      }
+      Advance(11);
+    }
+  }
+  // Generated content is never checked against the records it came from.
+  auto fs = Make();
+  const int checks = Fake("partners").ShowsChecks();
+  for (int lifetime = 0; lifetime < 2; ++lifetime) {
+    ASSERT_TRUE(fs->Stat("partners.json"));
+    Advance(11);
+  }
+  EXPECT_EQ(Fake("partners").ShowsChecks(), checks);
 }
 
 TEST_F(VirtualFSTest, SavesOfAResourceRunOneAtATimeEachAgainstWhatTheOneBeforeLeft) {
