@@ -160,7 +160,7 @@ class Bridge : public ServedBridge {
  protected:
   void SetUp() override {
     ServedBridge::SetUp();
-    platform.Seed({{"group", "api"}, {"resource", "partner"}, {"count", 2}, {"first", 1}});
+    SeedPartners(2);
     platform.Seed({{"group", "admin"},
                    {"resource", "account"},
                    {"records", {{{"id", "a0000000-0000-4000-8000-000000000001"}, {"name", "anna"}}}}});

@@ -27,7 +27,7 @@ class GuardedBridge : public ServedBridge {
   void SetUp() override {
     ServedBridge::SetUp();
     if (HasFatalFailure()) return;
-    platform.Seed({{"group", "api"}, {"resource", "partner"}, {"count", 2}, {"first", 1}});
+    SeedPartners(2);
     platform.ClearLog();
   }
 

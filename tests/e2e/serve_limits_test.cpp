@@ -24,7 +24,7 @@ class BodyLimits : public ServedBridge {
   void SetUp() override {
     ServedBridge::SetUp();
     if (HasFatalFailure()) return;
-    platform.Seed({{"group", "api"}, {"resource", "partner"}, {"count", 2}, {"first", 1}});
+    SeedPartners(2);
     platform.ClearLog();
   }
 

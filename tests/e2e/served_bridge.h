@@ -43,6 +43,11 @@ class ServedBridge : public ::testing::Test {
     return "http://127.0.0.1:" + std::to_string(port) + "/" + std::string(name);
   }
 
+  // Seeds the platform with `count` generated partners, numbered from 1.
+  void SeedPartners(int count) {
+    platform.Seed({{"group", "api"}, {"resource", "partner"}, {"count", count}, {"first", 1}});
+  }
+
   // Runs curl with `args`, printing the body and then the status code.
   RunResult CurlStatus(std::vector<std::string> args) {
     args.insert(args.begin(), {"-w", "%{http_code}"});
