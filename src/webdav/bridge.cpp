@@ -83,8 +83,16 @@ Bridge MakeBridge(bool readOnly) {
   handling.MaxBodyBytes = files.MaxFileBytes;
   const std::size_t maxBody = files.MaxFileBytes;
 
+  auto locks = std::make_shared<LockManager>(BridgeLocks());
+  files.LockHolders = [locks = std::weak_ptr<LockManager>(locks)](std::string_view name) {
+    std::vector<ClientIdentity> holders;
+    if (auto manager = locks.lock()) {
+      for (const ActiveLock& lock : manager->Covering("/" + std::string(name))) holders.push_back(lock.Details.Holder);
+    }
+    return holders;
+  };
   std::shared_ptr<VirtualFS> fs = NewVirtualFS(std::move(gateways), std::move(files));
-  auto handler = std::make_shared<const Handler>(fs, std::make_shared<LockManager>(BridgeLocks()), handling);
+  auto handler = std::make_shared<const Handler>(fs, std::move(locks), handling);
   return Bridge{[handler](const Request& request) { return handler->Serve(request); }, std::move(fs), maxBody};
 }
 

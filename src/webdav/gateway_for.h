@@ -65,11 +65,10 @@ class GatewayFor : public ResourceGateway {
 
   // See ResourceGateway. Only records that the save changes are sent, validated first, so that
   // records the server would never get are told apart from a failure of the server.
-  core::Result<SaveOutcome> Import(std::string_view bytes, std::string_view format,
-                                   std::span<const BaseVersion> bases) override {
+  core::Result<SaveOutcome> Import(std::string_view bytes, std::string_view format, const SaveBases& bases) override {
     // Bytes equal to a content are closest to it: the save changes nothing.
-    for (const BaseVersion& base : bases) {
-      if (base.Bytes && *base.Bytes == bytes) {
+    for (const BaseVersion& base : bases.Versions) {
+      if (base.Bytes && *base.Bytes == bytes && FormatOf(base, format) == format) {
         SayNothingToImport();
         return SaveOutcome{base.Rows ? *base.Rows : std::vector<std::string>(), false};
       }
@@ -78,20 +77,29 @@ class GatewayFor : public ResourceGateway {
     auto members = DecodeSavedRecords(recordio::MutableView(saved), bytes, format);
     if (!members) return core::Fail(AsConflict(members.error()));
     if (saved.empty()) return core::Fail(AsConflict(core::Errorf("no %s to import", plural_)));
-    const Earlier base = ChooseBase(saved, *members, format, bases);
+    const TextRule rule = TextRuleFor(format);
+    const Earlier base = ChooseBase(saved, *members, format, bases, rule);
     Current current;
     if (auto fetched = FetchCurrent(current); !fetched) return core::Fail(fetched.error());
-    std::vector<std::optional<Base>> closest = MatchBase(saved, *members, base);
+    std::vector<std::optional<Base>> closest = MatchBase(saved, *members, base, rule);
     if (auto read = AddCurrentAsRead(saved, current, format, closest); !read)
       return core::Fail(AsConflict(read.error()));
+    if (auto claimed = ClaimListedRecords(saved, *members, current, format, rule, closest); !claimed)
+      return core::Fail(AsConflict(claimed.error()));
 
     Changes changes;
-    if (auto made = MakeChanges(saved, *members, current, closest, changes); !made) {
+    if (auto made = MakeChanges(saved, *members, current, closest, rule, changes); !made) {
       return core::Fail(AsConflict(made.error()));
     }
     if (changes.count == 0) {
       SayNothingToImport();
       return SaveOutcome{std::move(changes.rows), false};
+    }
+    if (bases.Outdated) {
+      return core::Fail(AsConflict(core::Errorf(
+          "failed to import %s to server: the saved copy is older than the versions kept; open the file anew and "
+          "make the changes there",
+          plural_)));
     }
     if (auto valid = recordio::ValidateAllIfPossible(language_(), changes.records); !valid) {
       return core::Fail(AsConflict(core::Errorf("failed to import %s to server: %w", plural_, valid.error())));
@@ -101,7 +109,7 @@ class GatewayFor : public ResourceGateway {
       return core::Fail(AsBadGateway(core::Errorf("failed to import %s to server: %w", plural_, sent.error())));
     }
     core::console::Printf("[virtualfs] successfully imported %d %s to server\n", changes.count, plural_);
-    if (!changes.newRows.empty()) LearnCreated(saved, *members, current, changes);
+    if (!changes.newRows.empty()) LearnCreated(saved, *members, current, rule, changes);
     return SaveOutcome{std::move(changes.rows), true};
   }
 
@@ -124,7 +132,7 @@ class GatewayFor : public ResourceGateway {
       return bytes;
     }
 
-    bool Shows(const BaseVersion& saved, std::string_view format) const override {
+    bool Shows(const BaseVersion& saved, std::string_view format, ShowRule showRule) const override {
       if (!saved.Bytes) return false;
       std::vector<T> rows;
       auto members = DecodeSavedRecords(recordio::MutableView(rows), *saved.Bytes, format);
@@ -139,20 +147,23 @@ class GatewayFor : public ResourceGateway {
         if (std::string id = record.GetID(); !IsRecordIdentifier(id) || !byId.emplace(std::move(id), &record).second)
           return false;
       }
+      const bool exactly = showRule == ShowRule::Exactly;
+      const TextRule rule = exactly ? TextRule::Exact : TextRuleFor(format);
       const recordio::TypeInfo& type = recordio::TypeInfoOf<T>();
       std::size_t rowless = 0;
       for (std::size_t i = 0; i < rows.size(); ++i) {
         std::string id = rows[i].GetID();
         const bool own = IsRecordIdentifier(id);
         if (!own) {
+          if (exactly) return false;
           const std::size_t at = rowless++;
           id = saved.Rows && at < saved.Rows->size() ? (*saved.Rows)[at] : std::string();
         }
         // Each record is shown once: a match is used up.
         const auto match = byId.find(id);
         if (match == byId.end()) return false;
-        const bool same = own ? CountChangedMembers(type, &rows[i], match->second, members->Of(i)) == 0
-                              : RowShowsRecord(type, &rows[i], match->second, members->Of(i));
+        const bool same = own ? CountChangedMembers(type, &rows[i], match->second, members->Of(i), rule) == 0
+                              : RowShowsRecord(type, &rows[i], match->second, members->Of(i), rule);
         if (!same) return false;
         byId.erase(match);
       }
@@ -181,11 +192,13 @@ class GatewayFor : public ResourceGateway {
   };
 
   // The record a saved record is compared with, the members in which they differ, and, for a row
-  // without identifier, the record it stands for.
+  // without identifier, the record it stands for; `claimed` when the row is that record as it
+  // stands (it changes nothing).
   struct Base {
     std::size_t changed = 0;
     T record;
     std::string created;
+    bool claimed = false;
   };
 
   // What a save sends: the merged records (for validation) and their JSON list, and the records
@@ -221,18 +234,24 @@ class GatewayFor : public ResourceGateway {
     return {};
   }
 
+  // The format of a version's bytes; `saved`, the saved file's, when it names none.
+  static std::string_view FormatOf(const BaseVersion& version, std::string_view saved) {
+    return version.Format.empty() ? saved : std::string_view(version.Format);
+  }
+
   // The base of a save: the only one of `bases`, or the one closest to the saved records as a
-  // whole (the fewest differing cells; bases come newest first, so an older one must be closer to
-  // win). Contents that do not decode are passed over.
+  // whole (the fewest differing cells; the first on a tie). Contents that do not decode are passed
+  // over.
   Earlier ChooseBase(const std::vector<T>& saved, const SavedMembers& members, std::string_view format,
-                     std::span<const BaseVersion> bases) const {
+                     const SaveBases& bases, TextRule rule) const {
     Earlier best;
     std::optional<std::size_t> bestDistance;
-    for (const BaseVersion& base : bases) {
+    for (const BaseVersion& base : bases.Versions) {
       Earlier candidate{{}, base.Rows};
-      if (!base.Bytes || !DecodeRecords(recordio::MutableView(candidate.records), *base.Bytes, format)) continue;
-      if (bases.size() == 1) return candidate;
-      const std::size_t distance = FileDistance(saved, members, candidate.records);
+      if (!base.Bytes || !DecodeRecords(recordio::MutableView(candidate.records), *base.Bytes, FormatOf(base, format)))
+        continue;
+      if (bases.Versions.size() == 1) return candidate;
+      const std::size_t distance = FileDistance(saved, members, candidate, bases.Choice, rule);
       if (!bestDistance || distance < *bestDistance) {
         bestDistance = distance;
         best = std::move(candidate);
@@ -242,20 +261,29 @@ class GatewayFor : public ResourceGateway {
   }
 
   // How many cells of the saved records differ from the `earlier` ones: records are paired by
-  // identifier, rows without identifier in their order; a record without a partner differs in
-  // every cell it fills.
-  static std::size_t FileDistance(const std::vector<T>& saved, const SavedMembers& members,
-                                  const std::vector<T>& earlier) {
+  // identifier; rows without identifier are paired in their order (BaseChoice::ClosestKept), or
+  // an earlier row stands for the record it created and no saved row without identifier is paired
+  // (BaseChoice::ClientsCopies). A record without a partner differs in every cell it fills.
+  static std::size_t FileDistance(const std::vector<T>& saved, const SavedMembers& members, const Earlier& earlier,
+                                  BaseChoice choice, TextRule rule) {
     const recordio::TypeInfo& type = recordio::TypeInfoOf<T>();
+    const bool pairRows = choice == BaseChoice::ClosestKept;
     std::unordered_map<std::string, const T*> byId;
     std::vector<const T*> rowless;
-    for (const T& record : earlier) {
+    std::vector<std::pair<std::string, const T*>> created;
+    std::size_t row = 0;
+    for (const T& record : earlier.records) {
       if (std::string id = record.GetID(); IsRecordIdentifier(id)) {
         byId.emplace(std::move(id), &record);
+      } else if (const std::size_t at = row++;
+                 !pairRows && earlier.rows && at < earlier.rows->size() && IsRecordIdentifier((*earlier.rows)[at])) {
+        created.emplace_back((*earlier.rows)[at], &record);
       } else {
         rowless.push_back(&record);
       }
     }
+    // A created record the earlier content does not also hold under its identifier.
+    for (auto& [id, record] : created) byId.emplace(std::move(id), record);
     std::size_t distance = 0;
     std::size_t nextRow = 0;
     for (std::size_t i = 0; i < saved.size(); ++i) {
@@ -266,10 +294,10 @@ class GatewayFor : public ResourceGateway {
           partner = at->second;
           byId.erase(at);
         }
-      } else if (nextRow < rowless.size()) {
+      } else if (pairRows && nextRow < rowless.size()) {
         partner = rowless[nextRow++];
       }
-      distance += partner != nullptr ? CountChangedMembers(type, &saved[i], partner, present)
+      distance += partner != nullptr ? CountChangedMembers(type, &saved[i], partner, present, rule)
                                      : FilledMembers(type, &saved[i], present);
     }
     // The earlier records the saved file lacks, counted by the members the file carries.
@@ -283,7 +311,7 @@ class GatewayFor : public ResourceGateway {
   // without identifier the closest row of `base` whose record is known, unless the saved file
   // holds that record under its identifier.
   std::vector<std::optional<Base>> MatchBase(const std::vector<T>& saved, const SavedMembers& members,
-                                             const Earlier& base) const {
+                                             const Earlier& base, TextRule rule) const {
     const recordio::TypeInfo& type = recordio::TypeInfoOf<T>();
     std::vector<std::optional<Base>> closest(saved.size());
     std::unordered_map<std::string, const T*> byId;
@@ -304,13 +332,13 @@ class GatewayFor : public ResourceGateway {
       const MemberSet& present = members.Of(i);
       if (const std::string id = saved[i].GetID(); IsRecordIdentifier(id)) {
         if (auto at = byId.find(id); at != byId.end()) {
-          closest[i] = Base{CountChangedMembers(type, &saved[i], at->second, present), *at->second, std::string()};
+          closest[i] = Base{CountChangedMembers(type, &saved[i], at->second, present, rule), *at->second, {}};
         }
         continue;
       }
       for (const auto& [record, created] : knownRows) {
         if (ownIds.contains(*created)) continue;
-        auto distance = RowDistance(type, &saved[i], record, present);
+        auto distance = RowDistance(type, &saved[i], record, present, rule);
         if (distance && (!closest[i] || *distance < closest[i]->changed))
           closest[i] = Base{*distance, *record, *created};
       }
@@ -356,14 +384,61 @@ class GatewayFor : public ResourceGateway {
     return {};
   }
 
+  // Gives each saved row without identifier that has no base and whose filled cells all hold what
+  // a record of the server holds as it reads in `format` that record, claimed as it stands (see
+  // ClaimRecords): records the file names by identifier, or that a row stands for already, are
+  // not claimed. So a row saved again after its record was made (by an earlier save whose rows
+  // are forgotten, or by another client) makes no second record.
+  core::Status ClaimListedRecords(const std::vector<T>& saved, const SavedMembers& members, const Current& current,
+                                  std::string_view format, TextRule rule,
+                                  std::vector<std::optional<Base>>& closest) const {
+    std::vector<std::size_t> open;
+    std::unordered_set<std::string> taken;
+    for (std::size_t i = 0; i < saved.size(); ++i) {
+      if (std::string id = saved[i].GetID(); IsRecordIdentifier(id)) {
+        taken.insert(std::move(id));
+      } else if (closest[i]) {
+        taken.insert(closest[i]->created);
+      } else {
+        open.push_back(i);
+      }
+    }
+    if (open.empty()) return {};
+    std::vector<T> unclaimed;
+    for (const T& record : current.records) {
+      if (std::string id = record.GetID(); IsRecordIdentifier(id) && !taken.contains(id)) unclaimed.push_back(record);
+    }
+    if (unclaimed.empty()) return {};
+    auto bytes = EncodeRecords(recordio::View(unclaimed), format, plural_);
+    if (!bytes) return core::Fail(bytes.error());
+    std::vector<T> shown;
+    if (auto decoded = DecodeRecords(recordio::MutableView(shown), *bytes, format); !decoded) return decoded;
+    std::vector<const void*> rows, records;
+    std::vector<const MemberSet*> present;
+    for (const std::size_t i : open) {
+      rows.push_back(&saved[i]);
+      present.push_back(&members.Of(i));
+    }
+    for (const T& record : shown) records.push_back(&record);
+    const auto claims = webdav::ClaimRecords(recordio::TypeInfoOf<T>(), rows, present, records, rule);
+    for (std::size_t r = 0; r < open.size(); ++r) {
+      if (!claims[r]) continue;
+      const T& record = shown[*claims[r]];
+      closest[open[r]] = Base{0, record, record.GetID(), true};
+    }
+    return {};
+  }
+
   // The records a save sends: new records as saved, and the server's current records (as the
   // server gave them) with the members the user changed against each record's base. A record
   // unchanged against its base is not sent, whether the server lists it or not; a changed one that
-  // the server no longer lists (removed or archived there) refuses the whole save.
+  // the server no longer lists (removed or archived there), and one that neither the base nor the
+  // server knows, refuse the whole save.
   core::Status MakeChanges(const std::vector<T>& saved, const SavedMembers& members, const Current& current,
-                           const std::vector<std::optional<Base>>& closest, Changes& changes) const {
+                           const std::vector<std::optional<Base>>& closest, TextRule rule, Changes& changes) const {
     const recordio::TypeInfo& type = recordio::TypeInfoOf<T>();
     std::vector<std::string> gone;
+    std::vector<std::string> unknown;
     for (std::size_t i = 0; i < saved.size(); ++i) {
       const T& record = saved[i];
       const std::string ownId = record.GetID();
@@ -372,18 +447,23 @@ class GatewayFor : public ResourceGateway {
       const auto onServer = IsRecordIdentifier(id) ? current.byId.find(id) : current.byId.end();
       if (rowless) changes.rows.push_back(id);
       std::string object;
+      if (closest[i] && closest[i]->claimed) continue;
       if (closest[i] && onServer == current.byId.end()) {
         if (closest[i]->changed > 0) gone.push_back(id);
         continue;
       }
+      if (!closest[i] && !rowless) {
+        unknown.push_back(id);
+        continue;
+      }
       if (!closest[i]) {
         if (auto written = recordio::AppendJSON(object, recordio::View(record)); !written) return written;
-        if (rowless) changes.newRows.emplace_back(i, changes.rows.size() - 1);
+        changes.newRows.emplace_back(i, changes.rows.size() - 1);
         changes.records.push_back(record);
       } else {
         const T& now = current.records[onServer->second];
         T merged = now;
-        auto keys = TakeChangedMembers(type, &merged, &record, &closest[i]->record, members.Of(i));
+        auto keys = TakeChangedMembers(type, &merged, &record, &closest[i]->record, members.Of(i), rule);
         if (!keys) return core::Fail(core::Errorf("record %s: %w", id, keys.error()));
         if (keys->empty() || SameValue(type, &merged, &now)) continue;
         if (current.objects.empty()) {
@@ -399,19 +479,30 @@ class GatewayFor : public ResourceGateway {
       changes.body += object;
     }
     if (!gone.empty()) {
-      std::string names;
-      for (const std::string& id : gone) names += (names.empty() ? "" : ", ") + id;
       return core::Fail(core::Errorf(
           "failed to import %s to server: the server no longer lists %s (removed or archived there); a save does "
           "not bring them back",
-          plural_, names));
+          plural_, JoinIds(gone)));
+    }
+    if (!unknown.empty()) {
+      return core::Fail(core::Errorf(
+          "failed to import %s to server: the server does not list %s, nor did the copy the file was made from; a "
+          "row with an ID changes that record, a row without one makes a new record",
+          plural_, JoinIds(unknown)));
     }
     return {};
   }
 
+  // Identifiers separated by commas.
+  static std::string JoinIds(const std::vector<std::string>& ids) {
+    std::string names;
+    for (const std::string& id : ids) names += (names.empty() ? "" : ", ") + id;
+    return names;
+  }
+
   // Learns which record each row without identifier sent as new became: the closest among the
   // records the server has now and had not before. Without an answer they stay unknown.
-  void LearnCreated(const std::vector<T>& saved, const SavedMembers& members, const Current& before,
+  void LearnCreated(const std::vector<T>& saved, const SavedMembers& members, const Current& before, TextRule rule,
                     Changes& changes) const {
     const recordio::TypeInfo& type = recordio::TypeInfoOf<T>();
     Current after;
@@ -424,7 +515,7 @@ class GatewayFor : public ResourceGateway {
     for (const auto& [index, row] : changes.newRows) {
       if (fresh.empty()) break;
       const auto distance = [&](const T* record) {
-        return CountChangedMembers(type, &saved[index], record, members.Of(index));
+        return CountChangedMembers(type, &saved[index], record, members.Of(index), rule);
       };
       const auto best = std::ranges::min_element(fresh, {}, distance);
       changes.rows[row] = (*best)->GetID();

@@ -300,10 +300,14 @@ Response Handler::Get(const Call& call) const {
   auto stat = file.Stat();
   if (!stat) return ErrorResponse(stat.error());
   const FileInfo& info = *stat;
-  // A GET leaves the client holding the content: sent now, or the same that it has (304).
+  // A GET leaves the client holding the content: sent now whole, or the same that it has (a 304
+  // whose If-None-Match names this content; a date says nothing about which content it holds).
   const bool serves = call.Req.Method == "GET" && !info.IsDir;
   if (auto stop = CheckPreconditions(call, info, true)) {
-    if (serves && stop->Status == 304) file.ServedTo(ClientOf(call.Req));
+    const auto ifNoneMatch = call.Req.Header("If-None-Match");
+    const bool namesContent =
+        ifNoneMatch && core::TrimSpace(*ifNoneMatch) != "*" && ETagListMatches(*ifNoneMatch, EntityTag(info), true);
+    if (serves && stop->Status == 304 && namesContent) file.ServedTo(ClientOf(call.Req));
     (void)file.Close();
     return *stop;
   }
@@ -352,7 +356,8 @@ Response Handler::Get(const Call& call) const {
     done += *n;
   }
   body.resize(done);
-  if (serves) file.ServedTo(ClientOf(call.Req));
+  // Part of the file (a preview, say) is no copy of it.
+  if (serves && offset == 0 && static_cast<std::int64_t>(done) == info.Size) file.ServedTo(ClientOf(call.Req));
   (void)file.Close();
   res.Status = range.Partial ? 206 : 200;
   res.Headers.emplace_back("Content-Type", std::string(ContentTypeFor(call.Path)));

@@ -62,7 +62,8 @@ Response Handler::Lock(const Call& call) const {
     LockHold hold;
     if (auto refused = ConfirmLocks(call, {{ParentPath(call.Path), false}}, hold)) return *refused;
   }
-  auto granted = locks_->Create(LockDetails{call.Path, request->Shared, zeroDepth, request->OwnerXml}, timeout);
+  auto granted = locks_->Create(
+      LockDetails{call.Path, request->Shared, zeroDepth, request->OwnerXml, detail::ClientOf(call.Req)}, timeout);
   if (!granted) return PlainResponse(StatusOfError(granted.error()), granted.error().Text());
   if (!info) {
     // A lock on an unmapped name makes an empty file there.

@@ -8,34 +8,62 @@ namespace dz::webdav {
 
 void KeptVersions::Keep(std::shared_ptr<const std::string> bytes, std::string_view hash, core::Time now,
                         std::shared_ptr<const std::vector<std::string>> rows) {
+  bool pinned = false;
   if (auto kept = std::ranges::find(entries_, hash, &Entry::hash); kept != entries_.end()) {
     if (!rows) rows = kept->version.Rows;
+    pinned = kept->pinned;
     entries_.erase(kept);
   }
-  entries_.push_front(Entry{BaseVersion{std::move(bytes), std::move(rows)}, std::string(hash), now});
+  entries_.push_front(Entry{BaseVersion{std::move(bytes), std::move(rows), format_}, std::string(hash), now, pinned});
+}
+
+void KeptVersions::Pin(std::span<const ClientIdentity> lockHolders) {
+  for (Entry& entry : entries_) entry.pinned = false;
+  for (Holder& holder : holders_) {
+    holder.locking = std::ranges::find(lockHolders, holder.client) != lockHolders.end();
+    if (!holder.locking) continue;
+    if (auto entry = std::ranges::find(entries_, holder.hash, &Entry::hash); entry != entries_.end())
+      entry->pinned = true;
+  }
 }
 
 void KeptVersions::Prune(core::Time oldest, std::size_t maxCount) {
-  while (entries_.size() > 1 && (entries_.size() > maxCount || oldest.After(entries_.back().seen))) {
-    entries_.pop_back();
+  std::size_t unpinned = 0;
+  for (std::size_t i = 0; i < entries_.size();) {
+    const bool keep = !Droppable(i) || (++unpinned < maxCount && !oldest.After(entries_[i].seen));
+    if (keep) {
+      ++i;
+    } else {
+      entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
+    }
   }
-  while (!holders_.empty() && oldest.After(holders_.front().noted)) holders_.pop_front();
+  std::erase_if(holders_, [&](const Holder& holder) { return !holder.locking && oldest.After(holder.noted); });
 }
 
 void KeptVersions::Hold(const ClientIdentity& client, std::string_view hash, core::Time now) {
   if (!client.Known() || std::ranges::find(entries_, hash, &Entry::hash) == entries_.end()) return;
-  std::erase_if(holders_, [&](const Holder& holder) { return holder.client == client; });
-  if (holders_.size() >= kMaxHolders) holders_.pop_front();
-  holders_.push_back(Holder{client, std::string(hash), now});
+  bool locking = false;
+  if (auto known = std::ranges::find(holders_, client, &Holder::client); known != holders_.end()) {
+    locking = known->locking;
+    holders_.erase(known);
+  }
+  if (holders_.size() >= kMaxHolders) {
+    if (auto first = std::ranges::find(holders_, false, &Holder::locking); first != holders_.end())
+      holders_.erase(first);
+  }
+  holders_.push_back(Holder{client, std::string(hash), now, locking});
+  // A locking client's new version is kept from now on, as its old one was.
+  if (locking) std::ranges::find(entries_, hash, &Entry::hash)->pinned = true;
 }
 
-std::optional<BaseVersion> KeptVersions::HeldBy(const ClientIdentity& client) const {
+std::optional<KeptVersions::Holding> KeptVersions::HeldBy(const ClientIdentity& client) const {
   if (!client.Known()) return std::nullopt;
   const auto holder = std::ranges::find(holders_, client, &Holder::client);
   if (holder == holders_.end()) return std::nullopt;
-  const auto entry = std::ranges::find(entries_, holder->hash, &Entry::hash);
-  if (entry == entries_.end()) return std::nullopt;
-  return entry->version;
+  Holding holding{std::nullopt, holder->noted};
+  if (auto entry = std::ranges::find(entries_, holder->hash, &Entry::hash); entry != entries_.end())
+    holding.Version = entry->version;
+  return holding;
 }
 
 std::optional<BaseVersion> KeptVersions::Named(std::string_view ifMatch) const {
@@ -54,14 +82,26 @@ std::vector<BaseVersion> KeptVersions::All() const {
 
 std::size_t KeptVersions::OlderBytes() const {
   std::size_t bytes = 0;
-  for (std::size_t i = 1; i < entries_.size(); ++i) bytes += entries_[i].version.Bytes->size();
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    if (Droppable(i)) bytes += entries_[i].version.Bytes->size();
+  }
   return bytes;
 }
 
-core::Time KeptVersions::OldestSeen() const { return entries_.size() > 1 ? entries_.back().seen : core::Time{}; }
+core::Time KeptVersions::OldestSeen() const {
+  for (std::size_t i = entries_.size(); i-- > 0;) {
+    if (Droppable(i)) return entries_[i].seen;
+  }
+  return core::Time{};
+}
 
 void KeptVersions::DropOldest() {
-  if (entries_.size() > 1) entries_.pop_back();
+  for (std::size_t i = entries_.size(); i-- > 0;) {
+    if (Droppable(i)) {
+      entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
+      return;
+    }
+  }
 }
 
 }  // namespace dz::webdav

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/error.h"
+#include "webdav/file_system.h"
 
 namespace dz::webdav {
 
@@ -26,6 +27,8 @@ struct LockDetails {
   bool ZeroDepth = false;
   // The owner element the client sent, as XML, echoed in lock discovery.
   std::string OwnerXML;
+  // The client that took the lock.
+  ClientIdentity Holder{};
 };
 
 // A granted lock.

@@ -1,8 +1,7 @@
 #include "webdav/number_text.h"
 
+#include <cstddef>
 #include <cstdint>
-#include <optional>
-#include <string>
 
 namespace dz::webdav {
 
@@ -10,6 +9,9 @@ namespace {
 
 // The significant digits a number is compared by, as a spreadsheet keeps them.
 constexpr std::size_t kSignificantDigits = 15;
+// The significant digits a spreadsheet writes at most: plain, and in exponent form.
+constexpr std::size_t kPlainDigits = 15;
+constexpr std::size_t kExponentFormDigits = 17;
 // Exponents beyond this many digits are no number a spreadsheet writes.
 constexpr std::size_t kMaxExponentDigits = 6;
 
@@ -19,11 +21,10 @@ struct Decimal {
   bool negative = false;
   std::string digits;
   std::int64_t exponent = 0;
-
-  bool operator==(const Decimal&) const = default;
 };
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDecimalMark(char c) { return c == '.' || c == ','; }
 
 // Rounds `number` half up to kSignificantDigits and drops the trailing zeros that leaves.
 void Round(Decimal& number) {
@@ -54,7 +55,7 @@ std::optional<Decimal> ReadDecimal(std::string_view text) {
   bool anyDigit = false;
   for (; i < text.size(); ++i) {
     const char c = text[i];
-    if (c == '.' && !point) {
+    if (IsDecimalMark(c) && !point) {
       point = true;
     } else if (IsDigit(c)) {
       anyDigit = true;
@@ -90,13 +91,71 @@ std::optional<Decimal> ReadDecimal(std::string_view text) {
   return number;
 }
 
+// The digits from the first that is not zero to the last that is not zero.
+std::size_t SignificantDigits(std::string_view digits) {
+  const std::size_t first = digits.find_first_not_of("0.,");
+  if (first == std::string_view::npos) return 0;
+  std::size_t count = 0;
+  for (std::size_t i = first; i <= digits.find_last_not_of("0.,"); ++i) count += IsDigit(digits[i]) ? 1 : 0;
+  return count;
+}
+
+// Whether `fraction` (the digits after a decimal mark) is written as a spreadsheet writes it:
+// one digit at least, the last not a zero.
+bool SpreadsheetFraction(std::string_view fraction) {
+  if (fraction.empty() || fraction.back() == '0') return false;
+  for (const char c : fraction) {
+    if (!IsDigit(c)) return false;
+  }
+  return true;
+}
+
+// Whether `mantissa` (without sign) is a plain number as a spreadsheet writes it.
+bool SpreadsheetPlain(std::string_view mantissa) {
+  const std::size_t mark = mantissa.find_first_of(".,");
+  const std::string_view whole = mantissa.substr(0, mark);
+  if (whole.empty() || (whole.size() > 1 && whole.front() == '0')) return false;
+  for (const char c : whole) {
+    if (!IsDigit(c)) return false;
+  }
+  if (mark != std::string_view::npos && !SpreadsheetFraction(mantissa.substr(mark + 1))) return false;
+  return SignificantDigits(mantissa) <= kPlainDigits;
+}
+
+// Whether `mantissa` and `exponent` (without sign and "E") form a number in exponent form as a
+// spreadsheet writes it: one digit from 1 to 9, a fraction when there is one, and exponent digits.
+bool SpreadsheetExponentForm(std::string_view mantissa, std::string_view exponent) {
+  if (mantissa.empty() || mantissa.front() < '1' || mantissa.front() > '9') return false;
+  if (mantissa.size() > 1 && (!IsDecimalMark(mantissa[1]) || !SpreadsheetFraction(mantissa.substr(2)))) return false;
+  if (mantissa.size() - (mantissa.size() > 1 ? 1 : 0) > kExponentFormDigits) return false;
+  if (!exponent.empty() && (exponent.front() == '+' || exponent.front() == '-')) exponent.remove_prefix(1);
+  if (exponent.empty() || exponent.size() > kMaxExponentDigits) return false;
+  for (const char c : exponent) {
+    if (!IsDigit(c)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
-bool SameNumberText(std::string_view a, std::string_view b) {
-  const std::optional<Decimal> first = ReadDecimal(a);
-  if (!first) return false;
-  const std::optional<Decimal> second = ReadDecimal(b);
-  return second && *first == *second;
+std::optional<std::string> NumberKey(std::string_view text) {
+  const std::optional<Decimal> number = ReadDecimal(text);
+  if (!number) return std::nullopt;
+  if (number->digits.empty()) return std::string("0");
+  return (number->negative ? "-0." : "0.") + number->digits + "e" + std::to_string(number->exponent);
+}
+
+bool IsSpreadsheetNumber(std::string_view text) {
+  if (text.starts_with('-')) text.remove_prefix(1);
+  const std::size_t e = text.find_first_of("eE");
+  if (e == std::string_view::npos) return SpreadsheetPlain(text);
+  return SpreadsheetExponentForm(text.substr(0, e), text.substr(e + 1));
+}
+
+bool SpreadsheetWroteNumber(std::string_view saved, std::string_view base) {
+  if (!IsSpreadsheetNumber(saved)) return false;
+  const std::optional<std::string> savedNumber = NumberKey(saved);
+  return savedNumber && savedNumber == NumberKey(base);
 }
 
 }  // namespace dz::webdav

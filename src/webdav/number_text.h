@@ -1,15 +1,27 @@
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace dz::webdav {
 
-// Whether two texts read as the same decimal number to 15 significant digits, as a spreadsheet
-// that reads a text column as numbers writes them back: a leading "+", leading zeros, an exponent
-// and trailing decimal zeros make no difference ("+4930" and "4930", "12E3" and "12000", "1.10"
-// and "1.1", "1234567890123456789" and "1.23456789012346E+018"). A number is an optional sign,
-// digits with at most one decimal point, and an optional exponent; texts that are not numbers are
-// never the same number.
-bool SameNumberText(std::string_view a, std::string_view b);
+// The number `text` reads as, rounded to 15 significant digits, as a key that two texts share
+// exactly when they round to the same number ("+4930" and "4930", "12E3" and "12000", "1,10" and
+// "1.1"); nothing when the text is no number. A number is an optional sign, digits with at most
+// one decimal mark ("." or ","), and an optional exponent.
+std::optional<std::string> NumberKey(std::string_view text);
+
+// Whether `text` is written the way a spreadsheet writes a number: no leading "+", no leading
+// zeros (a single "0" before the decimal mark aside) and no trailing decimal zeros; plain with at
+// most 15 significant digits ("4109", "0.5"), or in exponent form with at most 17
+// ("1.23456789012346E+018", "1,2345678901234568E+18"); the decimal mark "." or ",".
+bool IsSpreadsheetNumber(std::string_view text);
+
+// Whether `saved` is what a spreadsheet that read the text `base` as a number writes back for
+// it: a spreadsheet's form of a number that rounds to the same number as `base` at 15
+// significant digits ("04109" saved as "4109", "+4930" as "4930", "1234567890123456789" as
+// "1.23456789012346E+018"). One way only: "4109" saved as "04109" is another text.
+bool SpreadsheetWroteNumber(std::string_view saved, std::string_view base);
 
 }  // namespace dz::webdav

@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <memory>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +17,41 @@ struct BaseVersion {
   // The record that each row without identifier in Bytes created (or was found to be), by the
   // row's place among the rows without identifier; empty where none is known. May be null.
   std::shared_ptr<const std::vector<std::string>> Rows;
+  // The format of Bytes ("xlsx", "json", "yaml" or "csv"); the saved file's when empty.
+  std::string Format;
+};
+
+// How a save's base is chosen among the versions it may have been made from.
+enum class BaseChoice {
+  // The versions are copies the saving client holds, of the saved file first and then of the
+  // resource's other files: the one closest to the saved records wins, the first on a tie. Rows
+  // without identifier of a version count as the records they stand for, never as the saved
+  // file's rows without identifier.
+  ClientsCopies,
+  // The versions are the saved file's kept contents, newest first, none known to be the
+  // client's: the one closest to the saved file wins, the newest on a tie; rows without
+  // identifier are paired in their order.
+  ClosestKept,
+};
+
+// The versions a save may have been made from.
+struct SaveBases {
+  // The candidates; a save without any is compared with the server's records alone.
+  std::vector<BaseVersion> Versions;
+  // How the base is chosen among them.
+  BaseChoice Choice = BaseChoice::ClosestKept;
+  // The client's copy is older than every kept version: a save that would change something is
+  // refused.
+  bool Outdated = false;
+};
+
+// How closely saved bytes must show the records for them to stay a table file's content.
+enum class ShowRule {
+  // Saving them again would change nothing: spreadsheet forms of numbers count as unchanged and
+  // rows without identifier may stand for the records they created.
+  SavingChangesNothing,
+  // Every cell holds exactly what the records give and every row names its record by identifier.
+  Exactly,
 };
 
 // The records of one resource as one export from the platform server gave them, decoded once;
@@ -28,11 +62,11 @@ class RecordSnapshot {
   // The records encoded in `format` ("xlsx", "json", "yaml" or "csv"); an empty list is an empty
   // table (the header row in CSV and XLSX).
   virtual core::Result<std::string> Encode(std::string_view format) const = 0;
-  // Whether `saved`, bytes a client saved in `format`, still shows these records, so that saving
-  // them again would change nothing: the file holds each record once, under its identifier or as
-  // a row without identifier that `saved`'s Rows name, no member the file carries differs from the
-  // record as `format` shows it (by CountChangedMembers), and it holds no other row.
-  virtual bool Shows(const BaseVersion& saved, std::string_view format) const = 0;
+  // Whether `saved`, bytes a client saved in `format`, still shows these records by `rule`: the
+  // file holds each record once (under its identifier, or, when the rule allows, as a row without
+  // identifier that `saved`'s Rows name), no member the file carries differs from the record as
+  // `format` shows it, and it holds no other row.
+  virtual bool Shows(const BaseVersion& saved, std::string_view format, ShowRule rule) const = 0;
 };
 
 // What a save did on the server.
@@ -52,21 +86,22 @@ class ResourceGateway {
   virtual ~ResourceGateway() = default;
   // All records of the resource from the server, decoded.
   virtual core::Result<std::shared_ptr<const RecordSnapshot>> Fetch() = 0;
-  // Decodes `bytes` in `format` and imports the changes they make against one base: the only one
-  // of `bases` when there is one (the content the save was made from), else the one of `bases`
-  // (earlier contents of the file, newest first) closest to the saved file as a whole (the fewest
-  // differing cells, the newest on a tie). Bytes equal to the base change nothing. Otherwise each
-  // record is compared with its record in the base (by identifier; the server's current record as
-  // it reads in `format` when the base lacks it), and only the members that the saved file carries
-  // and that differ from the base are changed in the server's record as the server gave it. A row
-  // without identifier that is the same row as one that the base's Rows names stands for that
-  // record, unless the saved file holds that record under its identifier; other rows without
-  // identifier are new records. A record unchanged against the base is never sent; one changed
-  // that the server no longer lists is refused. A failure that the content causes (it does not
-  // decode, holds no records, breaks the records' rules or changes a record the server no longer
-  // lists) wraps ErrConflict; a failure of the server wraps ErrBadGateway.
-  virtual core::Result<SaveOutcome> Import(std::string_view bytes, std::string_view format,
-                                           std::span<const BaseVersion> bases) = 0;
+  // Decodes `bytes` in `format` and imports the changes they make against one base, chosen among
+  // `bases` (the only one when there is one; see BaseChoice). Bytes equal to a version of the
+  // saved file change nothing. Otherwise each record is compared with its record in the base (by
+  // identifier; the server's current record as it reads in `format` when the base lacks it), and
+  // only the members that the saved file carries and that differ from the base are changed in the
+  // server's record as the server gave it; CSV and XLSX files compare texts by
+  // TextRule::SpreadsheetNumbers. A row without identifier that is the same row as one that the
+  // base's Rows names stands for that record, unless the saved file holds that record under its
+  // identifier; else a row whose filled cells all hold what a record the server lists holds, and
+  // that no other row names or claimed before, is that record (its empty cells change nothing);
+  // other rows without identifier are new records. A record unchanged against the base is never
+  // sent. A failure that the content causes (it does not decode, holds no records, breaks the
+  // records' rules, changes a record the server no longer lists, names a record neither the base
+  // nor the server knows, or changes something while its copy is outdated) wraps ErrConflict; a
+  // failure of the server wraps ErrBadGateway.
+  virtual core::Result<SaveOutcome> Import(std::string_view bytes, std::string_view format, const SaveBases& bases) = 0;
 };
 
 }  // namespace dz::webdav

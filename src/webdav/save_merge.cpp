@@ -1,6 +1,7 @@
 #include "webdav/save_merge.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include <nlohmann/json.hpp>
 
@@ -58,13 +59,42 @@ constexpr std::string_view kIdentifierKey = "id";
 
 // CountChangedMembers, passing over the member under the JSON key `skipped` (none when empty).
 std::size_t CountChanged(const TypeInfo& record, const void* saved, const void* base, const MemberSet& present,
-                         std::string_view skipped) {
+                         std::string_view skipped, TextRule rule) {
   std::size_t changed = 0;
   for (const KeyedField& field : Compared(record)) {
     if (field.key == skipped || !present.Has(field.chain.back())) continue;
-    if (!KeepsBaseValue(field.Type(), field.Of(saved), field.Of(base))) ++changed;
+    if (!KeepsBaseValue(field.Type(), field.Of(saved), field.Of(base), rule)) ++changed;
   }
   return changed;
+}
+
+// Whether `value` (of `field`'s type) is empty.
+bool IsEmptyValue(const KeyedField& field, const void* record) {
+  return recordio::IsEmpty(recordio::ConstView{&field.Type(), field.Of(record)});
+}
+
+// The keys under which a saved value finds the base values it keeps (KeepsBaseValue): a base
+// value is found under its JSON and, for a text that reads as a number under
+// TextRule::SpreadsheetNumbers, under that number; a saved value looks under its number when it
+// is a spreadsheet's form of one, else under its JSON.
+constexpr char kNumberKeyMark = '#';  // no JSON text begins with it
+
+std::vector<std::string> BaseValueKeys(const TypeInfo& type, const void* base, TextRule rule) {
+  std::vector<std::string> keys{JsonOf(type, base)};
+  if (rule != TextRule::SpreadsheetNumbers) return keys;
+  if (const std::string* text = TextOf(type, base)) {
+    if (auto number = NumberKey(*text)) keys.push_back(kNumberKeyMark + *number);
+  }
+  return keys;
+}
+
+std::string SavedValueKey(const TypeInfo& type, const void* saved, TextRule rule) {
+  if (rule == TextRule::SpreadsheetNumbers) {
+    if (const std::string* text = TextOf(type, saved); text != nullptr && IsSpreadsheetNumber(*text)) {
+      if (auto number = NumberKey(*text)) return kNumberKeyMark + *number;
+    }
+  }
+  return JsonOf(type, saved);
 }
 
 }  // namespace
@@ -73,54 +103,104 @@ bool IsRecordIdentifier(std::string_view id) { return !id.empty() && id != kNilU
 
 bool SameValue(const TypeInfo& type, const void* a, const void* b) { return JsonOf(type, a) == JsonOf(type, b); }
 
-bool KeepsBaseValue(const TypeInfo& type, const void* saved, const void* base) {
+TextRule TextRuleFor(std::string_view format) {
+  return format == "csv" || format == "xlsx" ? TextRule::SpreadsheetNumbers : TextRule::Exact;
+}
+
+bool KeepsBaseValue(const TypeInfo& type, const void* saved, const void* base, TextRule rule) {
   if (SameValue(type, saved, base)) return true;
+  if (rule != TextRule::SpreadsheetNumbers) return false;
   const std::string* savedText = TextOf(type, saved);
   const std::string* baseText = TextOf(type, base);
-  return savedText != nullptr && baseText != nullptr && SameNumberText(*savedText, *baseText);
+  return savedText != nullptr && baseText != nullptr && SpreadsheetWroteNumber(*savedText, *baseText);
 }
 
-std::size_t CountChangedMembers(const TypeInfo& record, const void* saved, const void* base, const MemberSet& present) {
-  return CountChanged(record, saved, base, present, {});
+std::size_t CountChangedMembers(const TypeInfo& record, const void* saved, const void* base, const MemberSet& present,
+                                TextRule rule) {
+  return CountChanged(record, saved, base, present, {}, rule);
 }
 
-bool RowShowsRecord(const TypeInfo& type, const void* row, const void* record, const MemberSet& present) {
-  return CountChanged(type, row, record, present, kIdentifierKey) == 0;
+bool RowShowsRecord(const TypeInfo& type, const void* row, const void* record, const MemberSet& present,
+                    TextRule rule) {
+  return CountChanged(type, row, record, present, kIdentifierKey, rule) == 0;
+}
+
+bool RowFillsRecord(const TypeInfo& type, const void* row, const void* record, const MemberSet& present,
+                    TextRule rule) {
+  bool fills = false;
+  for (const KeyedField& field : Compared(type)) {
+    if (field.key == kIdentifierKey || !present.Has(field.chain.back()) || IsEmptyValue(field, row)) continue;
+    if (!KeepsBaseValue(field.Type(), field.Of(row), field.Of(record), rule)) return false;
+    fills = true;
+  }
+  return fills;
+}
+
+std::vector<std::optional<std::size_t>> ClaimRecords(const TypeInfo& type, std::span<const void* const> rows,
+                                                     std::span<const MemberSet* const> present,
+                                                     std::span<const void* const> records, TextRule rule) {
+  const std::vector<KeyedField>& fields = Compared(type);
+  // The records by the keys of their values, made for a member when a row first looks there.
+  std::vector<std::optional<std::unordered_map<std::string, std::vector<std::size_t>>>> index(fields.size());
+  std::vector<bool> claimed(records.size(), false);
+  std::vector<std::optional<std::size_t>> claims(rows.size());
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    // The row looks up the records by the first member it fills, then checks them whole.
+    const auto first = std::ranges::find_if(fields, [&](const KeyedField& field) {
+      return field.key != kIdentifierKey && present[r]->Has(field.chain.back()) && !IsEmptyValue(field, rows[r]);
+    });
+    if (first == fields.end()) continue;
+    auto& byKey = index[static_cast<std::size_t>(first - fields.begin())];
+    if (!byKey) {
+      byKey.emplace();
+      for (std::size_t i = 0; i < records.size(); ++i) {
+        for (std::string& key : BaseValueKeys(first->Type(), first->Of(records[i]), rule)) {
+          (*byKey)[std::move(key)].push_back(i);
+        }
+      }
+    }
+    const auto found = byKey->find(SavedValueKey(first->Type(), first->Of(rows[r]), rule));
+    if (found == byKey->end()) continue;
+    for (const std::size_t i : found->second) {
+      if (claimed[i] || !RowFillsRecord(type, rows[r], records[i], *present[r], rule)) continue;
+      claimed[i] = true;
+      claims[r] = i;
+      break;
+    }
+  }
+  return claims;
 }
 
 std::size_t FilledMembers(const TypeInfo& record, const void* value, const MemberSet& present) {
   std::size_t filled = 0;
   for (const KeyedField& field : Compared(record)) {
-    if (present.Has(field.chain.back()) && !recordio::IsEmpty(recordio::ConstView{&field.Type(), field.Of(value)})) {
-      ++filled;
-    }
+    if (present.Has(field.chain.back()) && !IsEmptyValue(field, value)) ++filled;
   }
   return filled;
 }
 
 std::optional<std::size_t> RowDistance(const TypeInfo& record, const void* saved, const void* base,
-                                       const MemberSet& present) {
+                                       const MemberSet& present, TextRule rule) {
   std::size_t changed = 0;
   std::size_t filled = 0;
   for (const KeyedField& field : Compared(record)) {
     if (!present.Has(field.chain.back())) continue;
     const void* savedValue = field.Of(saved);
     const void* baseValue = field.Of(base);
-    const bool empty = recordio::IsEmpty(recordio::ConstView{&field.Type(), savedValue}) &&
-                       recordio::IsEmpty(recordio::ConstView{&field.Type(), baseValue});
-    if (empty) continue;
+    if (IsEmptyValue(field, saved) && IsEmptyValue(field, base)) continue;
     ++filled;
-    if (!KeepsBaseValue(field.Type(), savedValue, baseValue)) ++changed;
+    if (!KeepsBaseValue(field.Type(), savedValue, baseValue, rule)) ++changed;
   }
   if (filled == 0 || 2 * changed > filled) return std::nullopt;
   return changed;
 }
 
 core::Result<std::vector<std::string>> TakeChangedMembers(const TypeInfo& record, void* merged, const void* saved,
-                                                          const void* base, const MemberSet& present) {
+                                                          const void* base, const MemberSet& present, TextRule rule) {
   std::vector<std::string> keys;
   for (const KeyedField& field : Compared(record)) {
-    if (!present.Has(field.chain.back()) || KeepsBaseValue(field.Type(), field.Of(saved), field.Of(base))) continue;
+    if (!present.Has(field.chain.back()) || KeepsBaseValue(field.Type(), field.Of(saved), field.Of(base), rule))
+      continue;
     const recordio::MutView to = recordio::KeyedMemberForWriting(merged, field);
     if (auto copied = CopyValue(field.Type(), to.data, field.Of(saved)); !copied) {
       return core::Fail(core::Errorf("member %s: %w", field.key, copied.error()));

@@ -19,37 +19,61 @@ bool IsRecordIdentifier(std::string_view id);
 // Whether two values of one type are the same value (their JSON is equal).
 bool SameValue(const recordio::TypeInfo& type, const void* a, const void* b);
 
-// Whether a saved value stands for the base value it was edited from: the same value, or, for
-// texts that both read as numbers, the same number (a spreadsheet that reads a text column as
-// numbers saves "04109" as "4109" and "+4930" as "4930"; see SameNumberText).
-bool KeepsBaseValue(const recordio::TypeInfo& type, const void* saved, const void* base);
+// How a saved text is compared with the text it was edited from.
+enum class TextRule {
+  // Only the same text is unchanged: JSON and YAML files keep texts as they are.
+  Exact,
+  // A spreadsheet's form of a number-like text's number is unchanged too (see
+  // SpreadsheetWroteNumber): spreadsheet programs write CSV and XLSX cells so.
+  SpreadsheetNumbers,
+};
+
+// The rule for the saved files of `format` ("csv", "xlsx", "json", "yaml").
+TextRule TextRuleFor(std::string_view format);
+
+// Whether a saved value stands for the base value it was edited from: the same value, or, under
+// TextRule::SpreadsheetNumbers, a spreadsheet's form of the base text's number.
+bool KeepsBaseValue(const recordio::TypeInfo& type, const void* saved, const void* base, TextRule rule);
 
 // The number of members of a saved record (of type `record`) that the save changes against
 // `base`: members `present` in the saved file whose saved value does not keep the base value.
 // Members are the record's JSON keys, embedded parts entered.
 std::size_t CountChangedMembers(const recordio::TypeInfo& record, const void* saved, const void* base,
-                                const MemberSet& present);
+                                const MemberSet& present, TextRule rule);
 
 // Whether a saved row without identifier shows `record`, the record it stands for: no member it
 // carries besides the identifier (the JSON key "id", which the row leaves empty) changes against
 // `record` as CountChangedMembers counts.
-bool RowShowsRecord(const recordio::TypeInfo& type, const void* row, const void* record, const MemberSet& present);
+bool RowShowsRecord(const recordio::TypeInfo& type, const void* row, const void* record, const MemberSet& present,
+                    TextRule rule);
+
+// Whether a saved row without identifier is `record` as it stands: it fills at least one member
+// besides the identifier, and every member `present` that it fills keeps the record's value.
+bool RowFillsRecord(const recordio::TypeInfo& type, const void* row, const void* record, const MemberSet& present,
+                    TextRule rule);
 
 // The number of members `present` that `value` (a record of type `record`) fills: how many cells
 // it differs in from no record at all.
 std::size_t FilledMembers(const recordio::TypeInfo& record, const void* value, const MemberSet& present);
 
+// Which of `records` each of `rows` is (RowFillsRecord): rows are taken in order and each claims
+// the first record that no row before it claimed; nothing for a row that is no unclaimed record.
+// `present[i]` names the members row i carries.
+std::vector<std::optional<std::size_t>> ClaimRecords(const recordio::TypeInfo& type, std::span<const void* const> rows,
+                                                     std::span<const MemberSet* const> present,
+                                                     std::span<const void* const> records, TextRule rule);
+
 // How far a saved row without identifier lies from a row without identifier of an earlier
 // content: the CountChangedMembers between them, when at most half of the members that either
 // row fills differ (the same row, edited); nothing for another row.
 std::optional<std::size_t> RowDistance(const recordio::TypeInfo& record, const void* saved, const void* base,
-                                       const MemberSet& present);
+                                       const MemberSet& present, TextRule rule);
 
 // Takes into `merged`, a copy of the server's current record, every member that
 // CountChangedMembers counts, and gives the JSON keys of the members taken.
 core::Result<std::vector<std::string>> TakeChangedMembers(const recordio::TypeInfo& record, void* merged,
-                                                          const void* saved, const void* base,
-                                                          const MemberSet& present);
+                                                          const void* saved, const void* base, const MemberSet& present,
+                                                          TextRule rule);
 
 // The JSON object `fetched` (a record as the platform gave it) with the members under `keys`
 // set to their values in `merged`; every other member, those the record type does not know

@@ -150,6 +150,7 @@ VirtualFS::VirtualFS(ResourceGateways gateways, VirtualFSOptions options, std::s
       VirtualFile file;
       file.Name = base + "." + config.Formats[i];
       file.Format = config.Formats[i];
+      file.Versions = KeptVersions(file.Format);
       file.Res = resource.get();
       file.FormatIndex = i;
       file.Content = empty;
@@ -264,14 +265,17 @@ core::Result<VirtualFS::Snapshot> VirtualFS::Current(VirtualFile& file, bool log
   std::lock_guard generation(res.EncodingMu[file.FormatIndex]);
   std::shared_ptr<const RecordSnapshot> records;
   std::uint64_t version = 0;
-  // The file's content when a client saved it, checked against the records before it is replaced.
+  // The file's content when a client saved it, checked against the records before it is replaced,
+  // and who saved it.
   BaseVersion saved;
+  ClientIdentity saver;
   {
     std::lock_guard state(stateMu_);
     if (auto settled = SettledLocked(file, options_.Clock(), logFailure)) return std::move(*settled);
     version = res.Version;
     records = res.Records;
-    saved = file.SavedRows ? BaseVersion{file.Content, file.SavedRows} : BaseVersion{};
+    saved = file.SavedRows ? BaseVersion{file.Content, file.SavedRows, file.Format} : BaseVersion{};
+    saver = file.SavedBy;
   }
   // The files of a resource share one fetch: the first fetches, the others find its records (or
   // its remembered failure) when they get here.
@@ -282,7 +286,8 @@ core::Result<VirtualFS::Snapshot> VirtualFS::Current(VirtualFile& file, bool log
     if (auto settled = SettledLocked(file, options_.Clock(), logFailure)) return std::move(*settled);
     version = res.Version;
     records = res.Records;
-    saved = file.SavedRows ? BaseVersion{file.Content, file.SavedRows} : BaseVersion{};
+    saved = file.SavedRows ? BaseVersion{file.Content, file.SavedRows, file.Format} : BaseVersion{};
+    saver = file.SavedBy;
   }
   if (!records) {
     core::Result<std::shared_ptr<const RecordSnapshot>> fetched =
@@ -309,8 +314,16 @@ core::Result<VirtualFS::Snapshot> VirtualFS::Current(VirtualFile& file, bool log
   }
   if (fetching.owns_lock()) fetching.unlock();
   // Saved bytes that still show the records stay as they are, so that a client that mirrors the
-  // file finds the size, time and entity tag it saved until the records change.
-  const bool keepsSaved = saved.Rows && records->Shows(saved, file.Format);
+  // file finds the size, time and entity tag it saved until the records change. While the client
+  // that saved them holds a lock (an office program with the document open), that holds as long
+  // as saving them again would change nothing; otherwise only while every cell is exactly the
+  // records', so that no client reads the saving program's forms of numbers for the records.
+  bool keepsSaved = false;
+  if (saved.Rows) {
+    const std::vector<ClientIdentity> lockHolders = LockHoldersOf(file);
+    const bool saverLocks = saver.Known() && std::ranges::find(lockHolders, saver) != lockHolders.end();
+    keepsSaved = records->Shows(saved, file.Format, saverLocks ? ShowRule::SavingChangesNothing : ShowRule::Exactly);
+  }
   core::Result<std::string> content = std::string();
   if (!keepsSaved) content = records->Encode(file.Format);
   bool released = false;
@@ -350,12 +363,21 @@ core::Result<VirtualFS::Snapshot> VirtualFS::Current(VirtualFile& file, bool log
   return result;
 }
 
+std::vector<ClientIdentity> VirtualFS::LockHoldersOf(const VirtualFile& file) const {
+  if (!options_.LockHolders) return {};
+  return options_.LockHolders(file.Name);
+}
+
+void VirtualFS::PruneVersionsLocked(VirtualFile& file, core::Time now) {
+  file.Versions.Pin(LockHoldersOf(file));
+  file.Versions.Prune(now.Add(-options_.KeptVersionLifetime), options_.KeptVersionsPerFile);
+}
+
 void VirtualFS::KeepVersionLocked(VirtualFile& file, std::shared_ptr<const std::vector<std::string>> rows) {
   const core::Time now = options_.Clock();
   file.Versions.Keep(file.Content, file.Hash, now, std::move(rows));
-  const core::Time oldest = now.Add(-options_.KeptVersionLifetime);
   for (VirtualFile& other : files_) {
-    if (other.Res == file.Res) other.Versions.Prune(oldest, options_.KeptVersionsPerFile);
+    if (other.Res == file.Res) PruneVersionsLocked(other, now);
   }
   // Over the resource's byte limit, the oldest versions of its files go first.
   const auto older = [&] {
@@ -376,6 +398,31 @@ void VirtualFS::KeepVersionLocked(VirtualFile& file, std::shared_ptr<const std::
   }
 }
 
+SaveBases VirtualFS::BasesLocked(VirtualFile& file, const ClientIdentity& client, std::string_view ifMatch) {
+  const core::Time now = options_.Clock();
+  for (VirtualFile& other : files_) {
+    if (other.Res == file.Res) PruneVersionsLocked(other, now);
+  }
+  if (!ifMatch.empty()) {
+    if (auto named = file.Versions.Named(ifMatch)) return SaveBases{{std::move(*named)}, BaseChoice::ClientsCopies};
+  }
+  // The client's copy of the file first, then the newer copies it holds of the other files: a
+  // document saved under another of the resource's names (Save As) was made from one of those.
+  SaveBases bases{{}, BaseChoice::ClientsCopies};
+  const std::optional<KeptVersions::Holding> own = file.Versions.HeldBy(client);
+  if (own && own->Version) bases.Versions.push_back(*own->Version);
+  for (const VirtualFile& other : files_) {
+    if (other.Res != file.Res || &other == &file) continue;
+    auto held = other.Versions.HeldBy(client);
+    if (held && held->Version && (!own || held->Noted.After(own->Noted))) bases.Versions.push_back(*held->Version);
+  }
+  if (!bases.Versions.empty()) return bases;
+  // Without a copy of the client's the closest kept content stands in; when the client's copy is
+  // one that is no longer kept, that may not hold what the client saw, so the save may change
+  // nothing.
+  return SaveBases{file.Versions.All(), BaseChoice::ClosestKept, own.has_value()};
+}
+
 core::Status VirtualFS::ImportInto(VirtualFile& file, std::string_view bytes, const ClientIdentity& client,
                                    std::string_view ifMatch) {
   Resource& res = *file.Res;
@@ -387,19 +434,10 @@ core::Status VirtualFS::ImportInto(VirtualFile& file, std::string_view bytes, co
   // One save of the resource at a time, so that each is compared with what the one before left:
   // a save sent again while the first is still running finds the first one's rows.
   std::lock_guard saving(res.SaveMu);
-  std::vector<BaseVersion> bases;
+  SaveBases bases;
   {
     std::lock_guard state(stateMu_);
-    file.Versions.Prune(options_.Clock().Add(-options_.KeptVersionLifetime), options_.KeptVersionsPerFile);
-    // The one content the save was made from: the one an If-Match names, else the one this client
-    // was served or saved last. Without either, the gateway picks the closest kept content.
-    std::optional<BaseVersion> known = ifMatch.empty() ? std::nullopt : file.Versions.Named(ifMatch);
-    if (!known) known = file.Versions.HeldBy(client);
-    if (known) {
-      bases.push_back(std::move(*known));
-    } else {
-      bases = file.Versions.All();
-    }
+    bases = BasesLocked(file, client, ifMatch);
   }
   SaveOutcome outcome;
   {
@@ -408,17 +446,19 @@ core::Status VirtualFS::ImportInto(VirtualFile& file, std::string_view bytes, co
     if (!imported) return core::Fail(imported.error());
     outcome = std::move(*imported);
   }
-  bases.clear();
+  bases = SaveBases{};
   std::lock_guard state(stateMu_);
   const core::Time now = options_.Clock();
   // A fetch or encoding that this save overtook is not kept: it may not show the save.
   ++res.Version;
   if (outcome.Imported) {
     // Every file of the resource shows the records as they were: the next read exports afresh. A
-    // save that changed nothing leaves the other files, and the bytes saved to them, as they are.
+    // save that changed nothing leaves the other files, and the bytes saved to them, as they are;
+    // so does one that changed records for bytes saved a moment ago, which a client that checks
+    // its upload must find as it sent them.
     res.Records.reset();
     for (VirtualFile& other : files_) {
-      if (other.Res != &res) continue;
+      if (other.Res != &res || other.SavedUntil.After(now)) continue;
       other.CacheExp = core::Time{};
       other.Failure.reset();
     }
@@ -427,6 +467,8 @@ core::Status VirtualFS::ImportInto(VirtualFile& file, std::string_view bytes, co
   auto rows = std::make_shared<const std::vector<std::string>>(std::move(outcome.Rows));
   SetContentLocked(file, std::string(bytes), rows);
   file.CacheExp = now.Add(options_.CacheLifetime);
+  file.SavedUntil = file.CacheExp;
+  file.SavedBy = client;
   file.DeletedUntil = core::Time{};
   KeepVersionLocked(file, std::move(rows));
   file.Versions.Hold(client, file.Hash, now);
@@ -567,6 +609,7 @@ core::Status VirtualFS::RemoveAll(std::string_view rawName) {
   // Hidden until a write or rename follows, as an office save needs, and never for good.
   file->DeletedUntil = options_.Clock().Add(options_.DeletedLifetime);
   file->CacheExp = core::Time{};
+  file->SavedUntil = core::Time{};
   SetContentLocked(*file, "");
   return {};
 }

@@ -59,6 +59,10 @@ struct VirtualFSOptions {
   std::size_t KeptVersionsPerFile = 32;
   // How many bytes the kept contents of one resource's files may hold besides their current ones.
   std::size_t KeptBytesPerResource = 64u << 20;
+  // The clients that hold a lock on a table file now, by the file's name ("partners.csv"): the
+  // versions they hold are kept while they do, and bytes saved by one of them stay the file's
+  // content while saving them again would change nothing. None when empty.
+  std::function<std::vector<ClientIdentity>(std::string_view name)> LockHolders;
   // The clock; the real time unless a test sets another.
   std::function<core::Time()> Clock = core::Now;
   // The folder in which the private temporary folder is made; the system's temporary folder when empty.
@@ -143,6 +147,10 @@ class VirtualFS : public FileSystem, public std::enable_shared_from_this<Virtual
     // When Content is bytes a client saved, the records its rows without identifier stand for
     // (see BaseVersion); null for generated content.
     std::shared_ptr<const std::vector<std::string>> SavedRows;
+    // The client that saved Content, and until when the saved bytes are shown whatever the
+    // records (also when another file's save changes them).
+    ClientIdentity SavedBy;
+    core::Time SavedUntil;
     // A hash of Content; the entity tag.
     std::string Hash;
     // When Content last changed.
@@ -210,14 +218,22 @@ class VirtualFS : public FileSystem, public std::enable_shared_from_this<Virtual
   FileInfo InfoLocked(const VirtualFile& file) const;
   // Keeps `file`'s content as a version with `rows`, within the limits of the options. Needs stateMu_.
   void KeepVersionLocked(VirtualFile& file, std::shared_ptr<const std::vector<std::string>> rows);
+  // The clients that hold a lock on `file` now.
+  std::vector<ClientIdentity> LockHoldersOf(const VirtualFile& file) const;
+  // Pins the versions of `file` that lock holders hold and prunes the others. Needs stateMu_.
+  void PruneVersionsLocked(VirtualFile& file, core::Time now);
+  // The versions a save of `file` by `client` may have been made from: the kept content that
+  // `ifMatch` names; else the copies `client` holds, of `file` and, newer than that, of the
+  // resource's other files; else every kept content of `file` (outdated when the client's copy
+  // of it is no longer kept). Needs stateMu_.
+  SaveBases BasesLocked(VirtualFile& file, const ClientIdentity& client, std::string_view ifMatch);
   // Imports written bytes into a table file's resource (the save of a handle by `client`);
   // `ifMatch`, when not empty, names the kept content the bytes were made from.
   core::Status Commit(const std::string& name, std::string_view bytes, const ClientIdentity& client,
                       std::string_view ifMatch);
   // Runs an import under the server lock, one save of the resource at a time, merged against one
-  // base: the kept content that `ifMatch` names, else the one `client` holds, else the closest of
-  // all kept contents of `file`. `file` then shows the saved bytes; when records were imported,
-  // every other file of the resource becomes stale.
+  // base among BasesLocked. `file` then shows the saved bytes; when records were imported, every
+  // other file of the resource becomes stale, except one saved a moment ago (SavedUntil).
   core::Status ImportInto(VirtualFile& file, std::string_view bytes, const ClientIdentity& client,
                           std::string_view ifMatch = {});
   // Notes that `client` was served the content of the table file `name` whose hash is `hash`.

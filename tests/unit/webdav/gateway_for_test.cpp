@@ -122,9 +122,9 @@ class GatewayForTest : public testing::Test {
     std::vector<BaseVersion> versions;
     for (std::size_t i = 0; i < bases.size(); ++i) {
       versions.push_back({std::make_shared<const std::string>(bases[i]),
-                          i < rows.size() ? std::make_shared<const std::vector<std::string>>(rows[i]) : nullptr});
+                          i < rows.size() ? std::make_shared<const std::vector<std::string>>(rows[i]) : nullptr, ""});
     }
-    return gateway_.Import(bytes, format, versions);
+    return gateway_.Import(bytes, format, SaveBases{std::move(versions), BaseChoice::ClosestKept});
   }
 
   std::shared_ptr<HandlerState> state_ = std::make_shared<HandlerState>();
@@ -301,7 +301,10 @@ TEST_F(GatewayForTest, ImportFailuresAreToldApartByTheirCause) {
       {"the server's records cannot be read", R"([{"id":"a1","name":"Anna"}])", "json",
        core::NewError("HTTP GET /account: 500"), std::nullopt,
        "failed to export accounts from server: HTTP GET /account: 500", ErrBadGateway(), false},
-      {"server failure", R"([{"id":"a1","name":"Anna"}])", "json", std::nullopt, core::NewError("import failed: 500"),
+      {"a record neither the copy nor the server knows", R"([{"id":"a1","name":"Anna"}])", "json", std::nullopt,
+       std::nullopt, "failed to import accounts to server: the server does not list a1, nor did the copy",
+       ErrConflict(), false},
+      {"server failure", R"([{"name":"Anna"}])", "json", std::nullopt, core::NewError("import failed: 500"),
        "failed to import accounts to server: import failed: 500", ErrBadGateway(), true},
       {"unknown format", "x", "toml", std::nullopt, std::nullopt, "failed to parse toml: unknown format: toml",
        ErrConflict(), false},
@@ -391,11 +394,11 @@ TEST_F(GatewayForTest, AMemberTheSavedFileLacksStaysAsItIs) {
   }
 }
 
-TEST_F(GatewayForTest, ANumberASpreadsheetWroteBackIsUnchanged) {
+TEST_F(GatewayForTest, ANumberASpreadsheetWroteBackIsUnchangedInTablesOnly) {
   struct Case {
     const char* served;
     const char* saved;
-    bool changed;
+    bool changedInTables;  // in CSV and XLSX; in JSON and YAML every other text is a change
   };
   const Case cases[] = {
       {"04109", "4109", false},
@@ -405,21 +408,33 @@ TEST_F(GatewayForTest, ANumberASpreadsheetWroteBackIsUnchanged) {
       {"12E3", "12000", false},
       {"1.10", "1.1", false},
       {"1234567890123456789", "1.23456789012346E+018", false},
-      {"4109", "04109", false},
+      {"1234567890123456789", "1,23456789012346E+018", false},
+      {"4109", "04109", true},
+      {"4930", "+4930", true},
+      {"1.1", "1.10", true},
+      {"1234567890123456789", "1234567890123456788", true},
+      {"12345678901234567", "12345678901234568", true},
       {"04109", "4108", true},
-      {"04109", "409", true},
       {"0A12", "A12", true},
       {"+49 341 9876543", "4.93419876543E+011", true},
       {"Raum 12", "12", true},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.served) + " saved as " + c.saved);
-    state_->records = {{"a1", c.served, std::nullopt, std::nullopt}};
-    state_->imports.clear();
-    const std::string served = Exported("csv");
-    ASSERT_TRUE(Save(std::string("id;name;stamp\na1;") + c.saved + ";\n", "csv", {served}));
-    EXPECT_EQ(state_->imports.size(), c.changed ? 1u : 0u);
-    EXPECT_EQ(state_->records[0].Name, c.changed ? c.saved : c.served);
+  for (std::string_view format : {"csv", "xlsx", "json", "yaml"}) {
+    const bool table = format == "csv" || format == "xlsx";
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(format) + ": " + c.served + " saved as " + c.saved);
+      state_->records = {{"a1", c.served, std::nullopt, std::nullopt}};
+      state_->imports.clear();
+      const std::string served = Exported(format);
+      // The file as the client saved it: the record with the saved text, written by this program.
+      const std::vector<Item> edited = {{"a1", c.saved, std::nullopt, std::nullopt}};
+      auto saved = EncodeRecords(recordio::View(edited), format, "accounts");
+      ASSERT_TRUE(saved);
+      ASSERT_TRUE(Save(*saved, format, {served}));
+      const bool changed = c.changedInTables || !table;
+      EXPECT_EQ(state_->imports.size(), changed ? 1u : 0u);
+      EXPECT_EQ(state_->records[0].Name, changed ? c.saved : c.served);
+    }
   }
 }
 
@@ -490,6 +505,117 @@ TEST_F(GatewayForTest, ARowWithoutIdentifierNeverStandsForARecordTheFileHoldsUnd
   }
 }
 
+TEST_F(GatewayForTest, ARowWithoutIdentifierThatHoldsWhatAListedRecordHoldsIsThatRecord) {
+  struct Case {
+    const char* name;
+    const char* format;
+    std::string saved;
+    std::vector<std::string> rows;          // what the rows without identifier stand for afterwards
+    std::vector<std::string> createdNames;  // the records the save made
+  };
+  const Case cases[] = {
+      {"its filled cells hold the record's, its empty ones change nothing",
+       "csv",
+       "id;name;stamp\n;Bert;\n",
+       {"b2"},
+       {}},
+      {"two such rows: the first is the record, the second a new one",
+       "csv",
+       "id;name;stamp\n;Bert;\n;Bert;\n",
+       {"b2", "new1"},
+       {"Bert"}},
+      {"a record the file names by its identifier is no row's",
+       "csv",
+       "id;name;stamp\na1;Anna;2023-11-14T22:13:20.123Z\n;Anna;\n",
+       {"new1"},
+       {"Anna"}},
+      {"a spreadsheet's form of the record's number-like text", "csv", "id;name;stamp\n;42;\n", {"c3"}, {}},
+      {"that form in JSON is another text", "json", R"([{"name":"42"}])", {"new1"}, {"42"}},
+      {"a cell that differs", "csv", "id;name;stamp\n;Bert;2024-01-02T03:04:05Z\n", {"new1"}, {"Bert"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    state_->records = ServerItems();
+    state_->records.push_back({"c3", "0042", std::nullopt, std::nullopt});
+    state_->created = 0;
+    state_->imports.clear();
+    // No copy the save was made from is known, as after a restart.
+    auto outcome = Save(c.saved, c.format);
+    ASSERT_TRUE(outcome) << outcome.error().Text();
+    EXPECT_EQ(outcome->Rows, c.rows);
+    std::vector<std::string> created;
+    for (const auto& imported : state_->imports) {
+      for (const Item& item : imported) {
+        EXPECT_TRUE(item.ID.empty()) << "no listed record is sent";
+        created.push_back(*item.Name);
+      }
+    }
+    EXPECT_EQ(created, c.createdNames);
+    EXPECT_EQ(state_->records[1].Note, "second note");
+    EXPECT_TRUE(state_->records[1].Stamp.has_value());
+  }
+}
+
+TEST_F(GatewayForTest, AClientsCopiesOfOtherFilesCanBeTheBase) {
+  state_->records = ServerItems();
+  state_->records[0].Note.reset();
+  state_->records[1].Note.reset();
+  // The client's copy of the CSV file holds a row that made Carl; since then another client
+  // renamed Anna, and the client opened the workbook, which shows both.
+  const std::string csvServed = Exported("csv");
+  const std::string csvSaved = csvServed + ";Carl;\n";
+  auto outcome = Save(csvSaved, "csv", {csvServed});
+  ASSERT_TRUE(outcome);
+  ASSERT_EQ(outcome->Rows, std::vector<std::string>{"new1"});
+  state_->records[0].Name = "Anne";
+  const std::string workbook = Exported("xlsx");
+  // Saved as CSV from the workbook with Bert renamed and a new row much like Carl's.
+  std::vector<Item> edited = state_->records;
+  edited[1].Name = "Bart";
+  auto saved = EncodeRecords(recordio::View(edited), "csv", "accounts");
+  ASSERT_TRUE(saved);
+  *saved += ";Carla;\n";
+  state_->imports.clear();
+  const auto rows = std::make_shared<const std::vector<std::string>>(std::vector<std::string>{"new1"});
+  SaveBases bases{{{std::make_shared<const std::string>(csvSaved), rows, "csv"},
+                   {std::make_shared<const std::string>(workbook), nullptr, "xlsx"}},
+                  BaseChoice::ClientsCopies};
+  outcome = gateway_.Import(*saved, "csv", bases);
+  ASSERT_TRUE(outcome) << outcome.error().Text();
+  ASSERT_EQ(state_->imports.size(), 1u);
+  std::vector<std::string> sent;
+  for (const Item& item : state_->imports[0]) sent.push_back(item.ID + ":" + *item.Name);
+  EXPECT_EQ(sent, (std::vector<std::string>{"b2:Bart", ":Carla"})) << "Anne and Carl stay";
+  // On a tie the saved file's own copy is the base: the workbook's cells count as changes.
+  state_->imports.clear();
+  const std::string csvNow = Exported("csv");
+  bases = SaveBases{{{std::make_shared<const std::string>(csvNow), nullptr, "csv"},
+                     {std::make_shared<const std::string>(Exported("xlsx")), nullptr, "xlsx"}},
+                    BaseChoice::ClientsCopies};
+  outcome = gateway_.Import(Replaced(csvNow, "Anne", "Anja"), "csv", bases);
+  ASSERT_TRUE(outcome);
+  ASSERT_EQ(state_->imports.size(), 1u);
+  ASSERT_EQ(state_->imports[0].size(), 1u);
+  EXPECT_EQ(*state_->imports[0][0].Name, "Anja");
+}
+
+TEST_F(GatewayForTest, AnOutdatedCopyMaySaveNothingButChangesNothing) {
+  state_->records = ServerItems();
+  const std::string served = Exported("csv");
+  const SaveBases outdated{
+      {{std::make_shared<const std::string>(served), nullptr, "csv"}}, BaseChoice::ClosestKept, true};
+  auto outcome = gateway_.Import(Replaced(served, "Bert", "Berta"), "csv", outdated);
+  ASSERT_FALSE(outcome);
+  EXPECT_TRUE(outcome.error().Is(ErrConflict()));
+  EXPECT_NE(outcome.error().Text().find("older than the versions kept"), std::string::npos) << outcome.error().Text();
+  outcome = gateway_.Import(served + ";Neu;\n", "csv", outdated);
+  ASSERT_FALSE(outcome) << "a new row is a change too";
+  EXPECT_TRUE(state_->imports.empty());
+  outcome = gateway_.Import(Replaced(served, "\n", "\r\n"), "csv", outdated);
+  ASSERT_TRUE(outcome) << outcome.error().Text();
+  EXPECT_FALSE(outcome->Imported);
+}
+
 TEST_F(GatewayForTest, TheBaseIsTheContentClosestToTheSavedFileAsAWhole) {
   // The first content holds Anna and Bert, the second (newer) Anne and Bart; the server holds the
   // second.
@@ -524,8 +650,9 @@ TEST_F(GatewayForTest, TheBaseIsTheContentClosestToTheSavedFileAsAWhole) {
   }
 }
 
-TEST_F(GatewayForTest, SavedBytesShowTheRecordsWhenSavingThemAgainWouldChangeNothing) {
+TEST_F(GatewayForTest, SavedBytesShowTheRecordsWhenSavingThemAgainWouldChangeNothingOrExactly) {
   state_->records = ServerItems();
+  state_->records.push_back({"c3", "0042", std::nullopt, std::nullopt});
   const std::string csv = Exported("csv");
   const std::string json = Exported("json");
   struct Case {
@@ -533,41 +660,62 @@ TEST_F(GatewayForTest, SavedBytesShowTheRecordsWhenSavingThemAgainWouldChangeNot
     std::string format;
     std::string saved;
     std::vector<std::string> rows;
-    bool shows;
+    bool unchanged;  // saving them again would change nothing
+    bool exactly;    // every cell is the records' and every row names its record
   };
   const Case cases[] = {
-      {"the file as exported", "csv", csv, {}, true},
-      {"the file as exported, in JSON", "json", json, {}, true},
-      {"other rows' order, a column left out", "csv", "id;name\nb2;Bert\na1;Anna\n", {}, true},
+      {"the file as exported", "csv", csv, {}, true, true},
+      {"the file as exported, in JSON", "json", json, {}, true, true},
+      {"other rows' order, a column left out", "csv", "id;name\nb2;Bert\na1;Anna\n\"c3\";0042\n", {}, true, true},
       {"pretty-printed JSON without the members it leaves out",
        "json",
-       "[\n  {\n    \"id\": \"a1\",\n    \"name\": \"Anna\"\n  },\n  {\n    \"id\": \"b2\",\n    \"name\": \"Bert\"\n  "
-       "}\n]\n",
+       "[\n  {\n    \"id\": \"a1\",\n    \"name\": \"Anna\"\n  },\n  {\n    \"id\": \"b2\",\n    \"name\": "
+       "\"Bert\"\n  },\n  {\"id\": \"c3\", \"name\": \"0042\"}\n]\n",
        {},
+       true,
        true},
-      {"a member that only JSON shows, changed", "json", Replaced(json, "second note", "other note"), {}, false},
-      {"a changed name", "csv", "id;name\na1;Anna\nb2;Berta\n", {}, false},
-      {"a record left out", "csv", "id;name\na1;Anna\n", {}, false},
-      {"a record the server lacks", "csv", "id;name\na1;Anna\nb2;Bert\nc3;Carl\n", {}, false},
-      {"a record twice instead of another", "csv", "id;name\na1;Anna\na1;Anna\n", {}, false},
-      {"a row without identifier standing for its record", "csv", "id;name\na1;Anna\n;Bert\n", {"b2"}, true},
-      {"a row without identifier of no known record", "csv", "id;name\na1;Anna\n;Bert\n", {""}, false},
-      {"a row without identifier and no rows known", "csv", "id;name\na1;Anna\n;Bert\n", {}, false},
-      {"a row without identifier that shows its record changed", "csv", "id;name\na1;Anna\n;Berta\n", {"b2"}, false},
+      {"a spreadsheet's form of a number-like text", "csv", "id;name\na1;Anna\nb2;Bert\nc3;42\n", {}, true, false},
+      {"that form in JSON",
+       "json",
+       R"([{"id":"a1","name":"Anna"},{"id":"b2","name":"Bert"},{"id":"c3","name":"42"}])",
+       {},
+       false,
+       false},
+      {"a member that only JSON shows, changed", "json", Replaced(json, "second note", "other note"), {}, false, false},
+      {"a changed name", "csv", "id;name\na1;Anna\nb2;Berta\nc3;0042\n", {}, false, false},
+      {"a record left out", "csv", "id;name\na1;Anna\nb2;Bert\n", {}, false, false},
+      {"a record the server lacks", "csv", "id;name\na1;Anna\nb2;Bert\nc3;0042\nd4;Dora\n", {}, false, false},
+      {"a record twice instead of another", "csv", "id;name\na1;Anna\na1;Anna\nc3;0042\n", {}, false, false},
+      {"a row without identifier standing for its record",
+       "csv",
+       "id;name\na1;Anna\n;Bert\nc3;0042\n",
+       {"b2"},
+       true,
+       false},
+      {"a row without identifier of no known record", "csv", "id;name\na1;Anna\n;Bert\nc3;0042\n", {""}, false, false},
+      {"a row without identifier and no rows known", "csv", "id;name\na1;Anna\n;Bert\nc3;0042\n", {}, false, false},
+      {"a row without identifier that shows its record changed",
+       "csv",
+       "id;name\na1;Anna\n;Berta\nc3;0042\n",
+       {"b2"},
+       false,
+       false},
       {"a row standing for a record the file holds under its identifier",
        "csv",
-       "id;name\na1;Anna\n;Anna\n",
+       "id;name\na1;Anna\n;Anna\nc3;0042\n",
        {"a1"},
+       false,
        false},
-      {"bytes that do not decode", "json", "[{\"id\":", {}, false},
+      {"bytes that do not decode", "json", "[{\"id\":", {}, false, false},
   };
   auto records = gateway_.Fetch();
   ASSERT_TRUE(records);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const BaseVersion saved{std::make_shared<const std::string>(c.saved),
-                            std::make_shared<const std::vector<std::string>>(c.rows)};
-    EXPECT_EQ((*records)->Shows(saved, c.format), c.shows);
+                            std::make_shared<const std::vector<std::string>>(c.rows), ""};
+    EXPECT_EQ((*records)->Shows(saved, c.format, ShowRule::SavingChangesNothing), c.unchanged);
+    EXPECT_EQ((*records)->Shows(saved, c.format, ShowRule::Exactly), c.exactly);
   }
 }
 

@@ -5,32 +5,50 @@
 namespace dz::webdav {
 namespace {
 
-TEST(SameNumberTextTest, TextsThatASpreadsheetWritesBackForTheSameNumber) {
+TEST(NumberTextTest, ASpreadsheetsFormOfTheSameNumberOnlyStandsForTheBaseText) {
   struct Case {
-    const char* a;
-    const char* b;
-    bool same;
+    const char* base;
+    const char* saved;
+    bool wrote;  // saved is what a spreadsheet writes back for base
   };
   const Case cases[] = {
       // What a spreadsheet's Standard column type makes of number-like texts.
       {"+493419876543", "493419876543", true},
-      {"12E3", "12000", true},
-      {"1.10", "1.1", true},
-      {"1234567890123456789", "1.23456789012346E+018", true},
+      {"+4930", "4930", true},
       {"04109", "4109", true},
+      {"0012345678", "12345678", true},
+      {"1.10", "1.1", true},
+      {"1,10", "1,1", true},
+      {"12E3", "12000", true},
       {"000", "0", true},
       {"-0.0", "0", true},
-      {"0.050", "5e-2", true},
+      {"0.050", "0.05", true},
       {".5", "0.5", true},
-      {"1.", "1", true},
-      {"9999999999999999", "1E16", true},
-      {"123456789012345", "123456789012345.4", true},
-      // Other numbers.
+      {"-007.50", "-7.5", true},
+      {"1234567890123456789", "1.23456789012346E+018", true},
+      {"1234567890123456789", "1,23456789012346E+018", true},
+      {"1234567890123456789", "1.2345678901234568E+18", true},
+      {"1234567890123456789", "1.23456789012346e18", true},
+      {"123456789012345", "123456789012345", true},
+      {"0.000123", "1.23E-004", true},
+      // The other way round, or a form a spreadsheet does not write: another text.
+      {"4109", "04109", false},
+      {"4930", "+4930", false},
+      {"1.1", "1.10", false},
+      {"12000", "12E3", false},
+      {"0.5", ".5", false},
+      {"1", "1.", false},
+      {"1", "1.0", false},
+      {"1234567890123456789", "1234567890123456788", false},
+      {"12345678901234567", "12345678901234568", false},
+      {"1234567890123456789", "12.3456789012346E+017", false},
+      {"1234567890123456789", "1.234567890123456789E+018", false},
+      {"1234567890123456789", "1.23E+18", false},
+      // Another number.
       {"04109", "4108", false},
       {"123456789012345", "123456789012346", false},
       {"1.1", "-1.1", false},
-      {"12E3", "12E4", false},
-      // Texts that are no numbers are never the same number, not even the same text.
+      // Texts that are no numbers.
       {"0A12", "A12", false},
       {"+49 341 9876543", "4.93419876543E+011", false},
       {"1.234,5", "1234.5", false},
@@ -38,13 +56,35 @@ TEST(SameNumberTextTest, TextsThatASpreadsheetWritesBackForTheSameNumber) {
       {"", "", false},
       {".", "0", false},
       {"1e", "1", false},
-      {"1e1234567", "1e1234567", false},
+      {"1e1234567", "1E1234567", false},
       {"١٢", "12", false},
   };
+  for (const Case& c : cases)
+    EXPECT_EQ(SpreadsheetWroteNumber(c.saved, c.base), c.wrote) << c.base << " -> " << c.saved;
+}
+
+TEST(NumberTextTest, TextsShareAKeyWhenTheyRoundToTheSameNumber) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool same;
+  };
+  const Case cases[] = {
+      {"+4930", "4930", true},
+      {"4109", "04109", true},
+      {"1.10", "1,1", true},
+      {"9999999999999999", "1E16", true},
+      {"123456789012345", "123456789012345.4", true},
+      {"-0", "0", true},
+      {"12345678901234567", "12345678901234568", true},
+      {"1.1", "-1.1", false},
+      {"12E3", "12E4", false},
+  };
   for (const Case& c : cases) {
-    EXPECT_EQ(SameNumberText(c.a, c.b), c.same) << c.a << " / " << c.b;
-    EXPECT_EQ(SameNumberText(c.b, c.a), c.same) << c.b << " / " << c.a;
+    ASSERT_TRUE(NumberKey(c.a) && NumberKey(c.b)) << c.a << " / " << c.b;
+    EXPECT_EQ(*NumberKey(c.a) == *NumberKey(c.b), c.same) << c.a << " / " << c.b;
   }
+  for (const char* text : {"", "+", "1.2.3", "1,2.3", "0x10", "1e", "12 34"}) EXPECT_FALSE(NumberKey(text)) << text;
 }
 
 }  // namespace

@@ -30,6 +30,10 @@ struct CallMeter {
 // One resource of the fake server.
 class FakeGateway : public ResourceGateway, public std::enable_shared_from_this<FakeGateway> {
  public:
+  // Saved bytes that hold these words show their revision's records only as far as saving them
+  // again would change nothing, not exactly (see Shows).
+  static constexpr std::string_view kSpreadsheetForms = "spreadsheet forms";
+
   FakeGateway(std::string base, std::shared_ptr<CallMeter> meter) : base_(std::move(base)), meter_(std::move(meter)) {}
 
   core::Result<std::shared_ptr<const RecordSnapshot>> Fetch() override {
@@ -50,8 +54,7 @@ class FakeGateway : public ResourceGateway, public std::enable_shared_from_this<
     return std::shared_ptr<const RecordSnapshot>(std::make_shared<const Snapshot>(shared_from_this(), revision));
   }
 
-  core::Result<SaveOutcome> Import(std::string_view bytes, std::string_view format,
-                                   std::span<const BaseVersion> bases) override {
+  core::Result<SaveOutcome> Import(std::string_view bytes, std::string_view format, const SaveBases& bases) override {
     Enter();
     std::optional<core::Error> failure;
     SaveOutcome outcome;
@@ -60,7 +63,8 @@ class FakeGateway : public ResourceGateway, public std::enable_shared_from_this<
       imports_.emplace_back(std::string(bytes), std::string(format));
       std::vector<std::string>& given = bases_.emplace_back();
       std::vector<std::string>& givenRows = baseRows_.emplace_back();
-      for (const BaseVersion& base : bases) {
+      outdated_.push_back(bases.Outdated);
+      for (const BaseVersion& base : bases.Versions) {
         given.push_back(*base.Bytes);
         givenRows.push_back(base.Rows && !base.Rows->empty() ? base.Rows->front() : "");
       }
@@ -82,6 +86,11 @@ class FakeGateway : public ResourceGateway, public std::enable_shared_from_this<
   std::vector<std::vector<std::string>> Bases() const {
     std::lock_guard lock(mu_);
     return bases_;
+  }
+  // For each import, whether it was told that the client's copy is outdated.
+  std::vector<bool> Outdated() const {
+    std::lock_guard lock(mu_);
+    return outdated_;
   }
   // For each import, the first row of each base it was given: the fake names every saved file's
   // one row after the saved bytes, "" for a base that was never saved.
@@ -170,11 +179,13 @@ class FakeGateway : public ResourceGateway, public std::enable_shared_from_this<
       }
       return core::Sprintf("%s.%s rev %s", owner_->base_, format, revision_);
     }
-    // Saved bytes show the records of the revision they name ("rev 1").
-    bool Shows(const BaseVersion& saved, std::string_view) const override {
+    // Saved bytes show the records of the revision they name ("rev 1"); bytes that say they
+    // hold a spreadsheet's forms of numbers do not show them exactly.
+    bool Shows(const BaseVersion& saved, std::string_view, ShowRule rule) const override {
       std::lock_guard lock(owner_->mu_);
       ++owner_->showsChecks_;
-      return saved.Bytes && saved.Bytes->find("rev " + revision_) != std::string::npos;
+      if (!saved.Bytes || saved.Bytes->find("rev " + revision_) == std::string::npos) return false;
+      return rule == ShowRule::SavingChangesNothing || saved.Bytes->find(kSpreadsheetForms) == std::string::npos;
     }
 
    private:
@@ -198,6 +209,7 @@ class FakeGateway : public ResourceGateway, public std::enable_shared_from_this<
   int encodings_ = 0;
   int maxEncodings_ = 0;
   int showsChecks_ = 0;
+  std::vector<bool> outdated_;
   std::function<void()> onEncode_;
   std::vector<std::vector<std::string>> bases_;
   std::vector<std::vector<std::string>> baseRows_;

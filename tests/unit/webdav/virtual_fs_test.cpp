@@ -683,7 +683,11 @@ TEST_F(VirtualFSTest, ASaveHasOneBaseTheContentItsClientHoldsElseEveryKeptConten
     std::vector<std::string> bases;
   };
   const Step steps[] = {
-      {"the copy the office client was served", office, "office 1", "", {"partners.csv rev 1"}},
+      {"the copy the office client was served, and its newer copy of another file",
+       office,
+       "office 1",
+       "",
+       {"partners.csv rev 1", "partners.json rev 2"}},
       {"the copy the sync client was served", sync, "sync 1", "", {"partners.csv rev 2"}},
       {"the office client's own last save", office, "office 2", "", {"office 1"}},
       {"a named content before the client's own", office, "office 3", "\"" + rev2Tag + "\"", {"partners.csv rev 2"}},
@@ -702,24 +706,41 @@ TEST_F(VirtualFSTest, ASaveHasOneBaseTheContentItsClientHoldsElseEveryKeptConten
     SCOPED_TRACE(step.name);
     ASSERT_TRUE(WriteFileAs(*fs, step.client, "partners.csv", step.bytes, step.ifMatch));
     EXPECT_EQ(Fake("partners").Bases().back(), step.bases);
+    EXPECT_FALSE(Fake("partners").Outdated().back());
   }
-  // A client whose content is no longer kept has none: every kept content is offered.
+  // A client whose content is no longer kept has none: every kept content is offered, and the
+  // save may change nothing. A client that holds a lock keeps its content whatever the limits.
+  std::vector<ClientIdentity> locking;
   VirtualFSOptions few;
   few.KeptVersionsPerFile = 2;
+  few.LockHolders = [&](std::string_view name) {
+    return name == "partners.csv" ? locking : std::vector<ClientIdentity>{};
+  };
   fs = Make(few);
   ASSERT_TRUE(ReadFileAs(*fs, office, "partners.csv"));
-  for (int rev = 3; rev <= 5; ++rev) {
+  Fake("partners").SetRevision("3");
+  Advance(11);
+  ASSERT_TRUE(ReadFileAs(*fs, sync, "partners.csv"));
+  locking = {sync};
+  for (int rev = 4; rev <= 6; ++rev) {
     Fake("partners").SetRevision(std::to_string(rev));
     Advance(11);
     ASSERT_TRUE(ReadFile(*fs, "partners.csv"));
   }
   ASSERT_TRUE(WriteFileAs(*fs, office, "partners.csv", "late"));
-  EXPECT_EQ(Fake("partners").Bases().back(), (std::vector<std::string>{"partners.csv rev 5", "partners.csv rev 4"}));
-  // Nor after the kept hour.
+  EXPECT_EQ(Fake("partners").Bases().back(),
+            (std::vector<std::string>{"partners.csv rev 6", "partners.csv rev 5", "partners.csv rev 3"}));
+  EXPECT_TRUE(Fake("partners").Outdated().back());
+  ASSERT_TRUE(WriteFileAs(*fs, sync, "partners.csv", "locked"));
+  EXPECT_EQ(Fake("partners").Bases().back(), std::vector<std::string>{"partners.csv rev 3"});
+  EXPECT_FALSE(Fake("partners").Outdated().back());
+  // Nor after the kept hour, when the client is forgotten too.
+  locking.clear();
   Advance(3601);
   ASSERT_TRUE(ReadFile(*fs, "partners.csv"));
   ASSERT_TRUE(WriteFileAs(*fs, office, "partners.csv", "later"));
-  EXPECT_EQ(Fake("partners").Bases().back(), std::vector<std::string>{"partners.csv rev 5"});
+  EXPECT_EQ(Fake("partners").Bases().back(), std::vector<std::string>{"partners.csv rev 6"});
+  EXPECT_FALSE(Fake("partners").Outdated().back());
 }
 
 TEST_F(VirtualFSTest, ASaveThatChangesNothingLeavesTheResourcesOtherFilesAsTheyAre) {
@@ -736,56 +757,102 @@ TEST_F(VirtualFSTest, ASaveThatChangesNothingLeavesTheResourcesOtherFilesAsTheyA
   EXPECT_EQ(*ReadFile(*fs, "partners.json"), "json as saved");
   EXPECT_EQ(*ReadFile(*fs, "partners.csv"), "partners.csv rev 1");
   EXPECT_EQ(Fake("partners").Fetches(), 1);
-  // A save that changes records makes the other files show them.
+  // A save that changes records makes the other files show them, but for bytes saved a moment
+  // ago, which stay until the cache lifetime after their save has passed.
   Fake("partners").SetImportChanges(true);
+  Advance(5);
   ASSERT_TRUE(WriteFile(*fs, "partners.yaml", "yaml as saved"));
+  EXPECT_EQ(*ReadFile(*fs, "partners.csv"), "partners.csv rev 2");
+  EXPECT_EQ(*ReadFile(*fs, "partners.xlsx"), "workbook as saved");
+  EXPECT_EQ(*ReadFile(*fs, "partners.yaml"), "yaml as saved");
+  Advance(6);
   EXPECT_EQ(*ReadFile(*fs, "partners.xlsx"), "partners.xlsx rev 2");
   EXPECT_EQ(*ReadFile(*fs, "partners.yaml"), "yaml as saved");
 }
 
 TEST_F(VirtualFSTest, SavedBytesOutliveTheCacheWhileTheyShowTheServersRecords) {
-  // The fake's saved bytes show the records of the revision they name.
+  // The fake's saved bytes show the records of the revision they name, exactly unless they say
+  // they hold a spreadsheet's forms.
   const std::string saved = "[ partners rev 1, as a client wrote them ]";
+  const std::string spreadsheet = "[ partners rev 1, with spreadsheet forms ]";
+  const ClientIdentity office{"127.0.0.1", "office"};
+  const ClientIdentity other{"127.0.0.1", "other"};
+  std::vector<ClientIdentity> locking;
   struct Case {
     const char* name;
+    std::string bytes;
+    std::vector<ClientIdentity> locks;
     std::function<void(FileSystem&)> meanwhile;
+    // What the file shows after `meanwhile`, and after the cache lifetime once more.
     std::string shown;
+    std::string later;
   };
   const Case cases[] = {
-      {"records unchanged, past the cache", [this](FileSystem&) { Advance(11); }, saved},
+      {"records unchanged, past the cache", saved, {}, [this](FileSystem&) { Advance(11); }, saved, saved},
       {"a record changed on the platform",
+       saved,
+       {},
        [this](FileSystem&) {
          Fake("partners").SetRevision("2");
          Advance(11);
        },
+       "partners.json rev 2",
        "partners.json rev 2"},
       {"another file's save that changed records the bytes still show",
-       [](FileSystem& fs) { ASSERT_TRUE(WriteFile(fs, "partners.csv", "csv as saved")); }, saved},
-      {"another file's save that changed records the bytes show otherwise",
+       saved,
+       {},
+       [](FileSystem& fs) { ASSERT_TRUE(WriteFile(fs, "partners.csv", "csv as saved")); },
+       saved,
+       saved},
+      {"another file's save a moment later that changed records the bytes show otherwise",
+       saved,
+       {},
        [this](FileSystem& fs) {
          Fake("partners").SetRevision("2");
          ASSERT_TRUE(WriteFile(fs, "partners.csv", "csv as saved"));
        },
+       saved,
        "partners.json rev 2"},
+      {"a spreadsheet's forms, the saving client holding a lock",
+       spreadsheet,
+       {office},
+       [this](FileSystem&) { Advance(11); },
+       spreadsheet,
+       spreadsheet},
+      {"a spreadsheet's forms, another client holding a lock",
+       spreadsheet,
+       {other},
+       [this](FileSystem&) { Advance(11); },
+       "partners.json rev 1",
+       "partners.json rev 1"},
+      {"a spreadsheet's forms, no lock",
+       spreadsheet,
+       {},
+       [this](FileSystem&) { Advance(11); },
+       "partners.json rev 1",
+       "partners.json rev 1"},
   };
+  VirtualFSOptions options;
+  options.LockHolders = [&](std::string_view) { return locking; };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Fake("partners").SetRevision("1");
-    auto fs = Make();
-    ASSERT_TRUE(ReadFile(*fs, "partners.json"));
+    locking = c.locks;
+    auto fs = Make(options);
+    ASSERT_TRUE(ReadFileAs(*fs, office, "partners.json"));
     Fake("partners").SetImportChanges(false);
-    ASSERT_TRUE(WriteFile(*fs, "partners.json", saved));
+    ASSERT_TRUE(WriteFileAs(*fs, office, "partners.json", c.bytes));
     Fake("partners").SetImportChanges(true);
     const auto before = fs->Stat("partners.json");
     ASSERT_TRUE(before);
     c.meanwhile(*fs);
     // Each check is made with records fetched afresh, and each time the bytes stay or go whole.
-    for (int lifetime = 0; lifetime < 2; ++lifetime) {
+    for (const std::string& shown : {c.shown, c.later}) {
       const auto after = fs->Stat("partners.json");
       ASSERT_TRUE(after);
-      EXPECT_EQ(*ReadFile(*fs, "partners.json"), c.shown);
-      EXPECT_EQ(EntityTag(*after) == EntityTag(*before), c.shown == saved);
-      if (c.shown == saved) {
+      EXPECT_EQ(*ReadFile(*fs, "partners.json"), shown);
+      EXPECT_EQ(EntityTag(*after) == EntityTag(*before), shown == c.bytes);
+      if (shown == c.bytes) {
         EXPECT_TRUE(after->ModTime == before->ModTime);
       }
       Advance(11);
