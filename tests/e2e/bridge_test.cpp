@@ -694,10 +694,11 @@ TEST_F(BridgeMerges, AnOldCopySavedAfterANewerEditKeepsThatEdit) {
       {"one cell edited", "phone", "+49 30 2", "+49 30 222", false},
       {"one cell edited, If-Match naming the copy", "lastName", "Muster2", "Muster2 neu", true},
   };
-  Start();
   int round = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    // A serve of its own: a file saved a moment ago would show its saved bytes to every client.
+    Start();
     const auto [old, tag] = DownloadWithTag("partners.csv");
     ASSERT_FALSE(tag.empty());
     // Another client changes the first partner's street; a listing makes every file current.
@@ -932,11 +933,11 @@ TEST_F(BridgeBases, AnEditBackToAnOlderValueIsSaved) {
   };
   const Case cases[] = {
       {"back to the value before the own save", Access::Plain, false},
-      {"back to the own save's value after another client's", Access::Plain, true},
+      {"back to that value after another client's edit", Access::Plain, true},
       {"with If-Match, back to the value before the own save", Access::IfMatch, false},
-      {"with If-Match, back to the own save's value after another client's", Access::IfMatch, true},
+      {"with If-Match, back to that value after another client's edit", Access::IfMatch, true},
       {"under a lock, back to the value before the own save", Access::Lock, false},
-      {"under a lock, back to the own save's value after another client's", Access::Lock, true},
+      {"under a lock, back to that value after another client's edit", Access::Lock, true},
   };
   Start();
   const std::string lockInfo =
@@ -972,11 +973,10 @@ TEST_F(BridgeBases, AnEditBackToAnOlderValueIsSaved) {
         if (p["id"] == kFirst) p["city"] = "Kiel " + n;
       ASSERT_EQ(Upload("partners.json", partners.dump(), {"-A", "another client"}), "204");
     }
-    // A fresh copy: it shows the other client's city, else the own save.
+    // The copy fetched again shows the own save: bytes saved a moment ago stay, whatever changed.
     std::tie(served, tag) = DownloadWithTag("partners.csv", "office");
-    const std::string shown = c.otherEdit ? "Kiel " + n : own;
-    ASSERT_NE(served.find(shown), std::string::npos) << served;
-    const std::string back = c.otherEdit ? own : before;
+    ASSERT_NE(served.find(own), std::string::npos) << served;
+    const std::string back = before;
     const std::string email = "neu" + n + "@example.com";
     platform.ClearLog();
     ASSERT_EQ(save(WithCell(WithCell(served, kFirst, "city", back), kSecond, "email", email), tag), "204");
