@@ -70,7 +70,7 @@ class GatewayFor : public ResourceGateway {
     for (const BaseVersion& base : bases.Versions) {
       if (base.Bytes && *base.Bytes == bytes && FormatOf(base, format) == format) {
         SayNothingToImport();
-        return SaveOutcome{base.Rows ? *base.Rows : std::vector<std::string>(), false};
+        return SaveOutcome{base.Rows ? *base.Rows : std::vector<std::string>(), false, nullptr};
       }
     }
     std::vector<T> saved;
@@ -93,7 +93,7 @@ class GatewayFor : public ResourceGateway {
     }
     if (changes.count == 0) {
       SayNothingToImport();
-      return SaveOutcome{std::move(changes.rows), false};
+      return SaveOutcome{std::move(changes.rows), false, Keep(std::move(saved), std::move(*members))};
     }
     if (bases.Outdated) {
       return core::Fail(AsConflict(core::Errorf(
@@ -110,14 +110,28 @@ class GatewayFor : public ResourceGateway {
     }
     core::console::Printf("[virtualfs] successfully imported %d %s to server\n", changes.count, plural_);
     if (!changes.newRows.empty()) LearnCreated(saved, *members, current, rule, changes);
-    return SaveOutcome{std::move(changes.rows), true};
+    return SaveOutcome{std::move(changes.rows), true, Keep(std::move(saved), std::move(*members))};
   }
 
  private:
+  // The saved records and their members, kept for later checks of the saved bytes.
+  static std::shared_ptr<const DecodedSave> Keep(std::vector<T> records, SavedMembers members) {
+    auto decoded = std::make_shared<Decoded>();
+    decoded->records = std::move(records);
+    decoded->members = std::move(members);
+    return decoded;
+  }
+
   // Logs that a save changes nothing on the server.
   void SayNothingToImport() const {
     core::console::Printf("[virtualfs] nothing to import: the saved %s are those on the server\n", plural_);
   }
+
+  // The records of a saved file as a save decoded them, with the members each carries.
+  struct Decoded : DecodedSave {
+    std::vector<T> records;
+    SavedMembers members;
+  };
 
   // The records of one export, encoded on demand.
   class Snapshot : public RecordSnapshot {
@@ -132,15 +146,25 @@ class GatewayFor : public ResourceGateway {
       return bytes;
     }
 
-    bool Shows(const BaseVersion& saved, std::string_view format, ShowRule showRule) const override {
-      if (!saved.Bytes) return false;
-      std::vector<T> rows;
-      auto members = DecodeSavedRecords(recordio::MutableView(rows), *saved.Bytes, format);
-      if (!members) return false;
+    bool Shows(const SavedContent& saved, std::string_view format, ShowRule showRule,
+               std::string_view encoded) const override {
+      const BaseVersion& version = saved.Version;
+      if (!version.Bytes) return false;
+      // Bytes as this program writes the records show them exactly.
+      if (*version.Bytes == encoded) return true;
+      std::shared_ptr<const Decoded> decoded = std::dynamic_pointer_cast<const Decoded>(saved.Decoded);
+      if (!decoded) {
+        auto fresh = std::make_shared<Decoded>();
+        auto members = DecodeSavedRecords(recordio::MutableView(fresh->records), *version.Bytes, format);
+        if (!members) return false;
+        fresh->members = std::move(*members);
+        decoded = std::move(fresh);
+      }
+      const std::vector<T>& rows = decoded->records;
+      const SavedMembers& members = decoded->members;
       // The records as the format shows them, so that what it cannot show counts as unchanged.
-      auto encoded = EncodeRecords(recordio::View(records_), format, plural_);
       std::vector<T> shown;
-      if (!encoded || !DecodeRecords(recordio::MutableView(shown), *encoded, format)) return false;
+      if (!DecodeRecords(recordio::MutableView(shown), encoded, format)) return false;
       if (shown.size() != rows.size()) return false;
       std::unordered_map<std::string, const T*> byId;
       for (const T& record : shown) {
@@ -157,13 +181,13 @@ class GatewayFor : public ResourceGateway {
         if (!own) {
           if (exactly) return false;
           const std::size_t at = rowless++;
-          id = saved.Rows && at < saved.Rows->size() ? (*saved.Rows)[at] : std::string();
+          id = version.Rows && at < version.Rows->size() ? (*version.Rows)[at] : std::string();
         }
         // Each record is shown once: a match is used up.
         const auto match = byId.find(id);
         if (match == byId.end()) return false;
-        const bool same = own ? CountChangedMembers(type, &rows[i], match->second, members->Of(i), rule) == 0
-                              : RowShowsRecord(type, &rows[i], match->second, members->Of(i), rule);
+        const bool same = own ? CountChangedMembers(type, &rows[i], match->second, members.Of(i), rule) == 0
+                              : RowShowsRecord(type, &rows[i], match->second, members.Of(i), rule);
         if (!same) return false;
         byId.erase(match);
       }

@@ -45,6 +45,21 @@ struct SaveBases {
   bool Outdated = false;
 };
 
+// The records a save decoded from the bytes it saved, kept in the gateway's own form so that
+// later checks of those bytes need not decode them again.
+class DecodedSave {
+ public:
+  virtual ~DecodedSave() = default;
+};
+
+// Bytes a client saved, as a table file holds them.
+struct SavedContent {
+  // The bytes and what their rows without identifier stand for.
+  BaseVersion Version;
+  // Their records as the save decoded them; null when they are to be decoded anew.
+  std::shared_ptr<const DecodedSave> Decoded;
+};
+
 // How closely saved bytes must show the records for them to stay a table file's content.
 enum class ShowRule {
   // Saving them again would change nothing: spreadsheet forms of numbers count as unchanged and
@@ -64,9 +79,10 @@ class RecordSnapshot {
   virtual core::Result<std::string> Encode(std::string_view format) const = 0;
   // Whether `saved`, bytes a client saved in `format`, still shows these records by `rule`: the
   // file holds each record once (under its identifier, or, when the rule allows, as a row without
-  // identifier that `saved`'s Rows name), no member the file carries differs from the record as
-  // `format` shows it, and it holds no other row.
-  virtual bool Shows(const BaseVersion& saved, std::string_view format, ShowRule rule) const = 0;
+  // identifier that its Rows name), no member the file carries differs from the record as
+  // `format` shows it, and it holds no other row. `encoded` is what Encode gave for `format`.
+  virtual bool Shows(const SavedContent& saved, std::string_view format, ShowRule rule,
+                     std::string_view encoded) const = 0;
 };
 
 // What a save did on the server.
@@ -76,6 +92,8 @@ struct SaveOutcome {
   std::vector<std::string> Rows;
   // Whether records were sent to the server; false when the save changes nothing there.
   bool Imported = false;
+  // The saved records as decoded; null when the save did not decode them.
+  std::shared_ptr<const DecodedSave> Decoded;
 };
 
 // The platform server as one resource's table files see it: the resource's records exported, and a

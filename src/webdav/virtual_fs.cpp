@@ -199,6 +199,7 @@ FileInfo VirtualFS::RootInfo() const {
 
 void VirtualFS::SetContentLocked(VirtualFile& file, std::string content,
                                  std::shared_ptr<const std::vector<std::string>> savedRows) {
+  if (file.SavedRows != savedRows || !savedRows) file.SavedDecoded.reset();
   file.SavedRows = std::move(savedRows);
   if (content == *file.Content) return;
   file.Hash = ContentHashOf(content);
@@ -267,14 +268,14 @@ core::Result<VirtualFS::Snapshot> VirtualFS::Current(VirtualFile& file, bool log
   std::uint64_t version = 0;
   // The file's content when a client saved it, checked against the records before it is replaced,
   // and who saved it.
-  BaseVersion saved;
+  SavedContent saved;
   ClientIdentity saver;
   {
     std::lock_guard state(stateMu_);
     if (auto settled = SettledLocked(file, options_.Clock(), logFailure)) return std::move(*settled);
     version = res.Version;
     records = res.Records;
-    saved = file.SavedRows ? BaseVersion{file.Content, file.SavedRows, file.Format} : BaseVersion{};
+    if (file.SavedRows) saved = SavedContent{{file.Content, file.SavedRows, file.Format}, file.SavedDecoded};
     saver = file.SavedBy;
   }
   // The files of a resource share one fetch: the first fetches, the others find its records (or
@@ -286,7 +287,7 @@ core::Result<VirtualFS::Snapshot> VirtualFS::Current(VirtualFile& file, bool log
     if (auto settled = SettledLocked(file, options_.Clock(), logFailure)) return std::move(*settled);
     version = res.Version;
     records = res.Records;
-    saved = file.SavedRows ? BaseVersion{file.Content, file.SavedRows, file.Format} : BaseVersion{};
+    if (file.SavedRows) saved = SavedContent{{file.Content, file.SavedRows, file.Format}, file.SavedDecoded};
     saver = file.SavedBy;
   }
   if (!records) {
@@ -318,14 +319,14 @@ core::Result<VirtualFS::Snapshot> VirtualFS::Current(VirtualFile& file, bool log
   // that saved them holds a lock (an office program with the document open), that holds as long
   // as saving them again would change nothing; otherwise only while every cell is exactly the
   // records', so that no client reads the saving program's forms of numbers for the records.
+  core::Result<std::string> content = records->Encode(file.Format);
   bool keepsSaved = false;
-  if (saved.Rows) {
+  if (content && saved.Version.Rows) {
     const std::vector<ClientIdentity> lockHolders = LockHoldersOf(file);
     const bool saverLocks = saver.Known() && std::ranges::find(lockHolders, saver) != lockHolders.end();
-    keepsSaved = records->Shows(saved, file.Format, saverLocks ? ShowRule::SavingChangesNothing : ShowRule::Exactly);
+    keepsSaved =
+        records->Shows(saved, file.Format, saverLocks ? ShowRule::SavingChangesNothing : ShowRule::Exactly, *content);
   }
-  core::Result<std::string> content = std::string();
-  if (!keepsSaved) content = records->Encode(file.Format);
   bool released = false;
   core::Result<Snapshot> result = core::Fail(core::NewError("not generated"));
   {
@@ -333,7 +334,7 @@ core::Result<VirtualFS::Snapshot> VirtualFS::Current(VirtualFile& file, bool log
     const core::Time now = options_.Clock();
     if (!content) {
       result = core::Fail(FailLocked(file, content.error(), now, logFailure));
-    } else if (version == res.Version && (!keepsSaved || file.Content == saved.Bytes)) {
+    } else if (version == res.Version && (!keepsSaved || file.Content == saved.Version.Bytes)) {
       // Saved bytes that a DELETE replaced meanwhile are neither kept nor replaced.
       if (!keepsSaved) SetContentLocked(file, std::move(*content));
       file.CacheExp = now.Add(options_.CacheLifetime);
@@ -466,6 +467,7 @@ core::Status VirtualFS::ImportInto(VirtualFile& file, std::string_view bytes, co
   // The saved file shows what was saved, so that a client that checks its upload finds its bytes.
   auto rows = std::make_shared<const std::vector<std::string>>(std::move(outcome.Rows));
   SetContentLocked(file, std::string(bytes), rows);
+  file.SavedDecoded = std::move(outcome.Decoded);
   file.CacheExp = now.Add(options_.CacheLifetime);
   file.SavedUntil = file.CacheExp;
   file.SavedBy = client;

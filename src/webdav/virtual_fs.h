@@ -147,6 +147,8 @@ class VirtualFS : public FileSystem, public std::enable_shared_from_this<Virtual
     // When Content is bytes a client saved, the records its rows without identifier stand for
     // (see BaseVersion); null for generated content.
     std::shared_ptr<const std::vector<std::string>> SavedRows;
+    // The saved records as the save decoded them, when it did.
+    std::shared_ptr<const DecodedSave> SavedDecoded;
     // The client that saved Content, and until when the saved bytes are shown whatever the
     // records (also when another file's save changes them).
     ClientIdentity SavedBy;

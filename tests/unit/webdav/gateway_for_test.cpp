@@ -712,10 +712,36 @@ TEST_F(GatewayForTest, SavedBytesShowTheRecordsWhenSavingThemAgainWouldChangeNot
   ASSERT_TRUE(records);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const BaseVersion saved{std::make_shared<const std::string>(c.saved),
-                            std::make_shared<const std::vector<std::string>>(c.rows), ""};
-    EXPECT_EQ((*records)->Shows(saved, c.format, ShowRule::SavingChangesNothing), c.unchanged);
-    EXPECT_EQ((*records)->Shows(saved, c.format, ShowRule::Exactly), c.exactly);
+    const SavedContent saved{
+        {std::make_shared<const std::string>(c.saved), std::make_shared<const std::vector<std::string>>(c.rows), ""},
+        nullptr};
+    const auto encoded = (*records)->Encode(c.format);
+    ASSERT_TRUE(encoded);
+    EXPECT_EQ((*records)->Shows(saved, c.format, ShowRule::SavingChangesNothing, *encoded), c.unchanged);
+    EXPECT_EQ((*records)->Shows(saved, c.format, ShowRule::Exactly, *encoded), c.exactly);
+  }
+}
+
+TEST_F(GatewayForTest, SavedRecordsAreCheckedAsTheSaveDecodedThem) {
+  state_->records = ServerItems();
+  const std::string served = Exported("csv");
+  // The same records in another layout: nothing is imported, and the decoded records stay.
+  std::string saved = Replaced(served, "\n", "\r\n");
+  auto outcome = Save(saved, "csv", {served});
+  ASSERT_TRUE(outcome);
+  EXPECT_FALSE(outcome->Imported);
+  ASSERT_TRUE(outcome->Decoded);
+  const SavedContent content{
+      {std::make_shared<const std::string>(saved), std::make_shared<const std::vector<std::string>>(), ""},
+      outcome->Decoded};
+  for (const bool renamed : {false, true}) {
+    SCOPED_TRACE(renamed ? "a record renamed since" : "the records as saved");
+    if (renamed) state_->records[1].Name = "Berta";
+    auto records = gateway_.Fetch();
+    ASSERT_TRUE(records);
+    const auto encoded = (*records)->Encode("csv");
+    ASSERT_TRUE(encoded);
+    EXPECT_EQ((*records)->Shows(content, "csv", ShowRule::Exactly, *encoded), !renamed);
   }
 }
 

@@ -69,7 +69,7 @@ class FakeGateway : public ResourceGateway, public std::enable_shared_from_this<
         givenRows.push_back(base.Rows && !base.Rows->empty() ? base.Rows->front() : "");
       }
       failure = importError_;
-      outcome = SaveOutcome{{std::string(bytes)}, importChanges_};
+      outcome = SaveOutcome{{std::string(bytes)}, importChanges_, nullptr};
     }
     if (onImport_) onImport_();
     Leave();
@@ -181,11 +181,12 @@ class FakeGateway : public ResourceGateway, public std::enable_shared_from_this<
     }
     // Saved bytes show the records of the revision they name ("rev 1"); bytes that say they
     // hold a spreadsheet's forms of numbers do not show them exactly.
-    bool Shows(const BaseVersion& saved, std::string_view, ShowRule rule) const override {
+    bool Shows(const SavedContent& saved, std::string_view, ShowRule rule, std::string_view) const override {
       std::lock_guard lock(owner_->mu_);
       ++owner_->showsChecks_;
-      if (!saved.Bytes || saved.Bytes->find("rev " + revision_) == std::string::npos) return false;
-      return rule == ShowRule::SavingChangesNothing || saved.Bytes->find(kSpreadsheetForms) == std::string::npos;
+      const std::shared_ptr<const std::string>& bytes = saved.Version.Bytes;
+      if (!bytes || bytes->find("rev " + revision_) == std::string::npos) return false;
+      return rule == ShowRule::SavingChangesNothing || bytes->find(kSpreadsheetForms) == std::string::npos;
     }
 
    private:
