@@ -1146,6 +1146,15 @@ TEST_F(VirtualFSHandlerTest, ClientsAreToldApartByTheHostOfTheirAddressAndTheirU
   ASSERT_EQ(
       from("GET", "/partners.csv", "127.0.0.1:40004", "mirror", {{"If-None-Match", HeaderOf(rev2, "ETag")}}).Status,
       304);
+  // A 304 for a date or for any content, and part of the file, tell nothing about which content the
+  // client holds; a range that is the whole file does.
+  ASSERT_EQ(
+      from("GET", "/partners.csv", "127.0.0.1:40005", "dated", {{"If-Modified-Since", "Fri, 01 Jan 2100 00:00:00 GMT"}})
+          .Status,
+      304);
+  ASSERT_EQ(from("GET", "/partners.csv", "127.0.0.1:40006", "any", {{"If-None-Match", "*"}}).Status, 304);
+  ASSERT_EQ(from("GET", "/partners.csv", "127.0.0.1:40007", "preview", {{"Range", "bytes=0-4"}}).Status, 206);
+  ASSERT_EQ(from("GET", "/partners.csv", "127.0.0.1:40008", "whole", {{"Range", "bytes=0-"}}).Status, 206);
   Fake("partners").SetImportChanges(false);
 
   struct Case {
@@ -1161,6 +1170,10 @@ TEST_F(VirtualFSHandlerTest, ClientsAreToldApartByTheHostOfTheirAddressAndTheirU
       {"the same agent on another host", "[::1]:50002", "office", {"partners.csv rev 2"}},
       {"a client that only asked for the headers", "127.0.0.1:50003", "sync", all},
       {"a client told its copy is current", "127.0.0.1:50004", "mirror", {"partners.csv rev 2"}},
+      {"a client told its copy is as new as a date", "127.0.0.1:50004", "dated", all},
+      {"a client told it holds some content", "127.0.0.1:50004", "any", all},
+      {"a client that fetched part of the file", "127.0.0.1:50004", "preview", all},
+      {"a client that fetched a range of the whole file", "127.0.0.1:50004", "whole", {"partners.csv rev 2"}},
       {"a client never seen", "127.0.0.1:50005", "", all},
   };
   for (const Case& c : cases) {
