@@ -162,6 +162,7 @@ class GatewayFor : public ResourceGateway {
       }
       const std::vector<T>& rows = decoded->records;
       const SavedMembers& members = decoded->members;
+      if (EncodesAsRecords(rows, format, encoded)) return true;
       // The records as the format shows them, so that what it cannot show counts as unchanged.
       std::vector<T> shown;
       if (!DecodeRecords(recordio::MutableView(shown), encoded, format)) return false;
@@ -195,6 +196,40 @@ class GatewayFor : public ResourceGateway {
     }
 
    private:
+    // Whether `rows`, put in the records' order by identifier, encode in `format` as the records
+    // did (`encoded`): then every cell is the records' (a member the file does not carry is an
+    // empty cell and shows an empty member only). Encoding is cheaper than decoding the records'
+    // encoding; other cases are left to the comparison of records. Workbooks are left out, as
+    // their packing differs from one writing to the next.
+    bool EncodesAsRecords(const std::vector<T>& rows, std::string_view format, std::string_view encoded) const {
+      if (format == "xlsx" || rows.size() != records_.size()) return false;
+      // Rows in the records' order, as a client that kept the file's order saves them, encode as
+      // they are.
+      bool inOrder = true;
+      for (std::size_t i = 0; inOrder && i < rows.size(); ++i) {
+        const std::string id = rows[i].GetID();
+        inOrder = IsRecordIdentifier(id) && id == records_[i].GetID();
+      }
+      if (inOrder) {
+        auto bytes = EncodeRecords(recordio::View(rows), format, plural_);
+        return bytes && *bytes == encoded;
+      }
+      std::unordered_map<std::string, const T*> byId;
+      for (const T& row : rows) {
+        if (std::string id = row.GetID(); !IsRecordIdentifier(id) || !byId.emplace(std::move(id), &row).second)
+          return false;
+      }
+      std::vector<T> ordered;
+      ordered.reserve(rows.size());
+      for (const T& record : records_) {
+        const auto row = byId.find(record.GetID());
+        if (row == byId.end()) return false;
+        ordered.push_back(*row->second);
+      }
+      auto bytes = EncodeRecords(recordio::View(ordered), format, plural_);
+      return bytes && *bytes == encoded;
+    }
+
     const std::vector<T> records_;
     const std::string plural_;
   };

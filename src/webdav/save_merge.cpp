@@ -108,11 +108,12 @@ TextRule TextRuleFor(std::string_view format) {
 }
 
 bool KeepsBaseValue(const TypeInfo& type, const void* saved, const void* base, TextRule rule) {
-  if (SameValue(type, saved, base)) return true;
-  if (rule != TextRule::SpreadsheetNumbers) return false;
   const std::string* savedText = TextOf(type, saved);
   const std::string* baseText = TextOf(type, base);
-  return savedText != nullptr && baseText != nullptr && SpreadsheetWroteNumber(*savedText, *baseText);
+  // Two texts compare as they are, without writing them as JSON first.
+  if (savedText == nullptr || baseText == nullptr) return SameValue(type, saved, base);
+  if (*savedText == *baseText) return true;
+  return rule == TextRule::SpreadsheetNumbers && SpreadsheetWroteNumber(*savedText, *baseText);
 }
 
 std::size_t CountChangedMembers(const TypeInfo& record, const void* saved, const void* base, const MemberSet& present,
