@@ -450,8 +450,9 @@ TEST_F(BridgeMerges, AnOldCopySavedAfterANewerEditKeepsThatEdit) {
     const std::string street = "Ring " + std::to_string(++round);
     EditThroughJson(kFirst, "street", street);
     EXPECT_EQ(StatusOf(CurlStatus({"-o", "/dev/null", "-X", "PROPFIND", "-H", "Depth: 1", Url("")})), "207");
-    // Another client sees the newer copy; the old copy's client has not fetched it.
-    EXPECT_NE(Curl(s, {"-sf", "-A", "another client", Url("partners.csv")}).out, old);
+    // Another client sees the newer street; the old copy's client has not fetched it.
+    EXPECT_NE(Curl(s, {"-sf", "-A", "another client", Url("partners.json")}).out.find(street), std::string::npos);
+    EXPECT_EQ(old.find(street), std::string::npos);
     platform.ClearLog();
 
     const std::string saved = ReplacedAll(old, c.from, c.to);
@@ -532,7 +533,7 @@ TEST_F(BridgeMerges, AMemberTheSavedFileLacksStaysAsItIs) {
   }
 }
 
-TEST_F(BridgeMerges, ASavedFileKeepsItsBytesUntilTheRecordsItShowsChange) {
+TEST_F(BridgeMerges, ASavedFileKeepsItsBytesWhenASiblingsSaveChangesTheRecords) {
   Start();
   // The records indented and without the phone key: a save that changes nothing.
   nlohmann::json partners = nlohmann::json::parse(Download("partners.json"));
@@ -541,24 +542,23 @@ TEST_F(BridgeMerges, ASavedFileKeepsItsBytesUntilTheRecordsItShowsChange) {
   platform.ClearLog();
   ASSERT_EQ(Upload("partners.json", saved), "204");
   EXPECT_TRUE(Imports("/api/partner/import").empty());
-  // Each save through partners.csv changes a record, so partners.json is made current from the
-  // records fetched afresh.
+  // Each save through partners.csv changes a record, one that partners.json leaves out and one it
+  // shows; within the ten seconds after its save partners.json shows the bytes saved either way
+  // (what it shows after them is tested with a test clock).
   struct Case {
     const char* name;
     const char* column;
     const char* value;
-    bool kept;
   };
   const Case cases[] = {
-      {"a member the saved file leaves out", "phone", "+49 30 999", true},
-      {"a member the saved file shows", "lastName", "Muster1 neu", false},
+      {"a member the saved file leaves out", "phone", "+49 30 999"},
+      {"a member the saved file shows", "lastName", "Muster1 neu"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_EQ(Upload("partners.csv", WithCell(Download("partners.csv"), kFirst, c.column, c.value)), "204");
     EXPECT_EQ(Partners().at(std::string(kFirst))[c.column], c.value);
-    const std::string shown = Download("partners.json");
-    EXPECT_EQ(shown == saved, c.kept) << shown;
+    EXPECT_EQ(Download("partners.json"), saved);
   }
 }
 
@@ -664,7 +664,7 @@ TEST_F(BridgeBases, AnEditBackToAnOlderValueIsSaved) {
       {"with If-Match, back to the value before the own save", Access::IfMatch, false},
       {"with If-Match, back to the own save's value after another client's", Access::IfMatch, true},
       {"under a lock, back to the value before the own save", Access::Lock, false},
-      {"under a lock, back to the own save's value after another client's", Access::Lock, true},
+      {"under a lock, back to the value before the own save after another client's", Access::Lock, true},
   };
   Start();
   int round = 0;
@@ -690,18 +690,26 @@ TEST_F(BridgeBases, AnEditBackToAnOlderValueIsSaved) {
     const std::string before = Partners().at(std::string(kFirst))["city"];
     const std::string own = "Lübeck " + n;
     ASSERT_EQ(save(WithCell(served, kFirst, "city", own), tag), "204");
-    if (c.otherEdit) {
+    // The other client saves partners.csv, which then shows its bytes; under the lock, which
+    // refuses that, it saves partners.json, and partners.csv goes on showing the own save's bytes.
+    const bool othersShown = c.otherEdit && c.access != Access::Lock;
+    if (othersShown) {
+      const RunResult other = Curl(s, {"-sf", "-A", "another client", Url("partners.csv")});
+      ASSERT_EQ(Upload("partners.csv", WithCell(other.out, kFirst, "city", "Kiel " + n), {"-A", "another client"}),
+                "204");
+    } else if (c.otherEdit) {
       const RunResult other = Curl(s, {"-sf", "-A", "another client", Url("partners.json")});
       nlohmann::json partners = nlohmann::json::parse(other.out);
       for (auto& p : partners)
         if (p["id"] == kFirst) p["city"] = "Kiel " + n;
       ASSERT_EQ(Upload("partners.json", partners.dump(), {"-A", "another client"}), "204");
     }
-    // A fresh copy: it shows the other client's city, else the own save.
+    // A fresh copy: it shows the other client's city when that client saved partners.csv, else the
+    // own save.
     std::tie(served, tag) = DownloadWithTag("partners.csv", "office");
-    const std::string shown = c.otherEdit ? "Kiel " + n : own;
+    const std::string shown = othersShown ? "Kiel " + n : own;
     ASSERT_NE(served.find(shown), std::string::npos) << served;
-    const std::string back = c.otherEdit ? own : before;
+    const std::string back = othersShown ? own : before;
     const std::string email = "neu" + n + "@example.com";
     platform.ClearLog();
     ASSERT_EQ(save(WithCell(WithCell(served, kFirst, "city", back), kSecond, "email", email), tag), "204");
