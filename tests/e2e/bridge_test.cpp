@@ -19,6 +19,7 @@
 #include <zip.h>
 #include <nlohmann/json.hpp>
 
+#include "bridge_fixtures.h"
 #include "harness.h"
 #include "platform_process.h"
 #include "serve_process.h"
@@ -33,21 +34,6 @@ constexpr std::string_view kTableFiles[] = {"accounts.xlsx", "accounts.json", "a
                                             "partners.xlsx", "partners.json", "partners.yaml", "partners.csv",
                                             "clients.xlsx",  "clients.json",  "clients.yaml",  "clients.csv",
                                             "tasks.xlsx",    "tasks.json",    "tasks.yaml",    "tasks.csv"};
-
-// The published resources: base name, the command word that lists them, and a member whose text
-// the tests change in a file (with its value on the platform).
-struct Resource {
-  std::string base;
-  std::string word;
-  std::string member;
-  std::string value;
-};
-const Resource kResources[] = {
-    {"accounts", "account", "fullName", "Anna Alt"},
-    {"partners", "partner", "lastName", "Muster1"},
-    {"clients", "client", "companyName", "Kunde AG"},
-    {"tasks", "task", "creditorReference", "G-0001"},
-};
 
 // Records whose members the table formats cannot all show: times with milliseconds, a task's
 // partner, results and display names, an account's registration tokens.
@@ -100,143 +86,6 @@ void SeedRichRecords(const PlatformProcess& platform) {
                  {"resource", "task"},
                  {"records", {first, task("70000000-0000-4000-8000-000000000002", "G-0002")}}});
 }
-
-// The bytes of the part `entry` of an open workbook; empty when it has none.
-std::string ReadEntry(zip_t* archive, const char* entry) {
-  zip_stat_t st;
-  zip_stat_init(&st);
-  std::string text;
-  if (zip_stat(archive, entry, 0, &st) == 0) {
-    text.resize(st.size);
-    zip_file_t* file = zip_fopen(archive, entry, 0);
-    if (file != nullptr) {
-      text.resize(static_cast<std::size_t>(std::max<zip_int64_t>(0, zip_fread(file, text.data(), text.size()))));
-      zip_fclose(file);
-    }
-  }
-  return text;
-}
-
-// The bytes of the part `entry` of `workbook` (written to `scratch` to be opened).
-std::string WorkbookPart(const fs::path& scratch, const std::string& workbook, const char* entry) {
-  std::ofstream(scratch, std::ios::binary | std::ios::trunc) << workbook;
-  int error = 0;
-  zip_t* archive = zip_open(scratch.c_str(), ZIP_RDONLY, &error);
-  if (archive == nullptr) return "";
-  std::string text = ReadEntry(archive, entry);
-  zip_discard(archive);
-  return text;
-}
-
-// `workbook` with the first sheet cell whose text is `from` set to `to`, as a spreadsheet
-// application stores a workbook after one cell was edited: the other parts stay as they were.
-std::string EditCell(const fs::path& scratch, const std::string& workbook, const std::string& from,
-                     const std::string& to) {
-  std::ofstream(scratch, std::ios::binary | std::ios::trunc) << workbook;
-  int error = 0;
-  zip_t* archive = zip_open(scratch.c_str(), 0, &error);
-  if (archive == nullptr) return "";
-  const char* entry = "xl/worksheets/sheet1.xml";
-  std::string sheet = ReadEntry(archive, entry);
-  const std::size_t at = sheet.find(">" + from + "<");
-  if (at == std::string::npos) {
-    zip_discard(archive);
-    return "";
-  }
-  sheet.replace(at + 1, from.size(), to);
-  zip_source_t* source = zip_source_buffer(archive, sheet.data(), sheet.size(), 0);
-  zip_file_replace(archive, static_cast<zip_uint64_t>(zip_name_locate(archive, entry, 0)), source, 0);
-  if (zip_close(archive) != 0) {
-    zip_discard(archive);
-    return "";
-  }
-  std::ifstream in(scratch, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), {});
-}
-
-// `davezuz serve` signed in to a platform server that holds records of the four published
-// resources: two partners and one account, client and task.
-class Bridge : public ServedBridge {
- protected:
-  void SetUp() override {
-    ServedBridge::SetUp();
-    SeedPartners(2);
-    platform.Seed({{"group", "admin"},
-                   {"resource", "account"},
-                   {"records", {{{"id", "a0000000-0000-4000-8000-000000000001"}, {"name", "anna"}}}}});
-    platform.Seed({{"group", "api"},
-                   {"resource", "client"},
-                   {"records", {{{"id", "c0000000-0000-4000-8000-000000000001"}, {"companyName", "Kunde AG"}}}}});
-    platform.Seed({{"group", "api"},
-                   {"resource", "task"},
-                   {"records", {{{"id", "70000000-0000-4000-8000-000000000001"}, {"creditorReference", "G-1"}}}}});
-    platform.ClearLog();
-  }
-
-  // The method and target of each logged platform request, oldest first; the log is cleared.
-  std::vector<std::string> Requests() {
-    std::vector<std::string> out;
-    for (const auto& r : platform.Log())
-      out.push_back(r["method"].get<std::string>() + " " + r["target"].get<std::string>());
-    platform.ClearLog();
-    return out;
-  }
-
-  // The logged import requests to `path` (their bodies parsed); the log is cleared.
-  std::vector<nlohmann::json> Imports(const std::string& path) {
-    std::vector<nlohmann::json> out;
-    for (const auto& r : platform.Log())
-      if (r["method"] == "POST" && r["target"] == path)
-        out.push_back(nlohmann::json::parse(r["body"].get<std::string>()));
-    platform.ClearLog();
-    return out;
-  }
-
-  // The company names of the partners the platform server holds now.
-  std::set<std::string> PartnerNames() {
-    std::set<std::string> names;
-    const RunResult r = Curl(s, {Url("partners.json")});
-    for (const auto& p : nlohmann::json::parse(r.out)) names.insert(p.value("companyName", ""));
-    platform.ClearLog();
-    return names;
-  }
-
-  // What `davezuz -f json <word> list` prints: the platform's records of a resource.
-  std::string Listing(const std::string& word) {
-    const RunResult r = s.Run({"-f", "json", word, "list"});
-    EXPECT_EQ(r.status, 0) << r.err;
-    platform.ClearLog();
-    return r.out;
-  }
-
-  // The listings of the four published resources by base name.
-  std::map<std::string, std::string> Listings() {
-    std::map<std::string, std::string> all;
-    for (const Resource& r : kResources) all[r.base] = Listing(r.word);
-    return all;
-  }
-
-  // The body of a file of the served folder.
-  std::string Download(std::string_view name) {
-    const RunResult r = Curl(s, {"-sf", Url(name)});
-    EXPECT_EQ(r.status, 0) << name << ": " << r.err;
-    return r.out;
-  }
-
-  // Uploads `content` to a file of the served folder; gives the status code.
-  std::string Upload(std::string_view name, const std::string& content, std::vector<std::string> extra = {}) {
-    const fs::path file = WriteLocal("upload.bin", content);
-    extra.insert(extra.end(), {"-o", "/dev/null", "-T", file.string(), Url(name)});
-    return StatusOf(CurlStatus(extra));
-  }
-
-  // Writes a file into the sandbox and gives its path.
-  fs::path WriteLocal(const std::string& name, const std::string& content) const {
-    const fs::path path = s.Home() / name;
-    std::ofstream(path, std::ios::binary) << content;
-    return path;
-  }
-};
 
 // The count of `what` in `text`.
 std::size_t Count(const std::string& text, const std::string& what) {
@@ -501,11 +350,8 @@ TEST_F(BridgeSaves, AnOfficeSuiteStoresTheTasksWorkbookWithOneEditedCell) {
   const std::string before = Listing("task");
   RunResult r = CurlStatus({"-o", "/dev/null", "-X", "PROPFIND", "-H", "Depth: 0", Url("tasks.xlsx")});
   EXPECT_EQ(StatusOf(r), "207");
-  const std::string lockInfo =
-      R"(<?xml version="1.0" encoding="utf-8"?><lockinfo xmlns="DAV:"><lockscope><exclusive/></lockscope>)"
-      R"(<locktype><write/></locktype><owner>office user</owner></lockinfo>)";
   r = Curl(s, {"-s", "-D", "-", "-o", "/dev/null", "-X", "LOCK", "-H", "Timeout: Second-180", "-H",
-               "Content-Type: application/xml", "--data-binary", lockInfo, Url("tasks.xlsx")});
+               "Content-Type: application/xml", "--data-binary", kLockInfo, Url("tasks.xlsx")});
   const std::smatch match = [&] {
     std::smatch m;
     std::regex_search(r.out, m, std::regex("Lock-Token: (<[^>]+>)"));
@@ -563,53 +409,6 @@ TEST_F(Bridge, AnEmptyResourceIsAnEmptyTableThatIsCached) {
   EXPECT_TRUE(Requests().empty());
 }
 
-// Saves merged against the copy they were made from: an old copy keeps newer edits, rows without
-// identifier become records once, absent columns and members the program does not know stay, and
-// digits that lost their leading zeros are unchanged.
-class BridgeMerges : public Bridge {
- protected:
-  static constexpr std::string_view kFirst = "00000000-0000-4000-8000-000000000001";
-  static constexpr std::string_view kSecond = "00000000-0000-4000-8000-000000000002";
-
-  // The platform's partners (as the partner list gives them) by identifier.
-  std::map<std::string, nlohmann::json> Partners() {
-    std::map<std::string, nlohmann::json> byId;
-    for (const auto& p : nlohmann::json::parse(Listing("partner"))) byId[p["id"].get<std::string>()] = p;
-    return byId;
-  }
-
-  // A file of the served folder and the entity tag it was served with, fetched by the client
-  // `agent` (curl's own when empty).
-  std::pair<std::string, std::string> DownloadWithTag(std::string_view name, const std::string& agent = "") {
-    const fs::path headers = s.Home() / "headers.txt";
-    std::vector<std::string> args = {"-sf", "-D", headers.string(), Url(name)};
-    if (!agent.empty()) args.insert(args.begin(), {"-A", agent});
-    const RunResult r = Curl(s, args);
-    EXPECT_EQ(r.status, 0) << name << ": " << r.err;
-    std::ifstream in(headers);
-    const std::string text((std::istreambuf_iterator<char>(in)), {});
-    std::smatch tag;
-    std::regex_search(text, tag, std::regex("ETag: (\"[^\"]+\")", std::regex::icase));
-    return {r.out, tag.empty() ? "" : tag[1].str()};
-  }
-
-  // Changes a member of a partner through partners.json, as another client would.
-  void EditThroughJson(std::string_view id, const std::string& member, const std::string& value) {
-    nlohmann::json partners = nlohmann::json::parse(Download("partners.json"));
-    for (auto& p : partners)
-      if (p["id"] == id) p[member] = value;
-    ASSERT_EQ(Upload("partners.json", partners.dump()), "204");
-  }
-};
-
-// `text` with every `from` (when not empty) replaced by `to`.
-std::string ReplacedAll(std::string text, const std::string& from, const std::string& to) {
-  if (from.empty()) return text;
-  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-  return text;
-}
-
 // `csv` (separated by ";") without the column headed `column`.
 std::string WithoutColumn(const std::string& csv, const std::string& column) {
   std::istringstream in(csv);
@@ -628,59 +427,6 @@ std::string WithoutColumn(const std::string& csv, const std::string& column) {
   return out;
 }
 
-// The cells of one CSV line separated by ";" (quotes kept, no separator inside quotes).
-std::vector<std::string> CsvCells(const std::string& line) {
-  std::vector<std::string> cells(1);
-  bool quoted = false;
-  for (const char c : line) {
-    if (c == '"') quoted = !quoted;
-    if (c == ';' && !quoted) {
-      cells.emplace_back();
-    } else {
-      cells.back() += c;
-    }
-  }
-  return cells;
-}
-
-// A cell's text without the quotes around it.
-std::string Unquoted(const std::string& cell) {
-  return cell.size() >= 2 && cell.front() == '"' && cell.back() == '"' ? cell.substr(1, cell.size() - 2) : cell;
-}
-
-// `csv` (separated by ";") with the cell under `column` in the row of the record `id` set to
-// `value`.
-std::string WithCell(const std::string& csv, std::string_view id, const std::string& column, const std::string& value) {
-  std::istringstream in(csv);
-  std::string line, out;
-  std::size_t at = 0;
-  bool header = true;
-  while (std::getline(in, line)) {
-    std::vector<std::string> cells = CsvCells(line);
-    if (header) {
-      at = std::ranges::find_if(cells, [&](const std::string& c) { return Unquoted(c) == column; }) - cells.begin();
-      header = false;
-    } else if (Unquoted(cells[0]) == id && at < cells.size()) {
-      cells[at] = value;
-    }
-    for (std::size_t i = 0; i < cells.size(); ++i) out += (i > 0 ? ";" : "") + cells[i];
-    out += '\n';
-  }
-  return out;
-}
-
-// `csv` (separated by ";") with a row added whose cells under the columns of `cells` hold their
-// values and whose other cells are empty: a new record without identifier.
-std::string WithRow(const std::string& csv, const std::map<std::string, std::string>& cells) {
-  const std::vector<std::string> columns = CsvCells(csv.substr(0, csv.find('\n')));
-  std::string row;
-  for (std::size_t i = 0; i < columns.size(); ++i) {
-    if (i > 0) row += ';';
-    if (auto cell = cells.find(Unquoted(columns[i])); cell != cells.end()) row += cell->second;
-  }
-  return csv + row + '\n';
-}
-
 TEST_F(BridgeMerges, AnOldCopySavedAfterANewerEditKeepsThatEdit) {
   struct Case {
     const char* name;
@@ -694,19 +440,19 @@ TEST_F(BridgeMerges, AnOldCopySavedAfterANewerEditKeepsThatEdit) {
       {"one cell edited", "phone", "+49 30 2", "+49 30 222", false},
       {"one cell edited, If-Match naming the copy", "lastName", "Muster2", "Muster2 neu", true},
   };
+  Start();
   int round = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    // A serve of its own: a file saved a moment ago would show its saved bytes to every client.
-    Start();
     const auto [old, tag] = DownloadWithTag("partners.csv");
     ASSERT_FALSE(tag.empty());
     // Another client changes the first partner's street; a listing makes every file current.
     const std::string street = "Ring " + std::to_string(++round);
     EditThroughJson(kFirst, "street", street);
     EXPECT_EQ(StatusOf(CurlStatus({"-o", "/dev/null", "-X", "PROPFIND", "-H", "Depth: 1", Url("")})), "207");
-    // Another client sees the newer copy; the old copy's client has not fetched it.
-    EXPECT_NE(Curl(s, {"-sf", "-A", "another client", Url("partners.csv")}).out, old);
+    // Another client sees the newer street; the old copy's client has not fetched it.
+    EXPECT_NE(Curl(s, {"-sf", "-A", "another client", Url("partners.json")}).out.find(street), std::string::npos);
+    EXPECT_EQ(old.find(street), std::string::npos);
     platform.ClearLog();
 
     const std::string saved = ReplacedAll(old, c.from, c.to);
@@ -787,7 +533,7 @@ TEST_F(BridgeMerges, AMemberTheSavedFileLacksStaysAsItIs) {
   }
 }
 
-TEST_F(BridgeMerges, ASavedFileKeepsItsBytesUntilTheRecordsItShowsChange) {
+TEST_F(BridgeMerges, ASavedFileKeepsItsBytesWhenASiblingsSaveChangesTheRecords) {
   Start();
   // The records indented and without the phone key: a save that changes nothing.
   nlohmann::json partners = nlohmann::json::parse(Download("partners.json"));
@@ -796,24 +542,23 @@ TEST_F(BridgeMerges, ASavedFileKeepsItsBytesUntilTheRecordsItShowsChange) {
   platform.ClearLog();
   ASSERT_EQ(Upload("partners.json", saved), "204");
   EXPECT_TRUE(Imports("/api/partner/import").empty());
-  // Each save through partners.csv changes a record, so partners.json is made current from the
-  // records fetched afresh.
+  // Each save through partners.csv changes a record, one that partners.json leaves out and one it
+  // shows; within the ten seconds after its save partners.json shows the bytes saved either way
+  // (what it shows after them is tested with a test clock).
   struct Case {
     const char* name;
     const char* column;
     const char* value;
-    bool kept;
   };
   const Case cases[] = {
-      {"a member the saved file leaves out", "phone", "+49 30 999", true},
-      {"a member the saved file shows", "lastName", "Muster1 neu", false},
+      {"a member the saved file leaves out", "phone", "+49 30 999"},
+      {"a member the saved file shows", "lastName", "Muster1 neu"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_EQ(Upload("partners.csv", WithCell(Download("partners.csv"), kFirst, c.column, c.value)), "204");
     EXPECT_EQ(Partners().at(std::string(kFirst))[c.column], c.value);
-    const std::string shown = Download("partners.json");
-    EXPECT_EQ(shown == saved, c.kept) << shown;
+    EXPECT_EQ(Download("partners.json"), saved);
   }
 }
 
@@ -872,24 +617,6 @@ TEST_F(BridgeMerges, NumberLikeTextsASpreadsheetWroteBackAreUnchanged) {
   for (const Case& c : cases) EXPECT_EQ(after[c.member], c.after) << c.member;
 }
 
-// A save is compared with one base per file: the copy its client was served or saved last.
-class BridgeBases : public BridgeMerges {
- protected:
-  // The company names of the platform's partners, each as often as it occurs.
-  std::multiset<std::string> CompanyNames() {
-    std::multiset<std::string> names;
-    for (const auto& [id, p] : Partners()) names.insert(p.value("companyName", ""));
-    return names;
-  }
-
-  // A file of the served folder as the client `agent` fetches it.
-  std::string DownloadAs(const std::string& agent, std::string_view name) {
-    const RunResult r = Curl(s, {"-sf", "-A", agent, Url(name)});
-    EXPECT_EQ(r.status, 0) << name << ": " << r.err;
-    return r.out;
-  }
-};
-
 TEST_F(BridgeBases, ARowAddedToAFreshCopyIsANewRecord) {
   struct Case {
     const char* name;
@@ -933,16 +660,13 @@ TEST_F(BridgeBases, AnEditBackToAnOlderValueIsSaved) {
   };
   const Case cases[] = {
       {"back to the value before the own save", Access::Plain, false},
-      {"back to that value after another client's edit", Access::Plain, true},
+      {"back to the own save's value after another client's", Access::Plain, true},
       {"with If-Match, back to the value before the own save", Access::IfMatch, false},
-      {"with If-Match, back to that value after another client's edit", Access::IfMatch, true},
+      {"with If-Match, back to the own save's value after another client's", Access::IfMatch, true},
       {"under a lock, back to the value before the own save", Access::Lock, false},
-      {"under a lock, back to that value after another client's edit", Access::Lock, true},
+      {"under a lock, back to the value before the own save after another client's", Access::Lock, true},
   };
   Start();
-  const std::string lockInfo =
-      R"(<?xml version="1.0" encoding="utf-8"?><lockinfo xmlns="DAV:"><lockscope><exclusive/></lockscope>)"
-      R"(<locktype><write/></locktype><owner>office user</owner></lockinfo>)";
   int round = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -950,7 +674,7 @@ TEST_F(BridgeBases, AnEditBackToAnOlderValueIsSaved) {
     std::string token;
     if (c.access == Access::Lock) {
       const RunResult r = Curl(s, {"-s", "-D", "-", "-o", "/dev/null", "-X", "LOCK", "-H", "Timeout: Second-180", "-H",
-                                   "Content-Type: application/xml", "--data-binary", lockInfo, Url("partners.csv")});
+                                   "Content-Type: application/xml", "--data-binary", kLockInfo, Url("partners.csv")});
       std::smatch m;
       ASSERT_TRUE(std::regex_search(r.out, m, std::regex("Lock-Token: (<[^>]+>)"))) << r.out;
       token = m[1];
@@ -966,17 +690,26 @@ TEST_F(BridgeBases, AnEditBackToAnOlderValueIsSaved) {
     const std::string before = Partners().at(std::string(kFirst))["city"];
     const std::string own = "Lübeck " + n;
     ASSERT_EQ(save(WithCell(served, kFirst, "city", own), tag), "204");
-    if (c.otherEdit) {
+    // The other client saves partners.csv, which then shows its bytes; under the lock, which
+    // refuses that, it saves partners.json, and partners.csv goes on showing the own save's bytes.
+    const bool othersShown = c.otherEdit && c.access != Access::Lock;
+    if (othersShown) {
+      const RunResult other = Curl(s, {"-sf", "-A", "another client", Url("partners.csv")});
+      ASSERT_EQ(Upload("partners.csv", WithCell(other.out, kFirst, "city", "Kiel " + n), {"-A", "another client"}),
+                "204");
+    } else if (c.otherEdit) {
       const RunResult other = Curl(s, {"-sf", "-A", "another client", Url("partners.json")});
       nlohmann::json partners = nlohmann::json::parse(other.out);
       for (auto& p : partners)
         if (p["id"] == kFirst) p["city"] = "Kiel " + n;
       ASSERT_EQ(Upload("partners.json", partners.dump(), {"-A", "another client"}), "204");
     }
-    // The copy fetched again shows the own save: bytes saved a moment ago stay, whatever changed.
+    // A fresh copy: it shows the other client's city when that client saved partners.csv, else the
+    // own save.
     std::tie(served, tag) = DownloadWithTag("partners.csv", "office");
-    ASSERT_NE(served.find(own), std::string::npos) << served;
-    const std::string back = before;
+    const std::string shown = othersShown ? "Kiel " + n : own;
+    ASSERT_NE(served.find(shown), std::string::npos) << served;
+    const std::string back = othersShown ? own : before;
     const std::string email = "neu" + n + "@example.com";
     platform.ClearLog();
     ASSERT_EQ(save(WithCell(WithCell(served, kFirst, "city", back), kSecond, "email", email), tag), "204");

@@ -1,0 +1,549 @@
+// The save rules of `davezuz serve` end to end: which saved cells count as edits, how long a saved
+// file shows the bytes saved, which copy a save is compared with, when a save is refused because
+// its copy is too old, and how rows without identifier find their records.
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "bridge_fixtures.h"
+#include "harness.h"
+#include "serve_process.h"
+
+namespace dz::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The value of the response header `name` in `headers` (as curl's -D writes them), or empty.
+std::string HeaderValue(const std::string& headers, const std::string& name) {
+  std::smatch value;
+  if (!std::regex_search(headers, value, std::regex("(^|\n)" + name + ": ([^\r\n]*)", std::regex::icase))) return "";
+  return value[2];
+}
+
+// `workbook` with the sheet cells under the headers of `cells` in the row of the record `id` set
+// to their texts, as typed into a spreadsheet (see EditSheet); each cell must hold a text already,
+// and the texts hold no markup characters.
+std::string WithSheetCells(const fs::path& scratch, const std::string& workbook, std::string_view id,
+                           const std::map<std::string, std::string>& cells) {
+  return EditSheet(scratch, workbook, [&](std::string& sheet) {
+    std::smatch row;
+    if (!std::regex_search(sheet, row, std::regex(R"re(<c r="A([0-9]+)"[^>]*><is><t>)re" + std::string(id) + "</t>")))
+      return false;
+    for (const auto& [column, value] : cells) {
+      std::smatch header;
+      if (!std::regex_search(sheet, header, std::regex(R"re(<c r="([A-Z]+)1"[^>]*><is><t>)re" + column + "</t>")))
+        return false;
+      const std::size_t cell = sheet.find("<c r=\"" + header[1].str() + row[1].str() + "\"");
+      const std::size_t open = sheet.find("<t>", cell);
+      const std::size_t close = sheet.find("</t>", open);
+      if (cell == std::string::npos || open == std::string::npos || close > sheet.find("</c>", cell)) return false;
+      sheet.replace(open + 3, close - open - 3, value);
+    }
+    return true;
+  });
+}
+
+// `json` (a list of records) with the members of `members` of the record `id` set to their texts.
+std::string WithJsonMembers(const std::string& json, std::string_view id,
+                            const std::map<std::string, std::string>& members) {
+  nlohmann::json records = nlohmann::json::parse(json);
+  for (auto& record : records) {
+    if (record["id"] != id) continue;
+    for (const auto& [member, value] : members) record[member] = value;
+  }
+  return records.dump(2);
+}
+
+// `yaml` (a sequence of records, one key per line) with the members of `members` of the record
+// `id` set to their texts, double-quoted so that each reads as a text.
+std::string WithYamlMembers(const std::string& yaml, std::string_view id,
+                            const std::map<std::string, std::string>& members) {
+  std::vector<std::string> lines;
+  std::istringstream in(yaml);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  // The lines of the record: from the item's first line to the next item.
+  std::size_t begin = 0;
+  bool found = false;
+  for (std::size_t i = 0; i < lines.size() && !found; ++i) {
+    if (lines[i].starts_with("- ")) begin = i;
+    found = lines[i].ends_with("id: " + std::string(id)) || lines[i].ends_with("id: \"" + std::string(id) + "\"");
+  }
+  if (!found) return "";
+  for (std::size_t i = begin; i < lines.size() && (i == begin || !lines[i].starts_with("- ")); ++i) {
+    const std::size_t key = lines[i].find_first_not_of("- ");
+    for (const auto& [member, value] : members) {
+      if (lines[i].compare(key, member.size() + 2, member + ": ") == 0)
+        lines[i] = lines[i].substr(0, key + member.size() + 2) + '"' + value + '"';
+    }
+  }
+  std::string out;
+  for (const std::string& line : lines) out += line + '\n';
+  return out;
+}
+
+// The save rules over the two generated partners of Bridge.
+class BridgeSaveRules : public BridgeBases {
+ protected:
+  // What a request answered: the status code, the response headers and the body.
+  struct Answer {
+    std::string status;
+    std::string headers;
+    std::string body;
+  };
+
+  // Sends `args` (a method, headers, a body...) to the file `name` as the client `agent`.
+  Answer Send(const std::string& agent, std::string_view name, std::vector<std::string> args) {
+    const fs::path headers = s.Home() / "answer-headers.txt";
+    args.insert(args.begin(), {"-A", agent, "-D", headers.string()});
+    args.push_back(Url(name));
+    const RunResult r = CurlStatus(args);
+    EXPECT_EQ(r.status, 0) << name << ": " << r.err;
+    std::ifstream in(headers);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    return {StatusOf(r), std::move(text), r.out.substr(0, r.out.size() - std::min<std::size_t>(3, r.out.size()))};
+  }
+
+  // Saves `content` to the file `name` as the client `agent`, with the headers `extra`.
+  Answer Save(const std::string& agent, std::string_view name, const std::string& content,
+              std::vector<std::string> extra = {}) {
+    const fs::path file = WriteLocal("save.bin", content);
+    extra.insert(extra.end(), {"-T", file.string()});
+    return Send(agent, name, extra);
+  }
+
+  // Locks the file `name` for the client `agent`; gives the lock token with its angle brackets.
+  std::string LockAs(const std::string& agent, std::string_view name) {
+    const Answer locked = Send(
+        agent, name,
+        {"-X", "LOCK", "-H", "Timeout: Second-600", "-H", "Content-Type: application/xml", "--data-binary", kLockInfo});
+    EXPECT_EQ(locked.status, "200") << locked.body;
+    return HeaderValue(locked.headers, "Lock-Token");
+  }
+
+  // Releases the lock `token` on the file `name` held by the client `agent`.
+  void UnlockAs(const std::string& agent, std::string_view name, const std::string& token) {
+    EXPECT_EQ(Send(agent, name, {"-o", "/dev/null", "-X", "UNLOCK", "-H", "Lock-Token: " + token}).status, "204");
+  }
+
+  // Changes members of a partner through partners.json as the client `agent`.
+  void EditThroughJsonAs(const std::string& agent, std::string_view id,
+                         const std::map<std::string, std::string>& members) {
+    ASSERT_EQ(Save(agent, "partners.json", WithJsonMembers(DownloadAs(agent, "partners.json"), id, members)).status,
+              "204");
+  }
+
+  // The one record of the one import request the platform got since its log was last cleared;
+  // an empty object when there were other imports.
+  nlohmann::json OneImportedRecord() {
+    const auto imports = Imports("/api/partner/import");
+    EXPECT_EQ(imports.size(), 1u);
+    if (imports.size() != 1) return nlohmann::json::object();
+    EXPECT_EQ(imports[0].size(), 1u) << imports[0];
+    return imports[0].size() == 1 ? imports[0][0] : nlohmann::json::object();
+  }
+};
+
+// A text that reads as a number counts as unchanged only in CSV and XLSX, and only when the saved
+// text is a form a spreadsheet writes for the stored text's number (no leading "+" or zeros, no
+// trailing decimal zeros, at most 15 significant digits plain or 17 in exponent form) that rounds
+// to the same number at 15 digits. Every other pair, and every pair in JSON and YAML, is an edit.
+TEST_F(BridgeSaveRules, ANumberTextIsUnchangedOnlyInTheFormASpreadsheetWritesForIt) {
+  struct Case {
+    const char* member;
+    const char* stored;
+    const char* saved;
+    bool tablesKeep;  // a CSV or XLSX save leaves the stored text
+  };
+  const Case cases[] = {
+      {"phone", "+4930", "4930", true},
+      {"zip", "04109", "4109", true},
+      {"bankIdentifier", "1.10", "1.1", true},
+      {"ref", "12E3", "12000", true},
+      {"commercialRegister", "1234567890123456789", "1,23456789012346E+018", true},
+      {"accountNumber", "1234567890123456789", "1.2345678901234568E+18", true},
+      {"holder", "+493012345", "493012345", true},
+      {"districtCourt", "4109", "04109", false},
+      {"bankName", "4930", "+4930", false},
+      {"salutation", "1.1", "1.10", false},
+      {"generalManager", "1234567890123456789", "1234567890123456788", false},
+      {"middleName", "12345678901234567", "12345678901234568", false},
+  };
+  // One partner per format, each saved through its own file.
+  struct Format {
+    const char* file;
+    const char* id;
+    bool table;
+  };
+  const Format formats[] = {
+      {"partners.csv", "00000000-0000-4000-8000-000000000011", true},
+      {"partners.xlsx", "00000000-0000-4000-8000-000000000012", true},
+      {"partners.json", "00000000-0000-4000-8000-000000000013", false},
+      {"partners.yaml", "00000000-0000-4000-8000-000000000014", false},
+  };
+  nlohmann::json seeded = nlohmann::json::array();
+  for (const Format& f : formats) {
+    nlohmann::json partner = {{"id", f.id}, {"companyName", std::string("Zahlen ") + f.file}, {"lastName", "Zahl"}};
+    for (const Case& c : cases) partner[c.member] = c.stored;
+    seeded.push_back(partner);
+  }
+  platform.Seed({{"group", "api"}, {"resource", "partner"}, {"records", seeded}});
+  platform.ClearLog();
+  Start();
+  for (const Format& f : formats) {
+    SCOPED_TRACE(f.file);
+    // Every pair saved at once, with one other real edit.
+    std::map<std::string, std::string> edits = {{"companyName", std::string("Zahlen neu ") + f.file}};
+    for (const Case& c : cases) edits[c.member] = c.saved;
+    const std::string served = Download(f.file);
+    std::string saved;
+    const std::string_view format = std::string_view(f.file).substr(9);
+    if (format == "csv") {
+      saved = served;
+      for (const auto& [member, value] : edits) saved = WithCell(saved, f.id, member, value);
+    } else if (format == "xlsx") {
+      saved = WithSheetCells(s.Home() / "numbers.xlsx", served, f.id, edits);
+    } else if (format == "json") {
+      saved = WithJsonMembers(served, f.id, edits);
+    } else {
+      saved = WithYamlMembers(served, f.id, edits);
+    }
+    ASSERT_FALSE(saved.empty());
+    ASSERT_NE(saved, served);
+    platform.ClearLog();
+    EXPECT_EQ(Upload(f.file, saved), "204");
+    const nlohmann::json imported = OneImportedRecord();
+    EXPECT_EQ(imported.value("id", ""), f.id);
+    const nlohmann::json after = Partners().at(f.id);
+    EXPECT_EQ(after["companyName"], edits["companyName"]);
+    for (const Case& c : cases) {
+      const bool kept = f.table && c.tablesKeep;
+      EXPECT_EQ(after[c.member], std::string(kept ? c.stored : c.saved))
+          << c.member << ": " << c.stored << " saved as " << c.saved;
+    }
+  }
+}
+
+// A saved file shows the bytes saved, with the size, entity tag and time of the save's answer,
+// also when a save of another file of the resource changes a record it shows right after.
+TEST_F(BridgeSaveRules, ASavedFileShowsTheBytesSavedWhenASiblingsSaveFollows) {
+  Start();
+  const std::string saved = WithCell(Download("partners.csv"), kFirst, "city", "Potsdam");
+  const Answer put = Save("office", "partners.csv", saved);
+  ASSERT_EQ(put.status, "204");
+  const std::string tag = HeaderValue(put.headers, "ETag");
+  const std::string time = HeaderValue(put.headers, "Last-Modified");
+  ASSERT_FALSE(tag.empty()) << put.headers;
+  // Another client changes the second partner's last name, which partners.csv shows.
+  EditThroughJsonAs("another client", kSecond, {{"lastName", "Muster2 neu"}});
+  ASSERT_EQ(Partners().at(std::string(kSecond))["lastName"], "Muster2 neu");
+
+  for (const char* agent : {"office", "another client"}) {
+    SCOPED_TRACE(agent);
+    const Answer got = Send(agent, "partners.csv", {});
+    EXPECT_EQ(got.status, "200");
+    EXPECT_EQ(got.body, saved);
+    EXPECT_EQ(HeaderValue(got.headers, "ETag"), tag);
+    EXPECT_EQ(HeaderValue(got.headers, "Last-Modified"), time);
+  }
+  const Answer head = Send("rclone", "partners.csv", {"-I"});
+  EXPECT_EQ(head.status, "200");
+  EXPECT_EQ(HeaderValue(head.headers, "Content-Length"), std::to_string(saved.size()));
+  EXPECT_EQ(HeaderValue(head.headers, "ETag"), tag);
+  EXPECT_EQ(HeaderValue(head.headers, "Last-Modified"), time);
+}
+
+// An office suite with partners.xlsx open stores it as partners.csv: the save is compared with
+// the workbook's copy, newer than the client's copy of partners.csv, so that what others changed
+// between the two copies and after them stays.
+TEST_F(BridgeSaveRules, ASaveAsFromTheWorkbookKeepsWhatOthersChanged) {
+  Start();
+  const std::string old = DownloadAs("office", "partners.csv");
+  EditThroughJsonAs("another client", kFirst, {{"street", "Ring 1"}});
+  const std::string book = DownloadAs("office", "partners.xlsx");
+  ASSERT_NE(WorkbookPart(s.Home() / "read.xlsx", book, "xl/worksheets/sheet1.xml").find(">Ring 1<"), std::string::npos);
+  // The CSV a Save As of the workbook writes: its cells, the second partner's city edited.
+  const std::string saveAs = WithCell(DownloadAs("another client", "partners.csv"), kSecond, "city", "Cottbus");
+  ASSERT_NE(saveAs.find("Ring 1"), std::string::npos) << saveAs;
+  ASSERT_EQ(old.find("Ring 1"), std::string::npos) << old;
+  // Another client changes the street again after the workbook was fetched.
+  EditThroughJsonAs("another client", kFirst, {{"street", "Ring 2"}});
+  platform.ClearLog();
+
+  EXPECT_EQ(Save("office", "partners.csv", saveAs).status, "204");
+  EXPECT_EQ(OneImportedRecord().value("id", ""), kSecond);
+  const auto partners = Partners();
+  EXPECT_EQ(partners.at(std::string(kFirst))["street"], "Ring 2");
+  EXPECT_EQ(partners.at(std::string(kSecond))["city"], "Cottbus");
+}
+
+// A client with partners.csv and partners.xlsx open at once saves each with its own edit: the
+// second save, made from the older copy of its file, keeps the first one's edit. Each client (in
+// either order) opens both documents before any of them saves.
+TEST_F(BridgeSaveRules, TwoDocumentsOpenAtOnceKeepBothEdits) {
+  struct Case {
+    const char* agent;
+    const char* first;  // the document saved first
+    const char* second;
+  };
+  const Case cases[] = {{"office 1", "partners.csv", "partners.xlsx"}, {"office 2", "partners.xlsx", "partners.csv"}};
+  Start();
+  std::map<std::string, std::string> copies;  // by client and file
+  for (const Case& c : cases) {
+    for (const char* file : {c.first, c.second}) copies[std::string(c.agent) + file] = DownloadAs(c.agent, file);
+  }
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.agent);
+    const std::string n = std::to_string(++round);
+    // The client's copy of `file` with the city of the partner `id` set to `city`.
+    const auto edited = [&](const std::string& file, std::string_view id, const std::string& city) {
+      const std::string& copy = copies[c.agent + file];
+      return file.ends_with(".csv") ? WithCell(copy, id, "city", city)
+                                    : WithSheetCells(s.Home() / "edit.xlsx", copy, id, {{"city", city}});
+    };
+    EXPECT_EQ(Save(c.agent, c.first, edited(c.first, kFirst, "Erfurt " + n)).status, "204");
+    EXPECT_EQ(Save(c.agent, c.second, edited(c.second, kSecond, "Weimar " + n)).status, "204");
+    const auto partners = Partners();
+    EXPECT_EQ(partners.at(std::string(kFirst))["city"], "Erfurt " + n);
+    EXPECT_EQ(partners.at(std::string(kSecond))["city"], "Weimar " + n);
+  }
+}
+
+// More saves by others than versions are kept (32 per file) follow a client's copy: saved with an
+// edit, it is refused and nothing changes; saved unchanged, it changes nothing and succeeds.
+TEST_F(BridgeSaveRules, AnEditedCopyOlderThanTheVersionsKeptIsRefused) {
+  Start();
+  const std::string old = DownloadAs("old", "partners.csv");
+  // The other client adds a partner and changes its city 32 times, each a save of partners.csv.
+  ASSERT_EQ(Save("other", "partners.csv",
+                 WithRow(DownloadAs("other", "partners.csv"), {{"companyName", "Dritte GmbH"}, {"city", "Ort 100"}}))
+                .status,
+            "204");
+  for (int n = 101; n <= 132; ++n) {
+    const std::string copy = DownloadAs("other", "partners.csv");
+    ASSERT_NE(copy.find("Ort " + std::to_string(n - 1)), std::string::npos) << copy;
+    ASSERT_EQ(
+        Save("other", "partners.csv", ReplacedAll(copy, "Ort " + std::to_string(n - 1), "Ort " + std::to_string(n)))
+            .status,
+        "204");
+  }
+  const auto before = Partners();
+  ASSERT_EQ(before.size(), 3u);
+  platform.ClearLog();
+
+  const Answer refused = Save("old", "partners.csv", WithCell(old, kSecond, "phone", "+49 30 222"));
+  EXPECT_EQ(refused.status, "409");
+  EXPECT_NE(refused.body.find("older than the versions kept"), std::string::npos) << refused.body;
+  EXPECT_TRUE(Imports("/api/partner/import").empty());
+  EXPECT_EQ(Partners(), before);
+
+  EXPECT_EQ(Save("old", "partners.csv", old).status, "204");
+  EXPECT_TRUE(Imports("/api/partner/import").empty());
+  EXPECT_EQ(Partners(), before);
+}
+
+// The version a client that locked the file holds is kept while the lock lives, however many
+// versions others make meanwhile: its save is compared with that copy.
+TEST_F(BridgeSaveRules, ALockKeepsItsHoldersVersion) {
+  Start();
+  const std::string token = LockAs("locker", "partners.csv");
+  ASSERT_FALSE(token.empty());
+  const std::string copy = DownloadAs("locker", "partners.csv");
+  // 33 saves by another client through partners.json, each fetching partners.csv afterwards, so
+  // that partners.csv has a new version each time.
+  for (int n = 101; n <= 133; ++n) {
+    EditThroughJsonAs("other", kFirst, {{"street", "Ring " + std::to_string(n)}});
+    ASSERT_NE(DownloadAs("other", "partners.csv").find("Ring " + std::to_string(n)), std::string::npos);
+  }
+  platform.ClearLog();
+
+  EXPECT_EQ(
+      Save("locker", "partners.csv", WithCell(copy, kSecond, "city", "Gera"), {"-H", "If: (" + token + ")"}).status,
+      "204");
+  EXPECT_EQ(OneImportedRecord().value("id", ""), kSecond);
+  const auto partners = Partners();
+  EXPECT_EQ(partners.at(std::string(kFirst))["street"], "Ring 133");
+  EXPECT_EQ(partners.at(std::string(kSecond))["city"], "Gera");
+  UnlockAs("locker", "partners.csv", token);
+}
+
+// A copy with a new row saved again after serve restarted (it remembers nothing of the first
+// save) leaves the row one record: the row equals the record the first save created.
+TEST_F(BridgeSaveRules, ANewRowSavedAgainAfterARestartIsCreatedOnce) {
+  Start();
+  const std::string saved = WithRow(Download("partners.csv"), {{"companyName", "Neu GmbH"}, {"city", "Gotha"}});
+  ASSERT_EQ(Upload("partners.csv", saved), "204");
+  ASSERT_EQ(CompanyNames().count("Neu GmbH"), 1u);
+  serve->Signal(SIGTERM);
+  ASSERT_EQ(serve->Wait(), 0);
+  Start();
+  platform.ClearLog();
+
+  EXPECT_EQ(Upload("partners.csv", saved), "204");
+  EXPECT_TRUE(Imports("/api/partner/import").empty());
+  const auto names = CompanyNames();
+  EXPECT_EQ(names.size(), 3u);
+  EXPECT_EQ(names.count("Neu GmbH"), 1u);
+}
+
+// Two clients that fetched the same copy save it with the same new row, one after the other.
+TEST_F(BridgeSaveRules, TheSameNewRowSavedByTwoClientsIsCreatedOnce) {
+  Start();
+  std::map<std::string, std::string> copies;
+  for (const char* agent : {"one", "two"}) copies[agent] = DownloadAs(agent, "partners.csv");
+  ASSERT_EQ(copies["one"], copies["two"]);
+  for (const char* agent : {"one", "two"}) {
+    SCOPED_TRACE(agent);
+    EXPECT_EQ(
+        Save(agent, "partners.csv", WithRow(copies[agent], {{"companyName", "Neu GmbH"}, {"city", "Gotha"}})).status,
+        "204");
+    const auto names = CompanyNames();
+    EXPECT_EQ(names.size(), 3u);
+    EXPECT_EQ(names.count("Neu GmbH"), 1u);
+  }
+}
+
+// A row without identifier whose filled cells all equal a partner that no other row of the file
+// names by identifier is that partner: nothing is created, and its empty cells clear nothing. Each
+// case is a client of its own, and those that fetch a copy fetch it before any case saves.
+TEST_F(BridgeSaveRules, ARowWithoutIdThatEqualsAPartnerIsThatPartner) {
+  const std::string firm1 = "Firma 1 GmbH & Co. KG";
+  const std::string firm2 = "Firma 2 GmbH & Co. KG";
+  struct Case {
+    std::string agent;                                    // the client, named for its case
+    bool fetches;                                         // the client fetches the served copy
+    std::function<std::string(const std::string&)> save;  // from that copy
+    bool creates;
+  };
+  const std::vector<Case> cases = {
+      {"the first partner's row with its id, e-mail and phone emptied", true,
+       [](const std::string& csv) {
+         return WithCell(WithCell(WithCell(csv, kFirst, "email", ""), kFirst, "phone", ""), kFirst, "id", "");
+       },
+       false},
+      {"a file of its name and city from a client never seen", false,
+       [&](const std::string&) { return "companyName;city\n" + firm1 + ";Berlin\n"; }, false},
+      {"a row equal to a partner that the file names by id", true,
+       [&](const std::string& csv) {
+         return WithRow(csv, {{"companyName", firm2}, {"city", "Berlin"}});
+       },
+       true},
+  };
+  Start();
+  std::map<std::string, std::string> copies;
+  for (const Case& c : cases) {
+    if (c.fetches) copies[c.agent] = DownloadAs(c.agent, "partners.csv");
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.agent);
+    auto names = CompanyNames();
+    const auto before = Partners();
+    platform.ClearLog();
+    EXPECT_EQ(Save(c.agent, "partners.csv", c.save(copies[c.agent])).status, "204");
+    const auto imports = Imports("/api/partner/import");
+    if (c.creates) {
+      ASSERT_EQ(imports.size(), 1u);
+      ASSERT_EQ(imports[0].size(), 1u) << imports[0];
+      names.insert(firm2);
+      EXPECT_EQ(CompanyNames(), names);
+    } else {
+      EXPECT_TRUE(imports.empty()) << imports.size();
+      EXPECT_EQ(Partners(), before);
+    }
+  }
+}
+
+// Each partner is claimed by one row without identifier at most, in file order: a second row equal
+// to the same partner is a new record.
+TEST_F(BridgeSaveRules, TwoRowsEqualToOnePartnerClaimItOnce) {
+  Start();
+  const std::string served = Download("partners.csv");
+  std::string row = served.substr(served.find(std::string(kFirst)));
+  row = row.substr(std::string(kFirst).size(), row.find('\n') + 1 - std::string(kFirst).size());
+  const std::string saved = WithCell(served, kFirst, "id", "") + row;
+  const auto before = Partners();
+  platform.ClearLog();
+  EXPECT_EQ(Upload("partners.csv", saved), "204");
+  const nlohmann::json created = OneImportedRecord();
+  EXPECT_EQ(created.value("companyName", ""), "Firma 1 GmbH & Co. KG");
+  auto partners = Partners();
+  ASSERT_EQ(partners.size(), 3u);
+  for (const auto& [id, partner] : before) EXPECT_EQ(partners.at(id), partner) << id;
+}
+
+// A row whose identifier neither a kept copy nor the platform knows (a record removed long ago, an
+// old copy) refuses the save, naming it, before anything is imported.
+TEST_F(BridgeSaveRules, ARowWhoseIdNobodyKnowsIsRefused) {
+  Start();
+  const std::string unknown = "00000000-0000-4000-8000-0000000000ff";
+  const std::string saved = WithRow(WithCell(DownloadAs("office", "partners.csv"), kSecond, "city", "Suhl"),
+                                    {{"id", unknown}, {"companyName", "Geist"}});
+  const auto before = Partners();
+  platform.ClearLog();
+  const Answer refused = Save("office", "partners.csv", saved);
+  EXPECT_EQ(refused.status, "409");
+  EXPECT_NE(refused.body.find(unknown), std::string::npos) << refused.body;
+  EXPECT_TRUE(Imports("/api/partner/import").empty());
+  EXPECT_EQ(Partners(), before);
+}
+
+// A 304 makes the client's copy the current one only when its If-None-Match names the current
+// entity tag, and a 206 only when it covers the whole file; else the client keeps the copy it held.
+// Each case is a client of its own; they all fetch the same old copy first, and those that hold
+// the current copy save first.
+TEST_F(BridgeSaveRules, OnlyA304ForTheCurrentTagOrAWhole206MakesACopyCurrent) {
+  struct Case {
+    const char* agent;   // the client, named for its case
+    const char* header;  // of the client's GET; "<current>" stands for the current entity tag
+    const char* status;
+    bool current;  // the client holds the current copy afterwards
+  };
+  const Case cases[] = {
+      {"If-None-Match naming the current tag", "If-None-Match: <current>", "304", true},
+      {"every byte from the first", "Range: bytes=0-", "206", true},
+      {"If-Modified-Since in the future", "If-Modified-Since: Fri, 01 Jan 2100 00:00:00 GMT", "304", false},
+      {"the first 100 bytes", "Range: bytes=0-99", "206", false},
+  };
+  Start();
+  std::map<std::string, std::string> olds;
+  for (const Case& c : cases) olds[c.agent] = DownloadAs(c.agent, "partners.csv");
+  EditThroughJsonAs("another client", kFirst, {{"street", "Ring 1"}});
+  const auto [current, tag] = DownloadWithTag("partners.csv", "another client");
+  ASSERT_NE(current.find("Ring 1"), std::string::npos);
+  ASSERT_FALSE(tag.empty());
+  for (const Case& c : cases) {
+    EXPECT_EQ(Send(c.agent, "partners.csv", {"-H", ReplacedAll(c.header, "<current>", tag)}).status, c.status)
+        << c.agent;
+  }
+  // Another client changes the street once more before the clients save.
+  EditThroughJsonAs("another client", kFirst, {{"street", "Allee 1"}});
+
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.agent);
+    const std::string city = "Jena " + std::to_string(++round);
+    const std::string& copy = c.current ? current : olds[c.agent];
+    platform.ClearLog();
+    EXPECT_EQ(Save(c.agent, "partners.csv", WithCell(copy, kSecond, "city", city)).status, "204");
+    EXPECT_EQ(OneImportedRecord().value("id", ""), kSecond);
+    const auto partners = Partners();
+    EXPECT_EQ(partners.at(std::string(kFirst))["street"], "Allee 1");
+    EXPECT_EQ(partners.at(std::string(kSecond))["city"], city);
+  }
+}
+
+}  // namespace
+}  // namespace dz::e2e
