@@ -640,7 +640,8 @@ TEST_F(BridgeBases, ARowAddedToAFreshCopyIsANewRecord) {
               "204");
     auto names = CompanyNames();
     ASSERT_EQ(names.count(gamma), 1u);
-    // A change through another file makes partners.csv fresh: it now shows Gamma with its id.
+    // A change through another file follows; within ten seconds of Gamma's save partners.csv still
+    // shows the bytes saved, Gamma's row without its id, which stands for Gamma.
     EditThroughJson(kSecond, "city", "Halle " + std::to_string(round));
     const std::string fresh = DownloadAs(c.fetcher, "partners.csv");
     ASSERT_NE(fresh.find(gamma), std::string::npos);
