@@ -55,8 +55,13 @@ class CountingGateway : public ResourceGateway {
   }
 
  private:
+  // The same 1 MiB in every format; saved bytes show it when they are those bytes.
   struct Megabyte : RecordSnapshot {
-    dz::core::Result<std::string> Encode(std::string_view) const override { return std::string(1 << 20, 'x'); }
+    dz::core::Result<std::string> Encode(std::string_view) const override { return Bytes(); }
+    bool Shows(const BaseVersion& saved, std::string_view) const override {
+      return saved.Bytes && *saved.Bytes == Bytes();
+    }
+    static std::string Bytes() { return std::string(1 << 20, 'x'); }
   };
   std::atomic<int>& calls_;
 };
