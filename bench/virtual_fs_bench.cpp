@@ -19,7 +19,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
-#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,14 +48,19 @@ class CountingGateway : public ResourceGateway {
     ++calls_;
     return std::shared_ptr<const RecordSnapshot>(std::make_shared<const Megabyte>());
   }
-  dz::core::Result<SaveOutcome> Import(std::string_view, std::string_view, std::span<const BaseVersion>) override {
+  dz::core::Result<SaveOutcome> Import(std::string_view, std::string_view, const SaveBases&) override {
     ++calls_;
     return SaveOutcome{};
   }
 
  private:
+  // The same 1 MiB in every format; saved bytes show it when they are those bytes.
   struct Megabyte : RecordSnapshot {
-    dz::core::Result<std::string> Encode(std::string_view) const override { return std::string(1 << 20, 'x'); }
+    dz::core::Result<std::string> Encode(std::string_view) const override { return Bytes(); }
+    bool Shows(const SavedContent& saved, std::string_view, ShowRule, std::string_view encoded) const override {
+      return saved.Version.Bytes && *saved.Version.Bytes == encoded;
+    }
+    static std::string Bytes() { return std::string(1 << 20, 'x'); }
   };
   std::atomic<int>& calls_;
 };

@@ -15,8 +15,9 @@ enum class Also {
   Nothing,
   // The bidirectional controls.
   BidiControls,
-  // The bidirectional controls and the line breaks; line feeds and carriage returns as "\n", "\r".
-  BidiControlsAndLineBreaks,
+  // The bidirectional controls, the line breaks and tabs; line feeds, carriage returns and tabs as
+  // "\n", "\r" and "\t".
+  BidiControlsLineBreaksAndTabs,
 };
 
 // Whether the character at the start of `text` (`size` bytes) is one to write out.
@@ -24,12 +25,26 @@ bool IsEscaped(std::string_view text, std::size_t& size, Also also) {
   const auto c = static_cast<unsigned char>(text.front());
   if (c < 0x80) {
     size = 1;
-    if (c == '\n') return also == Also::BidiControlsAndLineBreaks;
+    if (c == '\n' || c == '\t') return also == Also::BidiControlsLineBreaksAndTabs;
     return (c < 0x20 && c != '\t') || c == 0x7f;
   }
   const char32_t rune = DecodeRune(text, size);
   return (rune == kRuneError && size == 1) || (rune >= 0x80 && rune <= 0x9f) ||
          (also != Also::Nothing && IsBidiControl(rune));
+}
+
+// The escape of a line feed, carriage return or tab ("\n", "\r", "\t"); null for other characters.
+const char* LayoutEscape(char c) {
+  switch (c) {
+    case '\n':
+      return "\\n";
+    case '\r':
+      return "\\r";
+    case '\t':
+      return "\\t";
+    default:
+      return nullptr;
+  }
 }
 
 bool NeedsEscape(std::string_view text, Also also) {
@@ -45,8 +60,8 @@ std::string Escape(std::string_view text, Also also) {
   for (std::size_t size = 0; !text.empty(); text.remove_prefix(size)) {
     if (!IsEscaped(text, size, also)) {
       out.append(text.substr(0, size));
-    } else if (also == Also::BidiControlsAndLineBreaks && (text.front() == '\n' || text.front() == '\r')) {
-      out += text.front() == '\n' ? "\\n" : "\\r";
+    } else if (const char* name = also == Also::BidiControlsLineBreaksAndTabs ? LayoutEscape(text.front()) : nullptr) {
+      out += name;
     } else if (size == 1) {
       out += "\\x";
       out += kHex[static_cast<unsigned char>(text.front()) >> 4];
@@ -74,7 +89,7 @@ void EscapeControlsInPlace(std::string& text) { EscapeInPlace(text, Also::Nothin
 
 std::string EscapeControlsAndBidi(std::string_view text) { return Escape(text, Also::BidiControls); }
 
-void EscapeDisplayedTextInPlace(std::string& text) { EscapeInPlace(text, Also::BidiControlsAndLineBreaks); }
+void EscapeDisplayedTextInPlace(std::string& text) { EscapeInPlace(text, Also::BidiControlsLineBreaksAndTabs); }
 
 std::string Abbreviate(std::string_view text, std::size_t maxCharacters) {
   std::size_t end = 0;

@@ -19,9 +19,10 @@ void EscapeControlsInPlace(std::string& text);
 // them in another order: for a server's text in an error, which would read as another text.
 std::string EscapeControlsAndBidi(std::string_view text);
 
-// EscapeControlsAndBidi in place that also writes out line feeds and carriage returns (as "\n" and
-// "\r"): for a record's text in a console form, where a reordered name would be read as another
-// one and a line break would start what reads as another field or row.
+// EscapeControlsAndBidi in place that also writes out line feeds, carriage returns and tabs (as
+// "\n", "\r" and "\t"): for a record's text in a console form, where a reordered name would be read
+// as another one, a line break would start what reads as another field or row and a tab would
+// shift the columns after it.
 void EscapeDisplayedTextInPlace(std::string& text);
 
 // At most the first `maxCharacters` characters of `text`, followed by "…" when something was

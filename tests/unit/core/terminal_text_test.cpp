@@ -32,7 +32,7 @@ TEST(EscapeControls, WritesOutWhatATerminalWouldActOn) {
   }
 }
 
-TEST(EscapeDisplayedText, AlsoWritesOutTheBidirectionalControlsAndLineBreaks) {
+TEST(EscapeDisplayedText, AlsoWritesOutTheBidirectionalControlsLineBreaksAndTabs) {
   const struct {
     std::string text;
     // What a console form shows.
@@ -50,7 +50,7 @@ TEST(EscapeDisplayedText, AlsoWritesOutTheBidirectionalControlsAndLineBreaks) {
       {"Straße, \u05e9\u05dc\u05d5\u05dd", "Straße, \u05e9\u05dc\u05d5\u05dd", "Straße, \u05e9\u05dc\u05d5\u05dd"},
       {"Zeile1\nINJECTED-LINE", "Zeile1\\nINJECTED-LINE", "Zeile1\nINJECTED-LINE"},
       {"crlf\r\nand cr\r", "crlf\\r\\nand cr\\r", "crlf\\x0d\nand cr\\x0d"},
-      {"a\ttab", "a\ttab", "a\ttab"},
+      {"a\ttab", "a\\ttab", "a\ttab"},
   };
   for (const auto& tc : cases) {
     std::string text = tc.text;

@@ -162,7 +162,8 @@ TEST(ConsoleTest, TerminalFormsEscapeHostileTextOthersStayExact) {
       // Line breaks that would start a line of their own, as another field or row.
       {"line breaks", "Zeile1\nINJECTED-LINE", "Zeile1\\nINJECTED-LINE"},
       {"carriage returns", "a\r\nb\rc", "a\\r\\nb\\rc"},
-      {"tabs stay", "a\tb", "a\tb"},
+      // Tabs that would shift the columns after them.
+      {"tabs", "a\tb\t", "a\\tb\\t"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -186,9 +187,9 @@ TEST(ConsoleTest, TerminalFormsEscapeHostileTextOthersStayExact) {
     }
   }
   // The data formats keep the text as it is.
-  const std::vector<Key> keys{{"a\x1b[2J\r\nb\u202e"}};
-  EXPECT_EQ(testing::CaptureStdout([&] { ASSERT_TRUE(Print(keys, "csv")); }), "id\n\"a\x1b[2J\r\nb\u202e\"\n");
-  EXPECT_EQ(testing::CaptureStdout([&] { ASSERT_TRUE(Print(keys, "json")); }), R"([{"id":"a\u001b[2J\r\nb)"
+  const std::vector<Key> keys{{"a\x1b[2J\r\n\tb\u202e"}};
+  EXPECT_EQ(testing::CaptureStdout([&] { ASSERT_TRUE(Print(keys, "csv")); }), "id\n\"a\x1b[2J\r\n\tb\u202e\"\n");
+  EXPECT_EQ(testing::CaptureStdout([&] { ASSERT_TRUE(Print(keys, "json")); }), R"([{"id":"a\u001b[2J\r\n\tb)"
                                                                                "\u202e"
                                                                                R"("}])");
 }
