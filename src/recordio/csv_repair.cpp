@@ -273,6 +273,14 @@ class Repairer {
     return fields == width_ && !IsEdgeBlank(line.back());
   }
 
+  // Drops the fields past the header's width when all of them are blank: a row that ends in more
+  // separators than the header (as some programs write it) holds nothing more.
+  void DropBlankSurplus(std::vector<std::string>& fields) const {
+    if (fields.size() <= width_) return;
+    const auto blank = [](const std::string& field) { return IsBlank(field); };
+    if (std::all_of(fields.begin() + static_cast<std::ptrdiff_t>(width_), fields.end(), blank)) fields.resize(width_);
+  }
+
   void Emit(bool final) {
     if (!pending_) return;
     if (!pending_->Balanced()) {
@@ -282,6 +290,7 @@ class Repairer {
     if (pending_->FieldCount() < width_ && !final) return;
     std::vector<std::string> fields = pending_->Finish().fields;
     pending_.reset();
+    DropBlankSurplus(fields);
     NoteSurplus(fields, pendingLine_);
     if (fields.size() < width_) fields.resize(width_);
     if (fields.size() > width_) {

@@ -1263,6 +1263,22 @@ TEST_F(BridgeCommas, ARowWithMoreCellsThanItsHeaderIsRefusedBeforeAnythingIsImpo
   }
 }
 
+TEST_F(BridgeMerges, EmptyCellsPastTheHeaderAreDroppedFromASavedRow) {
+  Start();
+  OfficeTable table = OpenInOffice(Download("partners.csv"), "phone", kFirst);
+  ASSERT_GT(table.row, 0u);
+  table.rows[table.row][table.column] = "+49 351 7";
+  // The edited row ends in two more separators than the header has.
+  table.rows[table.row].resize(table.rows[0].size() + 2);
+  auto expected = Partners();
+  EXPECT_EQ(Upload("partners.csv", OfficeStore(table.rows, ';', false)), "204");
+  const auto imports = Imports("/api/partner/import");
+  ASSERT_EQ(imports.size(), 1u);
+  EXPECT_EQ(imports[0].size(), 1u) << imports[0];
+  expected.at(std::string(kFirst))["phone"] = "+49 351 7";
+  EXPECT_EQ(Partners(), expected);
+}
+
 // Partners whose cities begin with an apostrophe, as Dutch place names do.
 class BridgeApostrophes : public BridgeMerges {
  protected:

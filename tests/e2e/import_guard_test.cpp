@@ -132,7 +132,7 @@ TEST_F(ImportGuard, AUTF16TableIsDecoded) {
                         {"Alpha GmbH", "Köln"}, {"Müller & Söhne", "Köln"}, {"Straße GmbH", "Düsseldorf"}}));
 }
 
-TEST_F(ImportGuard, CellsThatBeginWithAnApostropheKeepTheirRows) {
+TEST_F(ImportGuard, CellsThatBeginWithAnApostropheOrEmptyCellsPastTheHeaderKeepTheirRows) {
   // The partners by company name and city.
   const auto stored = [&] {
     std::set<std::pair<std::string, std::string>> out;
@@ -150,6 +150,10 @@ TEST_F(ImportGuard, CellsThatBeginWithAnApostropheKeepTheirRows) {
       {"a city that begins with an apostrophe",
        "id;companyName;city\n;Noord BV;'s-Hertogenbosch\n;Zuid BV;Breda\n;Oost BV;Venlo\n",
        {{"Noord BV", "'s-Hertogenbosch"}, {"Zuid BV", "Breda"}, {"Oost BV", "Venlo"}}},
+      // Surplus cells with text still join the last column.
+      {"empty cells past the header",
+       "id;companyName;city\n;Gotha AG;Gotha;\n;Jena AG;Jena; ;;\n;Erfurt AG;Erfurt;Mitte\n",
+       {{"Gotha AG", "Gotha"}, {"Jena AG", "Jena"}, {"Erfurt AG", "Erfurt;Mitte"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -24,6 +24,8 @@ TEST(PreProcessCSV, RepairsLooseInput) {
       {"short last row padded", "a;b;c\n1;2", "a;b;c\r\n1;2;"},
       {"short last row with final LF", "a;b;c\n1;2\n", "a;b;c\r\n1;\"2\r\n\";"},
       {"surplus fields join last", "a;b;c\n1;2;3;4", "a;b;c\r\n1;2;\"3;4\""},
+      {"blank surplus fields dropped", "a;b;c\n;Gotha AG;Gotha;\n1;2;3; ;;", "a;b;c\r\n;Gotha AG;Gotha\r\n1;2;3"},
+      {"surplus with text joins last, blanks and all", "a;b;c\n1;2;3;;4;", "a;b;c\r\n1;2;\"3;;4;\""},
       {"unclosed quote at end", "a;b;c\n1;2;\"x", "a;b;c\r\n1;2;x"},
       {"line break inside quotes", "a;b;c\n1;\"x\ny\";3", "a;b;c\r\n1;\"x\r\ny\";3"},
       {"apostrophe quotes", "a;b;c\n1;'x;y';3", "a;b;c\r\n1;\"x;y\";3"},
@@ -55,7 +57,8 @@ TEST(PreProcessCSV, TellsTheFirstRecordWithMoreCellsThanTheHeader) {
   };
   const std::vector<Case> cases = {
       {"rows as wide as the header", "a;b;c\n1;2;3\n4;5;6\n", std::nullopt},
-      {"an empty cell past the header", "a;b;c\n1;2;3\n4;5;6;\n", CSVSurplus{3, 4, 3}},
+      {"empty cells past the header", "a;b;c\n1;2;3\n4;5;6;\n7;8;9; ;\n", std::nullopt},
+      {"text past empty cells", "a;b;c\n1;2;3\n4;5;6;;x\n", CSVSurplus{3, 5, 3}},
       {"a header ending in a separator", "a;b;c;\n1;2;3;\n4;5;6; \n", std::nullopt},
       {"separator inside quotes", "a;b;c\n1;\"2;x\";3\n", std::nullopt},
       {"one cell too many", "a;b;c\n1;2;3\n4;5;6;7\n8;9;10;11;12", CSVSurplus{3, 4, 3}},
