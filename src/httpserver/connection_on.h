@@ -14,6 +14,7 @@
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/ssl/stream_base.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
@@ -62,7 +63,10 @@ class ConnectionOn final : public Connection {
  public:
   template <class... StreamArgs>
   ConnectionOn(std::shared_ptr<Shared> shared, std::string remote, StreamArgs&&... args)
-      : Connection(std::move(shared)), stream_(std::forward<StreamArgs>(args)...), remote_(std::move(remote)) {}
+      : Connection(std::move(shared)),
+        stream_(std::forward<StreamArgs>(args)...),
+        bodyDeadline_(stream_.get_executor()),
+        remote_(std::move(remote)) {}
 
   void Start() override {
     asio::dispatch(stream_.get_executor(), [self = Self()] { self->Begin(); });
@@ -99,10 +103,16 @@ class ConnectionOn final : public Connection {
   Reply ReplyFor() const;
   // Starts reading the body: the first span of the body's deadline begins.
   void ReadBody();
-  // Reads the next piece of the body within the current span, or dispatches the finished request.
+  // Waits for the end of the current span of the body's deadline.
+  void AwaitBodyDeadline();
+  // Ends the connection when the current span ended without enough of the body.
+  void OnBodyDeadline(error_code ec);
+  // Stops the body's deadline: the body was read, or its reading ended.
+  void EndBody();
+  // Reads the next piece of the body, or dispatches the finished request.
   void ReadBodyPiece();
-  // Goes on after a piece of the body: ends the connection on a timeout or error, measures the
-  // progress and the memory the body takes.
+  // Goes on after a piece of the body: ends the connection on an error, measures the progress and
+  // the memory the body takes.
   void OnBodyPiece(error_code ec, std::size_t bytes);
   // Answers a request that cannot be read with `status` and a short text, and closes.
   void Refuse(int status, std::string_view text);
@@ -120,17 +130,24 @@ class ConnectionOn final : public Connection {
   // Reads and drops what the peer still sends until it closes.
   void Drain();
 
+  // Ends the connection at once. The share of a body being read goes back first, so that a client
+  // who sees the connection end finds the room again.
   void Abort() {
     busy_ = false;
+    share_ = BodyBudget::Share{};
     Tcp().close();
   }
 
   Stream stream_;
+  // The end of the current span of the body's deadline.
+  asio::steady_timer bodyDeadline_;
   std::string remote_;
   beast::flat_buffer buffer_;
   // Declared before the parser, so the body goes before the budget gets its bytes back.
   BodyBudget::Share share_;
   std::optional<http::request_parser<http::string_body>> parser_;
+  // Whether a body is being read under its deadline.
+  bool readingBody_ = false;
   // When the current span of the body's deadline began, and what it brought so far.
   std::chrono::steady_clock::time_point spanStart_;
   std::size_t spanBytes_ = 0;

@@ -108,32 +108,62 @@ Reply ConnectionOn<Stream>::ReplyFor() const {
 
 template <class Stream>
 void ConnectionOn<Stream>::ReadBody() {
+  readingBody_ = true;
   spanStart_ = std::chrono::steady_clock::now();
   spanBytes_ = 0;
+  AwaitBodyDeadline();
   ReadBodyPiece();
+}
+
+template <class Stream>
+void ConnectionOn<Stream>::AwaitBodyDeadline() {
+  bodyDeadline_.expires_at(spanStart_ + shared_->options.BodyStallTimeout);
+  bodyDeadline_.async_wait([self = Self()](error_code ec) { self->OnBodyDeadline(ec); });
+}
+
+template <class Stream>
+void ConnectionOn<Stream>::OnBodyDeadline(error_code ec) {
+  if (ec || !readingBody_) return;
+  // A span that began after this wait was set has its own end.
+  if (std::chrono::steady_clock::now() < spanStart_ + shared_->options.BodyStallTimeout) return AwaitBodyDeadline();
+  // A body that stopped or crawls: its share goes back before the connection ends (Abort), and
+  // the read that is waiting ends with an error.
+  EndBody();
+  Abort();
+}
+
+template <class Stream>
+void ConnectionOn<Stream>::EndBody() {
+  readingBody_ = false;
+  bodyDeadline_.cancel();
 }
 
 template <class Stream>
 void ConnectionOn<Stream>::ReadBodyPiece() {
   if (parser_->is_done()) {
-    Tcp().expires_never();
+    EndBody();
     return Dispatch();
   }
-  Tcp().expires_at(spanStart_ + shared_->options.BodyStallTimeout);
   http::async_read_some(stream_, buffer_, *parser_,
                         [self = Self()](error_code ec, std::size_t bytes) { self->OnBodyPiece(ec, bytes); });
 }
 
 template <class Stream>
 void ConnectionOn<Stream>::OnBodyPiece(error_code ec, std::size_t bytes) {
-  if (ec == http::error::body_limit) return Refuse(413, "request body too large");
+  // The body's deadline ended the connection already.
+  if (!readingBody_) return DropRequest();
   if (ec) {
-    // A body that stopped or crawls (the span's deadline passed), or a broken connection.
+    EndBody();
+    if (ec == http::error::body_limit) return Refuse(413, "request body too large");
+    // A broken connection.
     DropRequest();
     return Abort();
   }
   // A body of undeclared length grows as it arrives: its share grows with the memory it takes.
-  if (!share_.GrowTo(parser_->get().body().capacity())) return Refuse(503, kNoRoomForBody);
+  if (!share_.GrowTo(parser_->get().body().capacity())) {
+    EndBody();
+    return Refuse(503, kNoRoomForBody);
+  }
   const auto& options = shared_->options;
   const auto span = std::chrono::duration_cast<std::chrono::milliseconds>(options.BodyStallTimeout);
   const std::size_t quota = options.MinBodyBytesPerSecond * static_cast<std::size_t>(span.count()) / 1000;

@@ -461,7 +461,8 @@ TEST(HttpServer, BodiesInFlightShareABudget) {
       {"PUT /e HTTP/1.1\r\nHost: h\r\nConnection: close\r\nTransfer-Encoding: chunked\r\n\r\n14\r\n" +
            std::string(20, 'x') + "\r\n0\r\n\r\n",
        "HTTP/1.1 200 "},
-      // A body that stalls gives its share back when its connection ends.
+      // A body that stalls gives its share back before its connection ends: the next body fits as
+      // soon as the client sees the end.
       {put("/g", 40, 10), ""},
       {put("/d", 40, 40), "HTTP/1.1 200 "},
   };
