@@ -30,6 +30,8 @@ void ConnectionOn<Stream>::ReadNext() {
   if (closeRequested_ || shared_->stopping) return Abort();
   parser_.emplace();
   parser_->header_limit(kHeaderLimitBytes);
+  parser_->on_chunk_header(chunkLineCheck_);
+  buffer_.max_size(std::numeric_limits<std::size_t>::max());
   // The body's limit is decided once the header is known (Screen); until then nothing is refused
   // for its declared length, so that a refusal of the header itself comes first.
   parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
@@ -110,7 +112,7 @@ template <class Stream>
 void ConnectionOn<Stream>::ReadBody() {
   readingBody_ = true;
   spanStart_ = std::chrono::steady_clock::now();
-  spanBytes_ = 0;
+  spanBodyStart_ = parser_->get().body().size();
   AwaitBodyDeadline();
   ReadBodyPiece();
 }
@@ -144,17 +146,24 @@ void ConnectionOn<Stream>::ReadBodyPiece() {
     EndBody();
     return Dispatch();
   }
+  if (parser_->chunked()) {
+    // The framing of a chunked body is parsed once a line of it is whole; until then it stays in
+    // the buffer, whose size therefore bounds the line (with the line end and the one of the chunk
+    // before it). What arrived with the header is parsed as it is.
+    buffer_.max_size(std::max(kChunkLineLimitBytes + 4, buffer_.size()));
+  }
   http::async_read_some(stream_, buffer_, *parser_,
-                        [self = Self()](error_code ec, std::size_t bytes) { self->OnBodyPiece(ec, bytes); });
+                        [self = Self()](error_code ec, std::size_t) { self->OnBodyPiece(ec); });
 }
 
 template <class Stream>
-void ConnectionOn<Stream>::OnBodyPiece(error_code ec, std::size_t bytes) {
+void ConnectionOn<Stream>::OnBodyPiece(error_code ec) {
   // The body's deadline ended the connection already.
   if (!readingBody_) return DropRequest();
   if (ec) {
     EndBody();
     if (ec == http::error::body_limit) return Refuse(413, "request body too large");
+    if (ec == http::error::buffer_overflow) return Refuse(400, kChunkLineTooLong);
     // A broken connection.
     DropRequest();
     return Abort();
@@ -164,14 +173,15 @@ void ConnectionOn<Stream>::OnBodyPiece(error_code ec, std::size_t bytes) {
     EndBody();
     return Refuse(503, kNoRoomForBody);
   }
+  // Only the body's own bytes are progress: a chunked body's framing is not.
   const auto& options = shared_->options;
   const auto span = std::chrono::duration_cast<std::chrono::milliseconds>(options.BodyStallTimeout);
   const std::size_t quota = options.MinBodyBytesPerSecond * static_cast<std::size_t>(span.count()) / 1000;
-  spanBytes_ += bytes;
-  if (bytes > 0 && spanBytes_ >= quota) {
+  const std::size_t received = parser_->get().body().size();
+  if (received - spanBodyStart_ >= std::max<std::size_t>(quota, 1)) {
     // Enough arrived in this span: the next span begins.
     spanStart_ = std::chrono::steady_clock::now();
-    spanBytes_ = 0;
+    spanBodyStart_ = received;
   }
   ReadBodyPiece();
 }

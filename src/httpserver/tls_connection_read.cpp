@@ -14,7 +14,7 @@ template void TlsConnection::AwaitBodyDeadline();
 template void TlsConnection::OnBodyDeadline(error_code);
 template void TlsConnection::EndBody();
 template void TlsConnection::ReadBodyPiece();
-template void TlsConnection::OnBodyPiece(error_code, std::size_t);
+template void TlsConnection::OnBodyPiece(error_code);
 template void TlsConnection::Dispatch();
 
 }  // namespace dz::httpserver::detail
