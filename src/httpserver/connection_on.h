@@ -14,6 +14,7 @@
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/ssl/stream_base.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
@@ -30,6 +31,9 @@ using tcp = asio::ip::tcp;
 using boost::system::error_code;
 
 inline constexpr std::size_t kHeaderLimitBytes = 64 * 1024;
+// The most that a line of a chunked body's framing may take: a chunk's size and extensions, or
+// the trailer after the last chunk.
+inline constexpr std::size_t kChunkLineLimitBytes = 4 * 1024;
 inline constexpr auto kTlsShutdownTimeout = std::chrono::seconds(1);
 inline constexpr auto kLingerTimeout = std::chrono::milliseconds(500);
 
@@ -43,6 +47,18 @@ inline HttpResponse PlainText(int status, std::string_view text) {
 
 // The answer to a body that does not fit in the memory left for bodies.
 inline constexpr std::string_view kNoRoomForBody = "too many request bodies in progress, try again later";
+
+// The answer to a chunked body with a line of its framing over kChunkLineLimitBytes.
+inline constexpr std::string_view kChunkLineTooLong = "chunk line too long";
+
+// Refuses a chunk whose extensions pass kChunkLineLimitBytes, also when the whole line arrived
+// with the request's header; a line still arriving is held to the limit by the read buffer's size.
+struct ChunkLineCheck {
+  // Sets `ec` for extensions over the limit.
+  void operator()(std::uint64_t, beast::string_view extensions, error_code& ec) const {
+    if (extensions.size() > kChunkLineLimitBytes) ec = http::error::buffer_overflow;
+  }
+};
 
 // How the answer to a request is sent.
 struct Reply {
@@ -62,7 +78,10 @@ class ConnectionOn final : public Connection {
  public:
   template <class... StreamArgs>
   ConnectionOn(std::shared_ptr<Shared> shared, std::string remote, StreamArgs&&... args)
-      : Connection(std::move(shared)), stream_(std::forward<StreamArgs>(args)...), remote_(std::move(remote)) {}
+      : Connection(std::move(shared)),
+        stream_(std::forward<StreamArgs>(args)...),
+        bodyDeadline_(stream_.get_executor()),
+        remote_(std::move(remote)) {}
 
   void Start() override {
     asio::dispatch(stream_.get_executor(), [self = Self()] { self->Begin(); });
@@ -99,11 +118,17 @@ class ConnectionOn final : public Connection {
   Reply ReplyFor() const;
   // Starts reading the body: the first span of the body's deadline begins.
   void ReadBody();
-  // Reads the next piece of the body within the current span, or dispatches the finished request.
+  // Waits for the end of the current span of the body's deadline.
+  void AwaitBodyDeadline();
+  // Ends the connection when the current span ended without enough of the body.
+  void OnBodyDeadline(error_code ec);
+  // Stops the body's deadline: the body was read, or its reading ended.
+  void EndBody();
+  // Reads the next piece of the body, or dispatches the finished request.
   void ReadBodyPiece();
-  // Goes on after a piece of the body: ends the connection on a timeout or error, measures the
-  // progress and the memory the body takes.
-  void OnBodyPiece(error_code ec, std::size_t bytes);
+  // Goes on after a piece of the body: ends the connection on an error, measures the progress and
+  // the memory the body takes.
+  void OnBodyPiece(error_code ec);
   // Answers a request that cannot be read with `status` and a short text, and closes.
   void Refuse(int status, std::string_view text);
   // Answers a request that the header refused without reading its body; the connection stays
@@ -120,20 +145,30 @@ class ConnectionOn final : public Connection {
   // Reads and drops what the peer still sends until it closes.
   void Drain();
 
+  // Ends the connection at once. The share of a body being read goes back first, so that a client
+  // who sees the connection end finds the room again.
   void Abort() {
     busy_ = false;
+    share_ = BodyBudget::Share{};
     Tcp().close();
   }
 
   Stream stream_;
+  // The end of the current span of the body's deadline.
+  asio::steady_timer bodyDeadline_;
   std::string remote_;
   beast::flat_buffer buffer_;
   // Declared before the parser, so the body goes before the budget gets its bytes back.
   BodyBudget::Share share_;
   std::optional<http::request_parser<http::string_body>> parser_;
-  // When the current span of the body's deadline began, and what it brought so far.
+  // The check of each chunk line, which the parser refers to.
+  ChunkLineCheck chunkLineCheck_;
+  // Whether a body is being read under its deadline.
+  bool readingBody_ = false;
+  // When the current span of the body's deadline began, and how much of the body had arrived then
+  // (the body's own bytes: a chunked body's framing does not count).
   std::chrono::steady_clock::time_point spanStart_;
-  std::size_t spanBytes_ = 0;
+  std::size_t spanBodyStart_ = 0;
   std::shared_ptr<http::response<http::string_body>> response_;
   std::array<char, 4096> drain_;
   bool busy_ = false;

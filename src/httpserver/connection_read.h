@@ -30,6 +30,8 @@ void ConnectionOn<Stream>::ReadNext() {
   if (closeRequested_ || shared_->stopping) return Abort();
   parser_.emplace();
   parser_->header_limit(kHeaderLimitBytes);
+  parser_->on_chunk_header(chunkLineCheck_);
+  buffer_.max_size(std::numeric_limits<std::size_t>::max());
   // The body's limit is decided once the header is known (Screen); until then nothing is refused
   // for its declared length, so that a refusal of the header itself comes first.
   parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
@@ -108,40 +110,78 @@ Reply ConnectionOn<Stream>::ReplyFor() const {
 
 template <class Stream>
 void ConnectionOn<Stream>::ReadBody() {
+  readingBody_ = true;
   spanStart_ = std::chrono::steady_clock::now();
-  spanBytes_ = 0;
+  spanBodyStart_ = parser_->get().body().size();
+  AwaitBodyDeadline();
   ReadBodyPiece();
+}
+
+template <class Stream>
+void ConnectionOn<Stream>::AwaitBodyDeadline() {
+  bodyDeadline_.expires_at(spanStart_ + shared_->options.BodyStallTimeout);
+  bodyDeadline_.async_wait([self = Self()](error_code ec) { self->OnBodyDeadline(ec); });
+}
+
+template <class Stream>
+void ConnectionOn<Stream>::OnBodyDeadline(error_code ec) {
+  if (ec || !readingBody_) return;
+  // A span that began after this wait was set has its own end.
+  if (std::chrono::steady_clock::now() < spanStart_ + shared_->options.BodyStallTimeout) return AwaitBodyDeadline();
+  // A body that stopped or crawls: its share goes back before the connection ends (Abort), and
+  // the read that is waiting ends with an error.
+  EndBody();
+  Abort();
+}
+
+template <class Stream>
+void ConnectionOn<Stream>::EndBody() {
+  readingBody_ = false;
+  bodyDeadline_.cancel();
 }
 
 template <class Stream>
 void ConnectionOn<Stream>::ReadBodyPiece() {
   if (parser_->is_done()) {
-    Tcp().expires_never();
+    EndBody();
     return Dispatch();
   }
-  Tcp().expires_at(spanStart_ + shared_->options.BodyStallTimeout);
+  if (parser_->chunked()) {
+    // The framing of a chunked body is parsed once a line of it is whole; until then it stays in
+    // the buffer, whose size therefore bounds the line (with the line end and the one of the chunk
+    // before it). What arrived with the header is parsed as it is.
+    buffer_.max_size(std::max(kChunkLineLimitBytes + 4, buffer_.size()));
+  }
   http::async_read_some(stream_, buffer_, *parser_,
-                        [self = Self()](error_code ec, std::size_t bytes) { self->OnBodyPiece(ec, bytes); });
+                        [self = Self()](error_code ec, std::size_t) { self->OnBodyPiece(ec); });
 }
 
 template <class Stream>
-void ConnectionOn<Stream>::OnBodyPiece(error_code ec, std::size_t bytes) {
-  if (ec == http::error::body_limit) return Refuse(413, "request body too large");
+void ConnectionOn<Stream>::OnBodyPiece(error_code ec) {
+  // The body's deadline ended the connection already.
+  if (!readingBody_) return DropRequest();
   if (ec) {
-    // A body that stopped or crawls (the span's deadline passed), or a broken connection.
+    EndBody();
+    if (ec == http::error::body_limit) return Refuse(413, "request body too large");
+    if (ec == http::error::buffer_overflow) return Refuse(400, kChunkLineTooLong);
+    // A broken connection.
     DropRequest();
     return Abort();
   }
   // A body of undeclared length grows as it arrives: its share grows with the memory it takes.
-  if (!share_.GrowTo(parser_->get().body().capacity())) return Refuse(503, kNoRoomForBody);
+  if (!share_.GrowTo(parser_->get().body().capacity())) {
+    EndBody();
+    return Refuse(503, kNoRoomForBody);
+  }
+  // Only the body's own bytes are progress: a chunked body's framing is not.
   const auto& options = shared_->options;
   const auto span = std::chrono::duration_cast<std::chrono::milliseconds>(options.BodyStallTimeout);
   const std::size_t quota = options.MinBodyBytesPerSecond * static_cast<std::size_t>(span.count()) / 1000;
-  spanBytes_ += bytes;
-  if (bytes > 0 && spanBytes_ >= quota) {
+  const std::size_t received = parser_->get().body().size();
+  if (received - spanBodyStart_ >= std::max<std::size_t>(quota, 1)) {
     // Enough arrived in this span: the next span begins.
     spanStart_ = std::chrono::steady_clock::now();
-    spanBytes_ = 0;
+    spanBodyStart_ = received;
   }
   ReadBodyPiece();
 }

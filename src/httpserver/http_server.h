@@ -79,8 +79,8 @@ struct HttpServerOptions {
   // answered with 413 before they are read.
   std::size_t MaxOtherBodyBytes = 64u << 20;
   // How long a request body may go without progress: every span of this length must bring at
-  // least MinBodyBytesPerSecond times its seconds of the body (or the body's end), else the
-  // connection is closed.
+  // least MinBodyBytesPerSecond times its seconds of the body's own bytes (a chunked body's framing
+  // does not count), or the body's end, else the connection is closed.
   std::chrono::milliseconds BodyStallTimeout{30000};
   // The slowest rate, averaged over each BodyStallTimeout, at which a request body may arrive.
   std::size_t MinBodyBytesPerSecond = 4096;
@@ -101,7 +101,8 @@ struct HttpServerOptions {
 // pool of worker threads. What can be decided from a request's header is decided before its body
 // is read: 400 for an HTTP/1.1 request without a Host header or any request with several, the
 // header check's answer, 413 for a declared body over its limit, 503 when the body does not fit
-// in the memory left for bodies; such an answer closes the connection when a body would follow.
+// in the memory left for bodies; such an answer closes the connection when a body would follow. A
+// chunked body with a chunk line (size and extensions) or trailer over 4 KiB is answered with 400.
 // Stopping is graceful: it stops accepting, lets running requests finish and closes idle
 // connections.
 class HttpServer {

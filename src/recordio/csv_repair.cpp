@@ -13,23 +13,25 @@ namespace {
 // inspected between pieces, so a record gathered over many lines is scanned only once.
 class FlexibleSplitter {
  public:
-  FlexibleSplitter(char32_t separator, std::u32string_view quotes) : separator_(separator), quotes_(quotes) {}
+  FlexibleSplitter(char32_t separator, std::u32string_view quotes) : separator_(separator), quotes_(quotes) {
+    core::AppendRune(separatorBytes_, separator);
+  }
 
-  // Scans more text of the record.
+  // Scans more text of the record: a piece that ends where a line ends (or the record's text does).
   void Feed(std::string_view text) {
-    while (!text.empty()) {
+    for (std::size_t pos = 0; pos < text.size();) {
       // Runs that cannot change the state are copied whole: inside a quoted section up to its
       // quote character, inside an unquoted field up to the next separator.
-      if (const std::size_t run = PlainRun(text); run > 0) {
-        current_.append(text.substr(0, run));
-        text.remove_prefix(run);
+      if (const std::size_t run = PlainRun(text.substr(pos)); run > 0) {
+        current_.append(text.substr(pos, run));
+        pos += run;
         continue;
       }
       std::size_t size = 1;
-      const auto lead = static_cast<unsigned char>(text.front());
-      const char32_t c = lead < 0x80 ? lead : core::DecodeRune(text, size);
-      Step(c, text.substr(0, size));
-      text.remove_prefix(size);
+      const auto lead = static_cast<unsigned char>(text[pos]);
+      const char32_t c = lead < 0x80 ? lead : core::DecodeRune(text.substr(pos), size);
+      Step(c, text, pos, size);
+      pos += size;
     }
   }
 
@@ -60,7 +62,8 @@ class FlexibleSplitter {
   // The opening quote character was seen inside a quoted section; the next character decides
   // whether it is a doubled quote or the end of the section.
   bool closingQuotePending_ = false;
-  std::string pendingQuoteBytes_;
+  // The separator as UTF-8.
+  std::string separatorBytes_;
 
   // Length of the leading bytes of `text` that only go into the current field.
   std::size_t PlainRun(std::string_view text) const {
@@ -83,7 +86,38 @@ class FlexibleSplitter {
     atFieldStart_ = false;
   }
 
-  void Step(char32_t c, std::string_view bytes) {
+  // Whether the apostrophes of `text` from `at` on end a cell: the separator, a line end or the
+  // end of the text follows them.
+  static bool EndsCell(std::string_view text, std::size_t at, std::string_view separator) {
+    return at == text.size() || text[at] == '\n' || text.substr(at).starts_with(separator);
+  }
+
+  // The end of the run of apostrophes in `text` that begins at `at`.
+  static std::size_t RunEnd(std::string_view text, std::size_t at) {
+    const std::size_t end = text.find_first_not_of('\'', at);
+    return end == std::string_view::npos ? text.size() : end;
+  }
+
+  // Whether an apostrophe at a field's start, followed by `text` from `after` on, opens a quoted
+  // section: only when the section closes on the same line, its closing apostrophe (the first not
+  // doubled) followed by the separator, the line's end or the end of the text. Otherwise (as in
+  // 's-Hertogenbosch or 't Hooft) it is an ordinary character. Each look stops at the first odd
+  // run of apostrophes, so the looks of one line scan it about once, however many of its cells
+  // begin with one.
+  static bool ApostropheCloses(std::string_view text, std::size_t after, std::string_view separator) {
+    // Apostrophes pair up; the last of an odd run closes.
+    for (std::size_t from = after;;) {
+      const std::size_t end = RunEnd(text, from);
+      if ((end - from) % 2 == 1) return EndsCell(text, end, separator);
+      const std::size_t next = text.find_first_of("'\n", end);
+      if (next == std::string_view::npos || text[next] == '\n') return false;
+      from = next;
+    }
+  }
+
+  // Takes character `c`, the `size` bytes of `text` at `at`.
+  void Step(char32_t c, std::string_view text, std::size_t at, std::size_t size) {
+    const std::string_view bytes = text.substr(at, size);
     if (closingQuotePending_) {
       closingQuotePending_ = false;
       if (c == openQuote_) {
@@ -100,7 +134,8 @@ class FlexibleSplitter {
       }
       return;
     }
-    if (atFieldStart_ && quotes_.find(c) != std::u32string_view::npos) {
+    if (atFieldStart_ && quotes_.find(c) != std::u32string_view::npos &&
+        (c != U'\'' || ApostropheCloses(text, at + size, separatorBytes_))) {
       inQuotes_ = true;
       openQuote_ = c;
       return;
@@ -238,6 +273,14 @@ class Repairer {
     return fields == width_ && !IsEdgeBlank(line.back());
   }
 
+  // Drops the fields past the header's width when all of them are blank: a row that ends in more
+  // separators than the header (as some programs write it) holds nothing more.
+  void DropBlankSurplus(std::vector<std::string>& fields) const {
+    if (fields.size() <= width_) return;
+    const auto blank = [](const std::string& field) { return IsBlank(field); };
+    if (std::all_of(fields.begin() + static_cast<std::ptrdiff_t>(width_), fields.end(), blank)) fields.resize(width_);
+  }
+
   void Emit(bool final) {
     if (!pending_) return;
     if (!pending_->Balanced()) {
@@ -247,6 +290,7 @@ class Repairer {
     if (pending_->FieldCount() < width_ && !final) return;
     std::vector<std::string> fields = pending_->Finish().fields;
     pending_.reset();
+    DropBlankSurplus(fields);
     NoteSurplus(fields, pendingLine_);
     if (fields.size() < width_) fields.resize(width_);
     if (fields.size() > width_) {

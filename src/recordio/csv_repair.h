@@ -8,8 +8,9 @@
 
 namespace dz::recordio {
 
-// A record with more fields than its header: more than the header has, or, where the header ends
-// in blank cells (as an office suite pads every row to the widest), a filled one under those.
+// A record with more fields than its header: more than the header has, not all of them blank (blank
+// ones past the header are dropped), or, where the header ends in blank cells (as an office suite
+// pads every row to the widest), a filled one under those.
 struct CSVSurplus {
   // The line the record starts on, counted from 1 (the header's line).
   std::size_t line = 0;
@@ -21,8 +22,10 @@ struct CSVSurplus {
 
 // Rewrites loosely written CSV (mixed line ends, apostrophe quotes, broken or uneven rows,
 // unclosed quotes) into strict CSV: double quotes only, CR LF line ends, and every data row
-// with as many fields as the header (surplus fields joined into the last). It never fails. With
-// `surplus`, it also tells the first record with a surplus, if any.
+// with as many fields as the header (surplus fields dropped when all are blank, else joined into
+// the last). An apostrophe at a field's start quotes only when its closing one follows on the same
+// line, before the separator or the line's end. It never fails. With `surplus`, it also tells the
+// first record with a surplus, if any.
 std::string PreProcessCSV(std::string_view input, std::optional<CSVSurplus>* surplus = nullptr);
 
 // Result of splitting one (possibly multi-line) record.
@@ -34,7 +37,8 @@ struct FlexibleSplit {
 };
 
 // Splits a record at `separator`, honouring sections quoted by any of `quotes` that open at a
-// field's start (leading blanks allowed); works on code points.
+// field's start (leading blanks allowed; an apostrophe only when its section closes on the same
+// line, before the separator or the line's end); works on code points.
 FlexibleSplit splitCSVLineFlexible(std::string_view line, char32_t separator, std::u32string_view quotes);
 
 // Writes fields as one strict CSV line joined by `separator`, quoting with double quotes.

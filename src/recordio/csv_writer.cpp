@@ -9,7 +9,9 @@ namespace {
 
 bool NeedsQuotes(std::string_view field, char separator, CSVQuoting quoting) {
   if (field.empty()) return false;
-  if (field == "\\.") return true;
+  // A leading apostrophe could open a quoted section for a reader that takes apostrophes for
+  // quotes as well, as the repair of loose CSV does ('a' would lose its apostrophes).
+  if (field == "\\." || field.front() == '\'') return true;
   const bool anySeparator = quoting == CSVQuoting::AnySeparator;
   for (char c : field) {
     if (c == '\n' || c == '\r' || c == '"' || c == separator) return true;

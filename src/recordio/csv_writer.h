@@ -12,7 +12,7 @@ namespace dz::recordio {
 // Which fields a CSV writer quotes.
 enum class CSVQuoting {
   // Those that hold the separator, a quote, a carriage return or a line feed, start with white
-  // space, or are exactly a backslash and a point.
+  // space or an apostrophe, or are exactly a backslash and a point.
   Separator,
   // Those as well that hold a comma, a semicolon or a tab, so that a reader that splits at every
   // usual separator (as an office suite's text import does unless told otherwise) finds one cell.

@@ -997,6 +997,63 @@ TEST_F(BridgeCommas, ARowWithMoreCellsThanItsHeaderIsRefusedBeforeAnythingIsImpo
   }
 }
 
+TEST_F(BridgeMerges, EmptyCellsPastTheHeaderAreDroppedFromASavedRow) {
+  Start();
+  OfficeTable table = OpenInOffice(Download("partners.csv"), "phone", kFirst);
+  ASSERT_GT(table.row, 0u);
+  table.rows[table.row][table.column] = "+49 351 7";
+  // The edited row ends in two more separators than the header has.
+  table.rows[table.row].resize(table.rows[0].size() + 2);
+  auto expected = Partners();
+  EXPECT_EQ(Upload("partners.csv", OfficeStore(table.rows, ';', false)), "204");
+  const auto imports = Imports("/api/partner/import");
+  ASSERT_EQ(imports.size(), 1u);
+  EXPECT_EQ(imports[0].size(), 1u) << imports[0];
+  expected.at(std::string(kFirst))["phone"] = "+49 351 7";
+  EXPECT_EQ(Partners(), expected);
+}
+
+// Partners whose cities begin with an apostrophe, as Dutch place names do.
+class BridgeApostrophes : public BridgeMerges {
+ protected:
+  static constexpr std::string_view kNoord = "00000000-0000-4000-8000-000000000003";
+  static constexpr std::string_view kZuid = "00000000-0000-4000-8000-000000000004";
+
+  void SetUp() override {
+    BridgeMerges::SetUp();
+    platform.Seed({{"group", "api"},
+                   {"resource", "partner"},
+                   {"records",
+                    {{{"id", kNoord}, {"companyName", "Noord BV"}, {"city", "'s-Hertogenbosch"}},
+                     {{"id", kZuid}, {"companyName", "Zuid BV"}, {"city", "'t Zandt"}}}}});
+    platform.ClearLog();
+  }
+};
+
+TEST_F(BridgeApostrophes, ASaveWithTheCitiesUnquotedKeepsEveryRow) {
+  Start();
+  const std::string served = Download("partners.csv");
+  for (const char* cell : {";\"'s-Hertogenbosch\";", ";\"'t Zandt\";"})
+    EXPECT_NE(served.find(cell), std::string::npos) << cell << " is quoted in\n" << served;
+  // An office suite stores such cells without quotes; a phone is edited in both rows.
+  OfficeTable table = OpenInOffice(served, "phone", kNoord);
+  ASSERT_GT(table.row, 0u);
+  table.rows[table.row][table.column] = "+31 73 1";
+  const auto zuid = std::ranges::find_if(table.rows, [](const auto& row) { return row[0] == kZuid; });
+  ASSERT_NE(zuid, table.rows.end());
+  (*zuid)[table.column] = "+31 13 2";
+  const std::string stored = OfficeStore(table.rows, ';', false);
+  ASSERT_NE(stored.find(";'s-Hertogenbosch;"), std::string::npos) << stored;
+  auto expected = Partners();
+  EXPECT_EQ(Upload("partners.csv", stored), "204");
+  const auto imports = Imports("/api/partner/import");
+  ASSERT_EQ(imports.size(), 1u);
+  EXPECT_EQ(imports[0].size(), 2u) << imports[0];
+  expected.at(std::string(kNoord))["phone"] = "+31 73 1";
+  expected.at(std::string(kZuid))["phone"] = "+31 13 2";
+  EXPECT_EQ(Partners(), expected);
+}
+
 TEST_F(BridgeCommas, TheWorkbooksTextColumnsKeepWhatIsTypedAsText) {
   Start();
   const std::string workbook = Download("partners.xlsx");

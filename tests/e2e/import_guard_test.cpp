@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -129,6 +130,45 @@ TEST_F(ImportGuard, AUTF16TableIsDecoded) {
   std::ranges::sort(stored);
   EXPECT_EQ(stored, (std::vector<std::pair<std::string, std::string>>{
                         {"Alpha GmbH", "Köln"}, {"Müller & Söhne", "Köln"}, {"Straße GmbH", "Düsseldorf"}}));
+}
+
+TEST_F(ImportGuard, CellsThatBeginWithAnApostropheOrEmptyCellsPastTheHeaderKeepTheirRows) {
+  // The partners by company name and city.
+  const auto stored = [&] {
+    std::set<std::pair<std::string, std::string>> out;
+    for (const auto& partner : Partners()) out.emplace(partner["companyName"], partner["city"]);
+    return out;
+  };
+  std::set<std::pair<std::string, std::string>> want = stored();
+  struct Case {
+    std::string name;
+    std::string csv;
+    // The partners the file adds.
+    std::set<std::pair<std::string, std::string>> added;
+  };
+  const std::vector<Case> cases = {
+      {"a city that begins with an apostrophe",
+       "id;companyName;city\n;Noord BV;'s-Hertogenbosch\n;Zuid BV;Breda\n;Oost BV;Venlo\n",
+       {{"Noord BV", "'s-Hertogenbosch"}, {"Zuid BV", "Breda"}, {"Oost BV", "Venlo"}}},
+      // Surplus cells with text still join the last column.
+      {"empty cells past the header",
+       "id;companyName;city\n;Gotha AG;Gotha;\n;Jena AG;Jena; ;;\n;Erfurt AG;Erfurt;Mitte\n",
+       {{"Gotha AG", "Gotha"}, {"Jena AG", "Jena"}, {"Erfurt AG", "Erfurt;Mitte"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunResult r = Ok({"partner", "import", WriteFile("partners.csv", c.csv).string()});
+    EXPECT_TRUE(r.err.ends_with("\n3 partners imported\n")) << r.err;
+    want.insert(c.added.begin(), c.added.end());
+    EXPECT_EQ(stored(), want);
+  }
+  // What the program writes quotes such a cell, and reads back the same.
+  EXPECT_NE(Ok({"-f", "csv", "partner", "list"}).out.find(";\"'s-Hertogenbosch\";"), std::string::npos);
+  const fs::path exported = s.Home() / "exported.csv";
+  Ok({"partner", "export", exported.string()});
+  EXPECT_NE(ReadFile(exported).find(";\"'s-Hertogenbosch\";"), std::string::npos) << ReadFile(exported);
+  Ok({"partner", "import", exported.string()});
+  EXPECT_EQ(stored(), want);
 }
 
 }  // namespace

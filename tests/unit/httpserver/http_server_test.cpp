@@ -390,6 +390,10 @@ TEST(HttpServer, EndsAConnectionWhoseBodyStopsOrCrawls) {
        ""},
       // 50 bytes a second: progress, but too slow.
       {"crawls", "PUT /f HTTP/1.1\r\nHost: h\r\nContent-Length: 100000\r\n\r\n", "", "x", 20ms, 300, ""},
+      // 50 bytes of the body a second, each in a chunk with 3 KiB of extensions: the framing
+      // arrives fast enough, but only the body counts.
+      {"chunk framing", "PUT /f HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\n", "",
+       "1;pad=" + std::string(3000, 'p') + "\r\nx\r\n", 20ms, 300, ""},
       // 1000 bytes a second for two seconds: longer than one span, fast enough in each.
       {"steady", "PUT /f HTTP/1.1\r\nHost: h\r\nContent-Length: 2000\r\nConnection: close\r\n\r\n", "",
        std::string(100, 'x'), 100ms, 20, "2000"},
@@ -461,7 +465,8 @@ TEST(HttpServer, BodiesInFlightShareABudget) {
       {"PUT /e HTTP/1.1\r\nHost: h\r\nConnection: close\r\nTransfer-Encoding: chunked\r\n\r\n14\r\n" +
            std::string(20, 'x') + "\r\n0\r\n\r\n",
        "HTTP/1.1 200 "},
-      // A body that stalls gives its share back when its connection ends.
+      // A body that stalls gives its share back before its connection ends: the next body fits as
+      // soon as the client sees the end.
       {put("/g", 40, 10), ""},
       {put("/d", 40, 40), "HTTP/1.1 200 "},
   };
@@ -473,6 +478,47 @@ TEST(HttpServer, BodiesInFlightShareABudget) {
   EXPECT_TRUE(held.ReadAll().ends_with("taken 60"));
   // Every share came back: a body of the whole budget fits.
   EXPECT_TRUE(ask(put("/f", 100, 100)).ends_with("taken 100"));
+}
+
+TEST(HttpServer, RefusesAChunkLineOverFourKiBWith400) {
+  auto server = StartServer([](const HttpRequest& r) { return Text(200, "got " + std::to_string(r.Body.size())); });
+  const std::string over(5000, 'p');
+  struct Case {
+    std::string name;
+    // Whether the body waits for "100 Continue", so that none of it arrives with the header.
+    bool waits;
+    std::string body;
+    std::string answer;
+  };
+  const std::vector<Case> cases = {
+      {"extensions, with the header", false, "1;pad=" + over + "\r\nx\r\n0\r\n\r\n", "400"},
+      {"extensions", true, "1;pad=" + over + "\r\nx\r\n0\r\n\r\n", "400"},
+      {"extensions of a later chunk", true, "1\r\nx\r\n1;pad=" + over + "\r\nx\r\n0\r\n\r\n", "400"},
+      {"a size with leading zeros", true, std::string(5000, '0') + "1\r\nx\r\n0\r\n\r\n", "400"},
+      {"a trailer", true, "1\r\nx\r\n0\r\nX-Pad: " + over + "\r\n\r\n", "400"},
+      // Chunks larger than the room for a line arrive whole.
+      {"lines within the limit", true,
+       "1;pad=" + std::string(4000, 'p') + "\r\nx\r\n8000\r\n" + std::string(0x8000, 'y') + "\r\n0\r\n\r\n", "200"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RawConnection conn(server->Port());
+    std::string header = "PUT /f HTTP/1.1\r\nHost: h\r\nConnection: close\r\nTransfer-Encoding: chunked\r\n";
+    if (c.waits) {
+      conn.Send(header + "Expect: 100-continue\r\n\r\n");
+      ASSERT_TRUE(conn.ReadUntil("\r\n\r\n").starts_with("HTTP/1.1 100 "));
+      conn.Send(c.body);
+    } else {
+      conn.Send(header + "\r\n" + c.body);
+    }
+    const std::string reply = conn.ReadAll();
+    EXPECT_TRUE(reply.starts_with("HTTP/1.1 " + c.answer + " ")) << reply.substr(0, 200);
+    if (c.answer == "400") {
+      EXPECT_TRUE(reply.ends_with("\r\n\r\nchunk line too long")) << reply.substr(0, 200);
+    } else {
+      EXPECT_TRUE(reply.ends_with("\r\n\r\ngot 32769")) << reply.substr(0, 200);
+    }
+  }
 }
 
 TEST(HttpServer, AnswersExpectContinueBeforeReadingTheBody) {

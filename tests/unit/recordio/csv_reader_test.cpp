@@ -143,6 +143,11 @@ TEST(CsvReaderTest, SurplusCellsCanBeRefusedInsteadOfJoined) {
       ReadCSVInto(MutableView(list), "name;city;ref;\nAda;Bonn;R-1;\n", {}, TableOptions{.refuseSurplusCells = true}))
       << "cells under a blank header cell that are empty are no surplus";
   EXPECT_EQ(list.at(0).REF, "R-1");
+  list.clear();
+  ASSERT_TRUE(
+      ReadCSVInto(MutableView(list), "name;city;ref\nAda;Bonn;R-1;;\n", {}, TableOptions{.refuseSurplusCells = true}))
+      << "empty cells past the header are dropped";
+  EXPECT_EQ(list.at(0).REF, "R-1");
 }
 
 TEST(CsvReaderTest, StrictReaderErrorsPassUnchanged) {

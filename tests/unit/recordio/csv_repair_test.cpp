@@ -24,10 +24,22 @@ TEST(PreProcessCSV, RepairsLooseInput) {
       {"short last row padded", "a;b;c\n1;2", "a;b;c\r\n1;2;"},
       {"short last row with final LF", "a;b;c\n1;2\n", "a;b;c\r\n1;\"2\r\n\";"},
       {"surplus fields join last", "a;b;c\n1;2;3;4", "a;b;c\r\n1;2;\"3;4\""},
+      {"blank surplus fields dropped", "a;b;c\n;Gotha AG;Gotha;\n1;2;3; ;;", "a;b;c\r\n;Gotha AG;Gotha\r\n1;2;3"},
+      {"surplus with text joins last, blanks and all", "a;b;c\n1;2;3;;4;", "a;b;c\r\n1;2;\"3;;4;\""},
       {"unclosed quote at end", "a;b;c\n1;2;\"x", "a;b;c\r\n1;2;x"},
       {"line break inside quotes", "a;b;c\n1;\"x\ny\";3", "a;b;c\r\n1;\"x\r\ny\";3"},
       {"apostrophe quotes", "a;b;c\n1;'x;y';3", "a;b;c\r\n1;\"x;y\";3"},
+      {"apostrophe quotes to the line's end", "a;b;c\n1;2;'x;y'", "a;b;c\r\n1;2;\"x;y\""},
+      {"apostrophe quotes an empty cell", "a;b;c\n1;'';3", "a;b;c\r\n1;;3"},
+      {"doubled apostrophes inside apostrophe quotes", "a;b;c\n1;'it''s;x';3", "a;b;c\r\n1;\"it's;x\";3"},
       {"apostrophe inside a word", "a;b;c\nO'Neil;2;3", "a;b;c\r\nO'Neil;2;3"},
+      {"apostrophe that never closes", "a;b;c\n;Noord BV;'s-Hertogenbosch\n;Zuid BV;Breda\n;Oost BV;Venlo",
+       "a;b;c\r\n;Noord BV;'s-Hertogenbosch\r\n;Zuid BV;Breda\r\n;Oost BV;Venlo"},
+      {"apostrophes opening two cells of a line", "a;b;c\n's-Gravenhage;'t Hooft;3",
+       "a;b;c\r\n's-Gravenhage;'t Hooft;3"},
+      {"apostrophe closed within a cell", "a;b;c\n'O'Neil;2;3", "a;b;c\r\n'O'Neil;2;3"},
+      {"apostrophe closed on a later line", "a;b;c\n1;'x;y\nz';3", "a;b;c\r\n1;'x;y\r\nz';3;"},
+      {"apostrophe inside double quotes", "a;b;c\n1;\"'s-Hertogenbosch\";3", "a;b;c\r\n1;'s-Hertogenbosch;3"},
       {"doubled quote inside quotes", "a;b;c\n1;\"say \"\"hi\"\"\";3", "a;b;c\r\n1;\"say \"\"hi\"\"\";3"},
       {"bare quote in field", "a;b;c\n1;x\"y;3", "a;b;c\r\n1;\"x\"\"y\";3"},
       {"edge blanks quoted", "a;b;c\n1; x;y\t", "a;b;c\r\n1;\" x\";\"y\t\""},
@@ -45,7 +57,8 @@ TEST(PreProcessCSV, TellsTheFirstRecordWithMoreCellsThanTheHeader) {
   };
   const std::vector<Case> cases = {
       {"rows as wide as the header", "a;b;c\n1;2;3\n4;5;6\n", std::nullopt},
-      {"an empty cell past the header", "a;b;c\n1;2;3\n4;5;6;\n", CSVSurplus{3, 4, 3}},
+      {"empty cells past the header", "a;b;c\n1;2;3\n4;5;6;\n7;8;9; ;\n", std::nullopt},
+      {"text past empty cells", "a;b;c\n1;2;3\n4;5;6;;x\n", CSVSurplus{3, 5, 3}},
       {"a header ending in a separator", "a;b;c;\n1;2;3;\n4;5;6; \n", std::nullopt},
       {"separator inside quotes", "a;b;c\n1;\"2;x\";3\n", std::nullopt},
       {"one cell too many", "a;b;c\n1;2;3\n4;5;6;7\n8;9;10;11;12", CSVSurplus{3, 4, 3}},
@@ -78,6 +91,14 @@ TEST(SplitCSVLineFlexible, ReportsOpenQuotes) {
   EXPECT_EQ(closed.fields, (std::vector<std::string>{"  a;bc", "'d'"}));  // blanks before a quote stay
 
   EXPECT_EQ(splitCSVLineFlexible("", U';', U"\"").fields, (std::vector<std::string>{""}));
+}
+
+TEST(PreProcessCSV, ManyCellsBeginningWithAnApostropheStayLinear) {
+  // Each cell's look for a closing apostrophe stops at the next cell's.
+  std::string line;
+  for (int i = 0; i < 200000; ++i) line += "'s;";
+  const std::string out = PreProcessCSV("a\n" + line);
+  EXPECT_EQ(out, "a\r\n\"" + line + "\"");
 }
 
 TEST(PreProcessCSV, LongOpenRecordStaysLinear) {

@@ -36,6 +36,13 @@ TEST(CsvWriterTest, FieldQuoting) {
       {"Schulz, Weber & Partner mbB", "Schulz, Weber & Partner mbB", "\"Schulz, Weber & Partner mbB\""},
       {"a\tb", "a\tb", "\"a\tb\""},
       {"trail,", "trail,", "\"trail,\""},
+      // A leading apostrophe would open an apostrophe-quoted section for the repair of loose CSV.
+      {"'s-Hertogenbosch", "\"'s-Hertogenbosch\"", "\"'s-Hertogenbosch\""},
+      {"'t Hooft", "\"'t Hooft\"", "\"'t Hooft\""},
+      {"'", "\"'\"", "\"'\""},
+      {"'a'", "\"'a'\"", "\"'a'\""},
+      {"O'Neil", "O'Neil", "O'Neil"},
+      {"Rock 'n' Roll", "Rock 'n' Roll", "Rock 'n' Roll"},
   };
   for (const Case& c : cases) {
     std::string out;
