@@ -20,7 +20,7 @@ struct Account;
 // The kind of a history entry; shown by its name ("create", "status_change", ... "unknown").
 class HistoryType {
  public:
-  // Go-style type name printed by %T.
+  // The type name printed by %T.
   static constexpr std::string_view TypeName = "model.HistoryType";
 
   // The kinds.

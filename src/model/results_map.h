@@ -17,7 +17,7 @@ namespace dz::model {
 // order.
 class ResultsMap {
  public:
-  // Go-style type name printed by %T.
+  // The type name printed by %T.
   static constexpr std::string_view TypeName = "model.ResultsMap";
 
   // The empty map.

@@ -22,7 +22,7 @@ struct Account;
 // a text that is no state has no label and the phase -1.
 class AssignmentStateType {
  public:
-  // Go-style type name printed by %T.
+  // The type name printed by %T.
   static constexpr std::string_view TypeName = "model.AssignmentStateType";
 
   // The empty identifier.

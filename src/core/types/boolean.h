@@ -16,7 +16,7 @@ Result<bool> ParseBool(std::string_view text);
 // A boolean written "1" or "0" in text, console and XML, and as a boolean in JSON and YAML.
 class Bool10 {
  public:
-  // Go-style type name printed by %T.
+  // The type name printed by %T.
   static constexpr std::string_view TypeName = "types.Bool10";
   // False.
   Bool10() = default;
@@ -40,7 +40,7 @@ class Bool10 {
 // A boolean written "J" or "N" in every form.
 class BoolJN {
  public:
-  // Go-style type name printed by %T.
+  // The type name printed by %T.
   static constexpr std::string_view TypeName = "types.BoolJN";
   // False.
   BoolJN() = default;

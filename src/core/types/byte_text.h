@@ -12,7 +12,7 @@ class ByteArray;
 // A text that holds standard Base64 (RFC 4648 alphabet, padded with "=").
 class Base64 {
  public:
-  // Go-style type name printed by %T.
+  // The type name printed by %T.
   static constexpr std::string_view TypeName = "types.Base64";
   // The empty text.
   Base64() = default;
@@ -35,7 +35,7 @@ class Base64 {
 // apart from an empty one (null in JSON).
 class ByteArray {
  public:
-  // Go-style type name printed by %T.
+  // The type name printed by %T.
   static constexpr std::string_view TypeName = "types.ByteArray";
   // A list that was never set.
   ByteArray() = default;
@@ -62,7 +62,7 @@ class ByteArray {
 // The bytes of a login challenge, as the server sends them; Base64 in JSON.
 class Challenge : public ByteArray {
  public:
-  // Go-style type name printed by %T.
+  // The type name printed by %T.
   static constexpr std::string_view TypeName = "types.Challenge";
   using ByteArray::ByteArray;
   // Holds the bytes of `bytes`.

@@ -58,7 +58,7 @@ class Amount {
 // An amount of money rounded to cents, written with a decimal point.
 class Currency : public Amount<Currency> {
  public:
-  // Go-style type name printed by %T.
+  // The type name printed by %T.
   static constexpr std::string_view TypeName = "types.Currency";
   // Zero.
   Currency() = default;
@@ -81,7 +81,7 @@ Result<Currency> ParseCurrency(std::string_view text);
 // Currency in JSON, XML and its text form.
 class CurrencyDE : public Amount<CurrencyDE> {
  public:
-  // Go-style type name printed by %T.
+  // The type name printed by %T.
   static constexpr std::string_view TypeName = "types.CurrencyDE";
   // Zero.
   CurrencyDE() = default;

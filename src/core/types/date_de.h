@@ -12,7 +12,7 @@ namespace dz::core {
 // midnight UTC. Everything else behaves as the embedded Time.
 class DateDE : public Time {
  public:
-  // Go-style type name printed by %T.
+  // The type name printed by %T.
   static constexpr std::string_view TypeName = "types.DateDE";
 
   // The zero time.

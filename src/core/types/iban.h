@@ -12,7 +12,7 @@ namespace dz::core {
 // The empty text means no IBAN.
 class Iban {
  public:
-  // Go-style type name printed by %T.
+  // The type name printed by %T.
   static constexpr std::string_view TypeName = "types.Iban";
 
   // No IBAN.

@@ -13,7 +13,7 @@ namespace dz::core {
 // written with its keys in ascending order.
 class JsonObject {
  public:
-  // Go-style type name printed by %T.
+  // The type name printed by %T.
   static constexpr std::string_view TypeName = "types.JsonObject";
 
   // The empty map.

@@ -59,7 +59,7 @@ struct CivilTime {
 // the zero Time, 0001-01-01T00:00:00Z, which stands for "never set" and is not the Unix epoch.
 class Time {
  public:
-  // Go-style type name printed by %T.
+  // The type name printed by %T.
   static constexpr std::string_view TypeName = "types.Time";
 
   // The zero Time.

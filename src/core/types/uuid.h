@@ -14,7 +14,7 @@ namespace dz::core {
 // xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx. The nil UUID (all bytes zero) counts as empty.
 class UUID {
  public:
-  // Go-style type name printed by %T.
+  // The type name printed by %T.
   static constexpr std::string_view TypeName = "types.UUID";
 
   // The nil UUID.

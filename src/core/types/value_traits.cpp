@@ -27,14 +27,14 @@ std::string_view JsonKindName(JsonToken::Kind kind) {
 
 }  // namespace
 
-Error JsonTypeError(const JsonToken& token, std::string_view goType) {
-  return Errorf("json: cannot unmarshal %s into Go value of type %s", JsonKindName(token.kind), goType);
+Error JsonTypeError(const JsonToken& token, std::string_view typeName) {
+  return Errorf("json: cannot unmarshal %s into Go value of type %s", JsonKindName(token.kind), typeName);
 }
 
-Error YamlTypeError(const YamlToken& token, std::string_view goType) {
+Error YamlTypeError(const YamlToken& token, std::string_view typeName) {
   if (token.kind == YamlToken::Kind::Scalar)
-    return Errorf("yaml: cannot unmarshal %s `%s` into %s", YamlTag(token), token.text, goType);
-  return Errorf("yaml: cannot unmarshal %s into %s", YamlTag(token), goType);
+    return Errorf("yaml: cannot unmarshal %s `%s` into %s", YamlTag(token), token.text, typeName);
+  return Errorf("yaml: cannot unmarshal %s into %s", YamlTag(token), typeName);
 }
 
 }  // namespace dz::core

@@ -42,7 +42,7 @@ struct YamlToken {
 // ValueTraits<T> plugs a value type (Time, Currency, UUID, ...) into every record format.
 // Each value type specialises it next to its own declaration. A specialisation has:
 //
-//   static constexpr std::string_view Name;                 // Go-style name, e.g. "types.Time"
+//   static constexpr std::string_view Name;                 // the name %T prints, e.g. "types.Time"
 //   static std::string Text(const T&);                      // plain text form (TOML, query values)
 //   static void AppendJSON(std::string& out, const T&);     // the JSON value, appended as bytes
 //   static nlohmann::json YAML(const T&);                   // the YAML value (scalar or mapping) to emit
@@ -81,11 +81,11 @@ concept ValueType = requires(const T& v, T& m, std::string& out) {
 };
 
 // The reader error for a JSON value of a kind the target cannot take, as the platform's JSON
-// reader words it: "json: cannot unmarshal <kind> into Go value of type <goType>".
-Error JsonTypeError(const JsonToken& token, std::string_view goType);
+// reader words it: "json: cannot unmarshal <kind> into Go value of type <typeName>".
+Error JsonTypeError(const JsonToken& token, std::string_view typeName);
 
 // The reader error for a YAML node of a kind the target cannot take:
-// "yaml: cannot unmarshal !!<tag> into <goType>" (scalars also show their text).
-Error YamlTypeError(const YamlToken& token, std::string_view goType);
+// "yaml: cannot unmarshal !!<tag> into <typeName>" (scalars also show their text).
+Error YamlTypeError(const YamlToken& token, std::string_view typeName);
 
 }  // namespace dz::core
