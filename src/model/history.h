@@ -78,6 +78,7 @@ template <>
 struct dz::core::ValueTraits<dz::model::HistoryType> {
   using T = dz::model::HistoryType;
   static constexpr std::string_view Name = T::TypeName;
+  static constexpr ValueNoun Noun{"history entry kind", "history entry kinds"};
   static std::string Text(const T& v) { return std::to_string(v.Number()); }
   static void AppendJSON(std::string& out, const T& v) { out += Text(v); }
   static nlohmann::json YAML(const T& v) { return v.Number(); }

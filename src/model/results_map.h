@@ -71,6 +71,7 @@ template <>
 struct dz::core::ValueTraits<dz::model::ResultsMap> {
   using T = dz::model::ResultsMap;
   static constexpr std::string_view Name = T::TypeName;
+  static constexpr ValueNoun Noun{"result set", "result sets"};
   static std::string Text(const T& v) { return v.String(); }
   static void AppendJSON(std::string& out, const T& v);
   static nlohmann::json YAML(const T& v) { return v.Entries(); }

@@ -137,6 +137,7 @@ template <>
 struct dz::core::ValueTraits<dz::model::AssignmentStateType> {
   using T = dz::model::AssignmentStateType;
   static constexpr std::string_view Name = T::TypeName;
+  static constexpr ValueNoun Noun{"assignment state", "assignment states"};
   static std::string Text(const T& v) { return v.ID(); }
   static void AppendJSON(std::string& out, const T& v);
   static nlohmann::json YAML(const T& v) { return v.ID(); }

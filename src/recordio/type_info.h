@@ -124,6 +124,8 @@ struct TypeInfo {
   // Float: stores `v`.
   void (*storeFloat)(void*, double v) = nullptr;
 
+  // Value: the value in words, as decoding errors name it ("point in time").
+  core::ValueNoun noun;
   // Value: the plain text form (TOML, unless `toml` is given).
   std::string (*text)(const void*) = nullptr;
   // Value, optional: the TOML value when it is no text (a number, say).
@@ -372,6 +374,7 @@ void FillValue(TypeInfo& t) {
   using Tr = core::ValueTraits<T>;
   t.kind = Kind::Value;
   t.name = std::string(Tr::Name);
+  t.noun = Tr::Noun;
   t.text = [](const void* p) { return std::string(Tr::Text(*static_cast<const T*>(p))); };
   if constexpr (requires(const T& v) {
                   { v.String() } -> std::convertible_to<std::string>;

@@ -80,6 +80,7 @@ inline ByteArray NewByteArrayFromString(std::string_view text) { return ByteArra
 template <>
 struct ValueTraits<Base64> {
   static constexpr std::string_view Name = Base64::TypeName;
+  static constexpr ValueNoun Noun{"Base64 text", "Base64 texts"};
   static std::string Text(const Base64& v) { return v.String(); }
   static void AppendJSON(std::string& out, const Base64& v);
   static nlohmann::json YAML(const Base64& v) { return v.String(); }
@@ -95,6 +96,7 @@ struct ValueTraits<Base64> {
 template <class T>
 struct ByteListTraits {
   static constexpr std::string_view Name = T::TypeName;
+  static constexpr ValueNoun Noun{"Base64 text", "Base64 texts"};
   static std::string Text(const T& v) { return v.ToBase64().String(); }
   static void AppendJSON(std::string& out, const T& v);
   static nlohmann::json YAML(const T& v) { return v.ToBase64().String(); }

@@ -108,6 +108,7 @@ std::optional<CurrencyDE> ToCurrencyDEPtr(const std::optional<Currency>& c);
 template <>
 struct ValueTraits<Currency> {
   static constexpr std::string_view Name = Currency::TypeName;
+  static constexpr ValueNoun Noun{"amount", "amounts"};
   static std::string Text(const Currency& v) { return v.String(); }
   static void AppendJSON(std::string& out, const Currency& v);
   static nlohmann::json YAML(const Currency& v) { return v.Float(); }
@@ -123,6 +124,7 @@ struct ValueTraits<Currency> {
 template <>
 struct ValueTraits<CurrencyDE> {
   static constexpr std::string_view Name = CurrencyDE::TypeName;
+  static constexpr ValueNoun Noun{"amount", "amounts"};
   static std::string Text(const CurrencyDE& v) { return v.ToCurrency().String(); }
   static void AppendJSON(std::string& out, const CurrencyDE& v) {
     ValueTraits<Currency>::AppendJSON(out, v.ToCurrency());

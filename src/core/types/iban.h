@@ -59,6 +59,7 @@ int ibanMod97(std::string_view text);
 template <>
 struct ValueTraits<Iban> {
   static constexpr std::string_view Name = Iban::TypeName;
+  static constexpr ValueNoun Noun{"IBAN", "IBANs"};
   static std::string Text(const Iban& v) { return v.String(); }
   static void AppendJSON(std::string& out, const Iban& v);
   static nlohmann::json YAML(const Iban& v) { return v.String(); }

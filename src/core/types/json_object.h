@@ -45,6 +45,7 @@ class JsonObject {
 template <>
 struct ValueTraits<JsonObject> {
   static constexpr std::string_view Name = JsonObject::TypeName;
+  static constexpr ValueNoun Noun{"object", "objects"};
   static std::string Text(const JsonObject& v) { return v.ToJSON(); }
   static void AppendJSON(std::string& out, const JsonObject& v);
   static nlohmann::json YAML(const JsonObject& v) { return v.Value(); }

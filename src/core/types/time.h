@@ -147,6 +147,7 @@ std::optional<std::string> UnixMilliStringPtr(const std::optional<Time>& t);
 template <>
 struct ValueTraits<Time> {
   static constexpr std::string_view Name = Time::TypeName;
+  static constexpr ValueNoun Noun{"point in time", "points in time"};
   static std::string Text(const Time& v) { return v.RFC3339(); }
   static void AppendJSON(std::string& out, const Time& v);
   static nlohmann::json YAML(const Time& v) { return v.RFC3339(); }

@@ -69,6 +69,7 @@ std::optional<std::string> StringPtr(const std::optional<UUID>& id);
 template <>
 struct ValueTraits<UUID> {
   static constexpr std::string_view Name = UUID::TypeName;
+  static constexpr ValueNoun Noun{"identifier", "identifiers"};
   static std::string Text(const UUID& v) { return v.String(); }
   static void AppendJSON(std::string& out, const UUID& v);
   static nlohmann::json YAML(const UUID& v) { return v.String(); }
