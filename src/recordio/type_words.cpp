@@ -76,6 +76,10 @@ std::string Words(const TypeInfo& type, bool plural) {
 
 }  // namespace
 
+std::string WholeNumberWords(bool isSigned, int bits) { return WithWholeRange("whole number", isSigned, bits); }
+
+std::string NumberWords(int bits) { return WithFloatRange("number", bits); }
+
 std::string KindWords(const TypeInfo& type) { return Words(type, false); }
 
 std::string RecordWords(const TypeInfo& record) {

@@ -66,4 +66,12 @@ Error MismatchError(std::string_view found, std::string_view expected) {
   return Errorf("%s where %s was expected", found, expected);
 }
 
+Error UnreadableTextError(std::string_view text, std::string_view kind) {
+  return Errorf("%q does not read as %s", text, WithArticle(kind));
+}
+
+Error OutOfRangeError(std::string_view text, std::string_view kind) {
+  return Errorf("%q is out of range for %s", text, WithArticle(kind));
+}
+
 }  // namespace dz::core

@@ -61,4 +61,12 @@ std::string FoundJson(const nlohmann::json& value);
 // The decoding error "<found> where <expected> was expected".
 Error MismatchError(std::string_view found, std::string_view expected);
 
+// The decoding error of a text that does not read as a value of kind `kind`: `"abc" does not read
+// as a whole number`.
+Error UnreadableTextError(std::string_view text, std::string_view kind);
+
+// The decoding error of a number beyond what a value of kind `kind` holds: `"128" is out of range
+// for a whole number from -128 to 127`.
+Error OutOfRangeError(std::string_view text, std::string_view kind);
+
 }  // namespace dz::core
