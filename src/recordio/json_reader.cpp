@@ -21,6 +21,7 @@
 #include "recordio/keyed_member.h"
 #include "recordio/reading_place.h"
 #include "recordio/table_limits.h"
+#include "recordio/type_words.h"
 
 namespace dz::recordio {
 namespace {
@@ -340,7 +341,7 @@ class Reader {
       } else if (options_.allowUnknownKeys) {
         continue;
       } else {
-        return core::Fail(core::Errorf("json: unknown field %q", field.key));
+        return core::Fail(core::UnknownMemberError(field.key, RecordWords(*v.type)));
       }
       if (position >= index.lastOrder.size()) index.lastOrder.resize(position + 1);
       index.lastOrder[position++] = at;

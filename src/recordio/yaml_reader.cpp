@@ -15,6 +15,7 @@
 #include "recordio/reading_place.h"
 #include "recordio/table_limits.h"
 #include "recordio/text_encoding.h"
+#include "recordio/type_words.h"
 #include "recordio/yaml_tree.h"
 
 namespace dz::recordio {
@@ -213,8 +214,7 @@ class Reader {
     for (const auto [key, value] : Pairs(n)) {
       const auto found = index.find(key.text);
       if (found == index.end()) {
-        AddFinding(core::Sprintf("line %d: field %s not found in type %s", key.line,
-                                 core::Abbreviate(key.text, kQuotedCharacters), v.type->name));
+        AddFinding(core::Sprintf("line %d: %s", key.line, core::UnknownMemberError(key.text, RecordWords(*v.type))));
         continue;
       }
       place_.EnterMember(key.text);

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "core/fmt.h"
+#include "core/terminal_text.h"
 
 namespace dz::core {
 
@@ -64,6 +65,11 @@ std::string FoundJson(const nlohmann::json& value) {
 
 Error MismatchError(std::string_view found, std::string_view expected) {
   return Errorf("%s where %s was expected", found, expected);
+}
+
+Error UnknownMemberError(std::string_view key, std::string_view record) {
+  constexpr std::size_t kKeyCharacters = 200;
+  return Errorf("%s has no member %q", WithArticle(record), Abbreviate(key, kKeyCharacters));
 }
 
 Error UnreadableTextError(std::string_view text, std::string_view kind) {

@@ -61,6 +61,10 @@ std::string FoundJson(const nlohmann::json& value);
 // The decoding error "<found> where <expected> was expected".
 Error MismatchError(std::string_view found, std::string_view expected);
 
+// The decoding error of a key that names no member of a record named `record` in words: `a customer
+// has no member "nickname"` (a long key is cut).
+Error UnknownMemberError(std::string_view key, std::string_view record);
+
 // The decoding error of a text that does not read as a value of kind `kind`: `"abc" does not read
 // as a whole number`.
 Error UnreadableTextError(std::string_view text, std::string_view kind);

@@ -1,5 +1,6 @@
-// The texts of decoding errors for values of another kind than a record takes, through the JSON
-// reader, the list decoder and the YAML reader: what was found, where, and what was expected.
+// The texts of decoding errors for values of another kind than a record takes and for keys of no
+// member, through the JSON reader, the list decoder and the YAML reader: what was found, where, and
+// what was expected.
 
 #include <gtest/gtest.h>
 
@@ -115,6 +116,10 @@ TEST(DecodingErrors, SayWhatWasFoundWhereAndWhatWasExpected) {
        "true or false where an identifier was expected"},
       {"list of whole numbers", JsonError<std::vector<std::int64_t>>("{}"),
        "an object where a list of whole numbers was expected"},
+      {"key of no member", JsonError<std::vector<Partner>>(R"([{"companyName":"a","capacty":1}])"),
+       R"(a partner has no member "capacty")"},
+      {"key of no member of a listed record", JsonError<Customer>(R"({"items":[{"qtty":1}]})"),
+       R"(an item has no member "qtty")"},
       {"list decoder", DecoderError(R"([{"companyName":"a"},{"capacity":"viel"}])"),
        "a text where the whole number member capacity of a partner was expected"},
       {"list decoder, object for a list", DecoderError(R"({"companyName":"a"})"),
@@ -123,6 +128,8 @@ TEST(DecodingErrors, SayWhatWasFoundWhereAndWhatWasExpected) {
        "yaml: unmarshal errors:\n  line 2: a text where the whole number member capacity of a partner was expected"},
       {"yaml nested part", YamlError<Customer>("contact:\n  email: [1]\n"),
        "yaml: unmarshal errors:\n  line 2: a list where the text member contact.email of a customer was expected"},
+      {"yaml key of no member", YamlError<Partner>("companyName: a\ncapacty: 1\n"),
+       "yaml: unmarshal errors:\n  line 2: a partner has no member \"capacty\""},
       {"yaml value type member", YamlError<Partner>("since:\n  a: 1\n"),
        "a mapping where the point in time member since of a partner was expected"},
       {"yaml element of a list of value types", YamlError<Partner>("owners: [[1]]\n"),

@@ -109,12 +109,13 @@ TEST_P(JsonReaderErrorTest, FailsWithTheReadersText) {
   EXPECT_EQ(c.error().Text(), GetParam().error);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, JsonReaderErrorTest,
-    ::testing::Values(ErrorCase{"UnknownKey", R"({"name":"a","nickname":"b"})", R"(json: unknown field "nickname")"},
-                      ErrorCase{"ArrayForRecord", R"([1])", "a list where a customer was expected"},
-                      ErrorCase{"Empty", "", "EOF"}, ErrorCase{"Blank", " \n\t ", "EOF"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, JsonReaderErrorTest,
+                         ::testing::Values(ErrorCase{"UnknownKey", R"({"name":"a","nickname":"b"})",
+                                                     R"(a customer has no member "nickname")"},
+                                           ErrorCase{"ArrayForRecord", R"([1])",
+                                                     "a list where a customer was expected"},
+                                           ErrorCase{"Empty", "", "EOF"}, ErrorCase{"Blank", " \n\t ", "EOF"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(JsonReaderTest, ListNeedsAnArray) {
   const auto list = FromJSON<std::vector<Customer>>(R"({"name":"a"})");

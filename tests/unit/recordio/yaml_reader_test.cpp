@@ -92,10 +92,10 @@ TEST_P(YamlReaderErrorTest, FailsWithTheReadersText) {
 INSTANTIATE_TEST_SUITE_P(
     YamlReader, YamlReaderErrorTest,
     ::testing::Values(ErrorCase{"UnknownKey", "name: a\nnickname: b\n",
-                                "yaml: unmarshal errors:\n  line 2: field nickname not found in type Customer"},
+                                "yaml: unmarshal errors:\n  line 2: a customer has no member \"nickname\""},
                       // Keys match exactly: a key in other letter case is unknown.
                       ErrorCase{"OtherCase", "Name: a\n",
-                                "yaml: unmarshal errors:\n  line 1: field Name not found in type Customer"},
+                                "yaml: unmarshal errors:\n  line 1: a customer has no member \"Name\""},
                       ErrorCase{"DuplicateKey", "name: a\ncity: x\nname: b\n",
                                 "yaml: unmarshal errors:\n  line 3: mapping key \"name\" already defined at line 1"},
                       ErrorCase{"WrongKinds", "count: many\nactive: perhaps\ntags: x\n",
@@ -175,7 +175,7 @@ TEST(YamlReaderTest, ListsTheFirstFindingsAndCountsTheRest) {
   const auto list = FromYAML<std::vector<Customer>>(repeated);
   ASSERT_FALSE(list.has_value());
   const std::string& text = list.error().Text();
-  EXPECT_TRUE(text.starts_with("yaml: unmarshal errors:\n  line 1: field nosuchkey not found in type")) << text;
+  EXPECT_TRUE(text.starts_with("yaml: unmarshal errors:\n  line 1: a customer has no member \"nosuchkey\"\n")) << text;
   EXPECT_TRUE(text.ends_with("\n  … and 4901 more")) << text.substr(text.size() - 100);
   EXPECT_LT(text.size(), 100u * 100);
   // A long scalar of the wrong kind is named by its kind, not repeated.

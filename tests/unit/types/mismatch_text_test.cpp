@@ -65,6 +65,11 @@ TEST(MismatchText, SaysWhatWasFoundWhereAndWhatWasExpected) {
       {"yaml null", YamlTypeError(YamlNull(), "date"), "null where a date was expected"},
       {"yaml long number is cut", YamlTypeError(YamlPlain(std::string(50, '9')), "date"),
        "the number " + std::string(40, '9') + "… where a date was expected"},
+      {"key of no member, cut when long", UnknownMemberError(std::string(300, 'k'), "account"),
+       "an account has no member \"" + std::string(200, 'k') + "…\""},
+      {"text that does not read", UnreadableTextError("viel", "whole number"),
+       "\"viel\" does not read as a whole number"},
+      {"number out of range", OutOfRangeError("1e400", "number"), "\"1e400\" is out of range for a number"},
       {"generic value", MismatchError(FoundJson(nlohmann::json(-2)), WithArticle("health reply")),
        "the number -2 where a health reply was expected"},
   };
