@@ -137,12 +137,12 @@ core::Result<HealthResponse> DecodeHealthResponse(std::string_view body) {
   if (!json) return core::Fail(json.error());
   HealthResponse h;
   if (json->is_null()) return h;
-  if (!json->is_object())
-    return core::Fail(core::Errorf("cannot unmarshal %s into a health reply", JsonKindName(*json)));
+  constexpr std::string_view kRecordWords = "health reply";
+  if (auto st = RequireObject(*json, kRecordWords); !st) return core::Fail(st.error());
   for (auto [key, field] : {std::pair{"version", &h.Version}, std::pair{"buildVersion", &h.BuildVersion},
                             std::pair{"runVersion", &h.RunVersion}, std::pair{"versionInfo", &h.VersionInfo},
                             std::pair{"semver", &h.SemVer}}) {
-    if (auto st = ReadTextMember(*json, key, *field); !st) return core::Fail(st.error());
+    if (auto st = ReadTextMember(*json, kRecordWords, key, *field); !st) return core::Fail(st.error());
   }
   return h;
 }

@@ -1,6 +1,5 @@
 #include "client/json_members.h"
 
-#include "core/fmt.h"
 #include "core/unicode.h"
 
 namespace dz::client {
@@ -33,28 +32,22 @@ const nlohmann::json* FindMember(const nlohmann::json& object, std::string_view 
   return nullptr;
 }
 
-std::string_view JsonKindName(const nlohmann::json& value) {
-  switch (value.type()) {
-    case nlohmann::json::value_t::object:
-      return "object";
-    case nlohmann::json::value_t::array:
-      return "array";
-    case nlohmann::json::value_t::string:
-      return "string";
-    case nlohmann::json::value_t::boolean:
-      return "bool";
-    case nlohmann::json::value_t::null:
-      return "null";
-    default:
-      return "number";
-  }
+std::string MemberPlace::Expected(std::string_view kind) const {
+  return core::MemberExpected(kind, key_, record_, false);
 }
 
-core::Status ReadTextMember(const nlohmann::json& object, std::string_view key, std::string& out) {
+core::Status RequireObject(const nlohmann::json& value, std::string_view record) {
+  if (value.is_object()) return {};
+  return core::Fail(core::MismatchError(core::FoundJson(value), core::WithArticle(record)));
+}
+
+core::Status ReadTextMember(const nlohmann::json& object, std::string_view record, std::string_view key,
+                            std::string& out) {
   const nlohmann::json* member = FindMember(object, key);
   if (!member || member->is_null()) return {};
-  if (!member->is_string())
-    return core::Fail(core::Errorf("cannot unmarshal %s into %s of type string", JsonKindName(*member), key));
+  if (!member->is_string()) {
+    return core::Fail(core::MismatchError(core::FoundJson(*member), MemberPlace(key, record).Expected("text")));
+  }
   out = member->get<std::string>();
   return {};
 }

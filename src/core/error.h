@@ -28,7 +28,7 @@ class Error {
   // Whether this error or any error in its cause chain has exactly the text `text`.
   bool HasText(std::string_view text) const;
 
-  // Go type name shown by %T and the printf fallbacks.
+  // The type name shown by %T and the printf fallbacks.
   std::string_view TypeName() const { return HasCause() ? "*fmt.wrapError" : "*errors.errorString"; }
 
  private:
@@ -58,7 +58,7 @@ using Status = Result<void>;
 // Shorthand for returning an error from a function that gives Result/Status.
 inline std::unexpected<Error> Fail(Error err) { return std::unexpected<Error>(std::move(err)); }
 
-// An error with a fixed text, like Go's errors.New.
+// An error with a fixed text and no cause.
 inline Error NewError(std::string text) { return Error(std::move(text)); }
 
 }  // namespace dz::core

@@ -19,7 +19,7 @@ struct Directive {
   bool sharp = false;
   bool space = false;
   bool zero = false;
-  bool sharpV = false;  // %#v: Go-syntax form
+  bool sharpV = false;  // %#v: the value as a literal (quoted texts, lists as Type{a, b})
   int width = -1;       // -1: no width
   int prec = -1;        // -1: no precision
 };
@@ -49,7 +49,8 @@ void Pad(std::string& out, std::string_view body, const Directive& dir, bool zer
   }
 }
 
-// Whether `s` can be written between backquotes unchanged (Go's strconv.CanBackquote).
+// Whether `s` can be written between backquotes unchanged: valid UTF-8 without backquotes, byte-order
+// marks, DEL or control characters other than tab.
 bool CanBackquote(std::string_view s) {
   while (!s.empty()) {
     std::size_t size = 0;
@@ -61,7 +62,8 @@ bool CanBackquote(std::string_view s) {
   return true;
 }
 
-// Appends the Go escape of rune `r` that cannot be written as itself.
+// Appends the escape of rune `r` that cannot be written as itself: \xhh below U+0020 and for DEL,
+// else \uhhhh or \Uhhhhhhhh.
 void AppendEscapedRune(std::string& out, char32_t r) {
   if (r < 0x20 || r == 0x7F) {
     out += "\\x";
@@ -76,7 +78,9 @@ void AppendEscapedRune(std::string& out, char32_t r) {
   }
 }
 
-// Appends rune `r` as it appears inside a Go quoted literal delimited by `quote`.
+// Appends rune `r` as it appears inside a quoted literal delimited by `quote`: the quote and the
+// backslash escaped, control characters as \n and the like, unprintable runes (and with `asciiOnly`
+// every rune beyond ASCII) as hexadecimal escapes.
 void AppendQuotedRune(std::string& out, char32_t r, char32_t quote, bool asciiOnly) {
   if (r == quote || r == U'\\') {
     out.push_back('\\');
@@ -115,7 +119,8 @@ void AppendQuotedRune(std::string& out, char32_t r, char32_t quote, bool asciiOn
   }
 }
 
-// Go's strconv.Quote (or QuoteToASCII): a double-quoted text with Go escapes.
+// A double-quoted text with backslash escapes (%q); invalid bytes become \xhh, and with `asciiOnly`
+// (the '+' flag) every rune beyond ASCII is escaped.
 std::string Quote(std::string_view s, bool asciiOnly = false) {
   std::string out = "\"";
   while (!s.empty()) {
@@ -141,7 +146,7 @@ char32_t RuneOf(std::uint64_t magnitude, bool negative) {
   return static_cast<char32_t>(magnitude);
 }
 
-// Go's single-quoted rune literal for %q of an integer.
+// A single-quoted character literal for %q of an integer; '#' keeps a printable character unescaped.
 std::string QuoteRune(char32_t r, const Directive& dir) {
   std::string out = "'";
   if (dir.sharp && IsPrint(r) && r != U'\'') {
@@ -153,7 +158,7 @@ std::string QuoteRune(char32_t r, const Directive& dir) {
   return out;
 }
 
-// Go's fmtInteger: digits, zero padding as precision, prefixes and sign, then blank padding.
+// Writes an integer: digits, zero padding as precision, prefixes and sign, then blank padding.
 void FormatInteger(std::string& out, std::uint64_t magnitude, bool negative, int base, bool upper, const Directive& dir,
                    char verb) {
   if (dir.prec == 0 && magnitude == 0) {
@@ -250,7 +255,7 @@ std::string FixedForm(const std::string& digits, int exp10, int fracDigits) {
   return frac.empty() ? intPart : intPart + "." + frac;
 }
 
-// Mantissa (implicit bit included) and unbiased binary exponent of a finite float, as Go's strconv splits it.
+// Mantissa (implicit bit included) and unbiased binary exponent of a finite float; %b and %x print them.
 void SplitBinary(double v, int bits, std::uint64_t& mant, int& exp, int& mantBits) {
   if (bits == 32) {
     const auto raw = std::bit_cast<std::uint32_t>(static_cast<float>(v));
@@ -326,7 +331,8 @@ std::string HexForm(double a, int bits, bool upper, int prec) {
   return out + e;
 }
 
-// Go's strconv.FormatFloat of a finite, non-negative value; prec -1 asks for the shortest form.
+// The digits of a finite, non-negative value for a float verb; prec -1 asks for the shortest form that
+// reads back as the same value.
 std::string FormatFloatText(double a, int bits, char verb, int prec) {
   std::string digits;
   int exp10 = 0;
@@ -395,7 +401,7 @@ std::string ApplySharp(std::string num, char verb, int prec) {
   return num + tail;
 }
 
-// Go's fmt float printing for the verbs b e E f F g G x X (v arrives as g).
+// Writes a float for the verbs b e E f F g G x X (v arrives as g): sign, infinities and NaN, flags and padding.
 void FormatFloat(std::string& out, double v, int bits, char verb, const Directive& dir, int defaultPrec) {
   const int prec = dir.prec >= 0 ? dir.prec : defaultPrec;
   std::string num;
@@ -568,7 +574,7 @@ class Printer {
   // %U: "U+" and at least four upper-case hex digits; '#' adds the quoted character.
   void PrintUnicode(std::uint64_t magnitude, bool negative, const Directive& dir) {
     std::string hex;
-    std::uint64_t u = negative ? ~magnitude + 1 : magnitude;  // Go formats the two's-complement bits
+    std::uint64_t u = negative ? ~magnitude + 1 : magnitude;  // a negative value prints its two's-complement bits
     do {
       hex.push_back(kUpperHex[u & 15]);
       u >>= 4;
@@ -880,7 +886,7 @@ std::string Format(std::string_view format, std::span<const Arg> args, bool wrap
       continue;
     }
     if (verb == U'v') {
-      // %#v asks for the Go-syntax form; '+' on %v names struct fields and adds no sign.
+      // %#v asks for the literal form; '+' on %v names struct fields and adds no sign.
       dir.sharpV = dir.sharp;
       dir.sharp = false;
       dir.plus = false;

@@ -23,29 +23,29 @@ concept Stringer = requires(const T& v) {
   { v.String() } -> std::convertible_to<std::string_view>;
 };
 
-// Go-style type name of a C++ type, used by %T and the %!verb(type=value) fallbacks.
-// Types may declare `static constexpr std::string_view TypeName` to name themselves.
+// The type name that %T prints for a C++ type ("int64", "string", "[]types.UUID"), also used by the
+// %!verb(type=value) fallbacks. Types may declare `static constexpr std::string_view TypeName` to name themselves.
 template <class T>
-std::string GoTypeName();
+std::string PrintedTypeName();
 
-// One printf argument, captured with its Go type name so that %T and the
+// One printf argument, captured with its printed type name so that %T and the
 // fallbacks can name it. Built implicitly from the usual C++ values.
 class Arg {
  public:
-  // The kinds of values Go's fmt distinguishes.
+  // The kinds of values the verbs format differently.
   enum class Kind { Nil, Bool, Int, Uint, Float, String, Bytes, Error, Stringer, List, Map };
 
-  // nil (Go's <nil>).
+  // No value: prints as <nil>.
   Arg(std::nullptr_t) : kind_(Kind::Nil), type_("<nil>") {}
   // A boolean.
   Arg(bool v) : kind_(Kind::Bool), type_("bool"), i_(v ? 1 : 0) {}
   // Any signed integer.
   template <std::signed_integral T>
-  Arg(T v) : kind_(Kind::Int), type_(GoTypeName<T>()), i_(static_cast<std::int64_t>(v)) {}
+  Arg(T v) : kind_(Kind::Int), type_(PrintedTypeName<T>()), i_(static_cast<std::int64_t>(v)) {}
   // Any unsigned integer.
   template <std::unsigned_integral T>
   requires(!std::same_as<T, bool>) Arg(T v)
-      : kind_(Kind::Uint), type_(GoTypeName<T>()), u_(static_cast<std::uint64_t>(v)) {}
+      : kind_(Kind::Uint), type_(PrintedTypeName<T>()), u_(static_cast<std::uint64_t>(v)) {}
   // A 64-bit float.
   Arg(double v) : kind_(Kind::Float), type_("float64"), f_(v), bits_(64) {}
   // A 32-bit float (formatted with float32 precision).
@@ -61,8 +61,8 @@ class Arg {
   // A value that prints itself through String().
   template <Stringer T>
   requires(!std::same_as<T, Error> && !std::convertible_to<T, std::string_view>) Arg(const T& v)
-      : kind_(Kind::Stringer), type_(GoTypeName<T>()), s_(std::string(v.String())) {}
-  // Raw bytes (Go's []byte): %s prints them as text, %v as numbers.
+      : kind_(Kind::Stringer), type_(PrintedTypeName<T>()), s_(std::string(v.String())) {}
+  // Raw bytes (type []uint8): %s prints them as text, %v as numbers.
   static Arg Bytes(std::string_view bytes) {
     Arg a(bytes);
     a.kind_ = Kind::Bytes;
@@ -74,13 +74,13 @@ class Arg {
   Arg(const std::optional<T>& v) : Arg(v ? Arg(*v) : Arg(nullptr)) {}
   // A list: %v prints [a b c].
   template <class T>
-  Arg(const std::vector<T>& v) : kind_(Kind::List), type_("[]" + GoTypeName<T>()) {
+  Arg(const std::vector<T>& v) : kind_(Kind::List), type_("[]" + PrintedTypeName<T>()) {
     items_.reserve(v.size());
     for (const auto& x : v) items_.emplace_back(x);
   }
   // A map with ordered keys: %v prints map[k:v k:v].
   template <class K, class V>
-  Arg(const std::map<K, V>& m) : kind_(Kind::Map), type_("map[" + GoTypeName<K>() + "]" + GoTypeName<V>()) {
+  Arg(const std::map<K, V>& m) : kind_(Kind::Map), type_("map[" + PrintedTypeName<K>() + "]" + PrintedTypeName<V>()) {
     items_.reserve(m.size() * 2);
     for (const auto& [k, v] : m) {
       items_.emplace_back(k);
@@ -90,7 +90,7 @@ class Arg {
 
   // Which kind of value this is.
   Kind kind() const { return kind_; }
-  // The Go type name (%T).
+  // The type name that %T prints.
   const std::string& typeName() const { return type_; }
   // The integer value of Bool/Int kinds.
   std::int64_t intValue() const { return i_; }
@@ -119,34 +119,34 @@ class Arg {
   std::vector<Arg> items_;
 };
 
-// Formats `format` with `args` by Go's printf rules, fallbacks included.
+// Formats `format` with `args` by the printf rules of this formatter, fallbacks included.
 std::string SprintfArgs(std::string_view format, std::span<const Arg> args);
-// Go's Sprint: operands in their default form, a blank between two neighbours of which neither is a text.
+// Operands in their default form, a blank between two neighbours of which neither is a text.
 std::string SprintArgs(std::span<const Arg> args);
-// Go's Sprintln: operands in their default form separated by blanks, then a line end.
+// Operands in their default form separated by blanks, then a line end.
 std::string SprintlnArgs(std::span<const Arg> args);
-// Go's Errorf: the formatted text; the first %w operand that is an error becomes the cause.
+// An error with the formatted text; the first %w operand that is an error becomes the cause.
 Error ErrorfArgs(std::string_view format, std::span<const Arg> args);
 
-// Formats by Go's printf rules.
+// Formats `format` with `args` (verbs %v %s %q %d %x %f %T %w ..., flags, width and precision).
 template <class... A>
 std::string Sprintf(std::string_view format, const A&... args) {
   const std::array<Arg, sizeof...(A)> list{Arg(args)...};
   return SprintfArgs(format, list);
 }
-// Go's Sprint.
+// Operands in their default form, a blank between two neighbours of which neither is a text.
 template <class... A>
 std::string Sprint(const A&... args) {
   const std::array<Arg, sizeof...(A)> list{Arg(args)...};
   return SprintArgs(list);
 }
-// Go's Sprintln.
+// Operands in their default form separated by blanks, then a line end.
 template <class... A>
 std::string Sprintln(const A&... args) {
   const std::array<Arg, sizeof...(A)> list{Arg(args)...};
   return SprintlnArgs(list);
 }
-// Go's fmt.Errorf.
+// An error with the formatted text; the first %w operand that is an error becomes its cause.
 template <class... A>
 Error Errorf(std::string_view format, const A&... args) {
   const std::array<Arg, sizeof...(A)> list{Arg(args)...};
@@ -154,7 +154,7 @@ Error Errorf(std::string_view format, const A&... args) {
 }
 
 template <class T>
-std::string GoTypeName() {
+std::string PrintedTypeName() {
   using U = std::remove_cvref_t<T>;
   if constexpr (requires { U::TypeName; }) {
     return std::string(U::TypeName);
@@ -181,12 +181,12 @@ std::string GoTypeName() {
                          v.value();
                          v.has_value();
                        }) {
-    return "*" + GoTypeName<typename U::value_type>();
+    return "*" + PrintedTypeName<typename U::value_type>();
   } else if constexpr (requires {
                          typename U::value_type;
                          typename U::allocator_type;
                        }) {
-    return "[]" + GoTypeName<typename U::value_type>();
+    return "[]" + PrintedTypeName<typename U::value_type>();
   } else {
     return "struct";
   }

@@ -8,7 +8,7 @@ namespace dz::core {
 // The weight of a finding: 1 OK, 2 Info, 3 Warning, 4 Fatal (other values are unknown).
 class Severity {
  public:
-  // Go-style type name shown by %T.
+  // The type name shown by %T.
   static constexpr std::string_view TypeName = "severity.Severity";
 
   // A severity with the given value.

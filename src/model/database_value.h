@@ -14,7 +14,7 @@ namespace dz::model {
 using DatabaseValue =
     std::variant<std::monostate, std::string, std::vector<std::uint8_t>, std::int64_t, double, bool, core::Time>;
 
-// The Go-style type name of the held value ("string", "[]uint8", "int64", "float64", "bool", "time.Time",
+// The type name that %T prints for the held value ("string", "[]uint8", "int64", "float64", "bool", "time.Time",
 // "<nil>").
 std::string_view DatabaseValueTypeName(const DatabaseValue& value);
 

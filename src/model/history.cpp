@@ -41,9 +41,9 @@ Status ReadHistoryTypeText(HistoryType& v, std::string_view text) {
 
 Status ValueTraits<HistoryType>::ReadJSON(T& v, const JsonToken& token) {
   if (token.kind == JsonToken::Kind::Null) return {};
-  if (token.kind != JsonToken::Kind::Number) return Fail(JsonTypeError(token, Name));
+  if (token.kind != JsonToken::Kind::Number) return Fail(JsonTypeError(token, Noun.one));
   auto number = recordio::ParseIntText(token.text, 64);
-  if (!number) return Fail(JsonTypeError(token, Name));
+  if (!number) return Fail(JsonTypeError(token, Noun.one));
   v = HistoryType(*number);
   return {};
 }
@@ -53,9 +53,9 @@ Status ValueTraits<HistoryType>::ReadYAML(T& v, const YamlToken& token) {
     v = HistoryType();
     return {};
   }
-  if (token.kind != YamlToken::Kind::Scalar || token.quoted) return Fail(YamlTypeError(token, Name));
+  if (token.kind != YamlToken::Kind::Scalar || token.quoted) return Fail(YamlTypeError(token, Noun.one));
   auto number = recordio::ParseIntText(token.text, 64);
-  if (!number) return Fail(YamlTypeError(token, Name));
+  if (!number) return Fail(YamlTypeError(token, Noun.one));
   v = HistoryType(*number);
   return {};
 }

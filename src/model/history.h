@@ -20,7 +20,7 @@ struct Account;
 // The kind of a history entry; shown by its name ("create", "status_change", ... "unknown").
 class HistoryType {
  public:
-  // Go-style type name printed by %T.
+  // The type name printed by %T.
   static constexpr std::string_view TypeName = "model.HistoryType";
 
   // The kinds.
@@ -78,6 +78,7 @@ template <>
 struct dz::core::ValueTraits<dz::model::HistoryType> {
   using T = dz::model::HistoryType;
   static constexpr std::string_view Name = T::TypeName;
+  static constexpr ValueNoun Noun{"history entry kind", "history entry kinds"};
   static std::string Text(const T& v) { return std::to_string(v.Number()); }
   static void AppendJSON(std::string& out, const T& v) { out += Text(v); }
   static nlohmann::json YAML(const T& v) { return v.Number(); }

@@ -4,6 +4,7 @@
 
 #include "core/fmt.h"
 #include "core/types/json_text.h"
+#include "core/types/mismatch_text.h"
 #include "core/unicode.h"
 #include "recordio/field_paths.h"
 #include "recordio/json_reader.h"
@@ -23,24 +24,6 @@ void NumbersAsFloats(nlohmann::json& value) {
       for (auto& item : *v) pending.push_back(&item);
     }
   }
-}
-
-// The JSON reader's error for a value of a kind a result map cannot take.
-core::Error KindError(const nlohmann::json& value) {
-  core::JsonToken token;
-  std::string literal;
-  if (value.is_boolean()) {
-    token.kind = core::JsonToken::Kind::Bool;
-    token.boolean = value.get<bool>();
-  } else if (value.is_number()) {
-    token.kind = core::JsonToken::Kind::Number;
-    literal = value.dump();
-    token.text = literal;
-  } else {
-    token.kind = core::JsonToken::Kind::Array;
-    token.tree = &value;
-  }
-  return core::JsonTypeError(token, ResultsMap::TypeName);
 }
 
 // The text of one child element in an XML tree (a list of repeated elements takes its first).
@@ -91,7 +74,10 @@ core::Status ResultsMap::FromText(std::string_view text) {
       entries_ = nlohmann::json::object();
       return {};
     }
-    if (!parsed.is_object()) return core::Fail(KindError(parsed));
+    if (!parsed.is_object()) {
+      return core::Fail(
+          core::MismatchError(core::FoundJson(parsed), core::WithArticle(core::ValueTraits<ResultsMap>::Noun.one)));
+    }
     *this = FromJSONObject(std::move(parsed));
     return {};
   }
@@ -158,7 +144,7 @@ dz::core::Status dz::core::ValueTraits<dz::model::ResultsMap>::ReadJSON(T& v, co
     default:
       break;
   }
-  return Fail(JsonTypeError(token, Name));
+  return Fail(JsonTypeError(token, Noun.one));
 }
 
 dz::core::Status dz::core::ValueTraits<dz::model::ResultsMap>::ReadYAML(T& v, const YamlToken& token) {

@@ -17,7 +17,7 @@ namespace dz::model {
 // order.
 class ResultsMap {
  public:
-  // Go-style type name printed by %T.
+  // The type name printed by %T.
   static constexpr std::string_view TypeName = "model.ResultsMap";
 
   // The empty map.
@@ -71,6 +71,7 @@ template <>
 struct dz::core::ValueTraits<dz::model::ResultsMap> {
   using T = dz::model::ResultsMap;
   static constexpr std::string_view Name = T::TypeName;
+  static constexpr ValueNoun Noun{"result set", "result sets"};
   static std::string Text(const T& v) { return v.String(); }
   static void AppendJSON(std::string& out, const T& v);
   static nlohmann::json YAML(const T& v) { return v.Entries(); }

@@ -167,7 +167,7 @@ dz::core::Status dz::core::ValueTraits<dz::model::AssignmentStateType>::ReadJSON
       v = T(token.text);
       return {};
     default:
-      return Fail(JsonTypeError(token, Name));
+      return Fail(JsonTypeError(token, Noun.one));
   }
 }
 
@@ -180,7 +180,7 @@ dz::core::Status dz::core::ValueTraits<dz::model::AssignmentStateType>::ReadYAML
       v = T(token.text);
       return {};
     default:
-      return Fail(YamlTypeError(token, Name));
+      return Fail(YamlTypeError(token, Noun.one));
   }
 }
 

@@ -22,7 +22,7 @@ struct Account;
 // a text that is no state has no label and the phase -1.
 class AssignmentStateType {
  public:
-  // Go-style type name printed by %T.
+  // The type name printed by %T.
   static constexpr std::string_view TypeName = "model.AssignmentStateType";
 
   // The empty identifier.
@@ -137,6 +137,7 @@ template <>
 struct dz::core::ValueTraits<dz::model::AssignmentStateType> {
   using T = dz::model::AssignmentStateType;
   static constexpr std::string_view Name = T::TypeName;
+  static constexpr ValueNoun Noun{"assignment state", "assignment states"};
   static std::string Text(const T& v) { return v.ID(); }
   static void AppendJSON(std::string& out, const T& v);
   static nlohmann::json YAML(const T& v) { return v.ID(); }

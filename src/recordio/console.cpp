@@ -152,7 +152,7 @@ core::Status WriteRecord(ConstView record, std::string& out, const TagKeys& keys
   return {};
 }
 
-// The Go-style kind name of a generic JSON value.
+// The kind name of a generic JSON value as the tagged-output error names it ("map", "slice", ...).
 std::string_view AnyKindName(const nlohmann::json& j) {
   switch (j.type()) {
     case nlohmann::json::value_t::null:

@@ -6,7 +6,7 @@
 namespace dz::recordio {
 namespace {
 
-// Go's "%v" text of a float of the given width.
+// The "%v" text of a float of the given width: the shortest digits that read back as the same value.
 std::string FloatDefault(double v, int bits) {
   return bits == 32 ? core::Sprintf("%v", static_cast<float>(v)) : core::Sprintf("%v", v);
 }

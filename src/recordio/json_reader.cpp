@@ -19,7 +19,9 @@
 #include "recordio/json_scan.h"
 #include "recordio/key_plan.h"
 #include "recordio/keyed_member.h"
+#include "recordio/reading_place.h"
 #include "recordio/table_limits.h"
+#include "recordio/type_words.h"
 
 namespace dz::recordio {
 namespace {
@@ -48,6 +50,32 @@ std::string NumberLiteral(const element& e) {
 // The array or object an element holds (the caller has checked its type).
 simdjson::dom::array ArrayOf(const element& e) { return simdjson::dom::array(e.get_array().value_unsafe()); }
 simdjson::dom::object ObjectOf(const element& e) { return simdjson::dom::object(e.get_object().value_unsafe()); }
+
+// What the reader found in `e`, in words ("a text", "the number 1.5"); a number read as a float
+// keeps a point, so that 1.0 does not read as the whole number it equals.
+std::string Found(const element& e) {
+  switch (e.type()) {
+    case element_type::ARRAY:
+      return core::FoundJson(core::JsonKind::Array);
+    case element_type::OBJECT:
+      return core::FoundJson(core::JsonKind::Object);
+    case element_type::STRING:
+      return core::FoundJson(core::JsonKind::String);
+    case element_type::BOOL:
+      return core::FoundJson(core::JsonKind::Bool);
+    case element_type::NULL_VALUE:
+      return core::FoundJson(core::JsonKind::Null);
+    case element_type::DOUBLE: {
+      std::string literal = NumberLiteral(e);
+      if (literal.find_first_of(".e") == std::string::npos) literal += ".0";
+      return core::FoundJson(core::JsonKind::Number, literal);
+    }
+    case element_type::INT64:
+    case element_type::UINT64:
+      return core::FoundJson(core::JsonKind::Number, NumberLiteral(e));
+  }
+  std::unreachable();
+}
 
 bool IsNumber(element_type t) {
   return t == element_type::INT64 || t == element_type::UINT64 || t == element_type::DOUBLE;
@@ -171,11 +199,13 @@ class Reader {
       }
       case Kind::Map: {
         if (et != element_type::OBJECT) return TypeError(e, t);
+        place_.EnterElements();
         for (const auto field : ObjectOf(e)) {
           if (auto st = Charge(MapEntryBytes(field.key.size()) + t.element().byteSize); !st) return st;
           void* slot = t.mapEmplace(v.data, std::string(field.key));
           if (auto st = Read(MutView{&t.element(), slot}, field.value); !st) return st;
         }
+        place_.Leave();
         return {};
       }
       case Kind::Any:
@@ -197,9 +227,11 @@ class Reader {
         return st;
       }
     }
+    place_.EnterElements();
     for (const element item : items) {
       if (auto st = Read(MutView{&t.element(), t.listAppend(v.data)}, item); !st) return st;
     }
+    place_.Leave();
     return {};
   }
 
@@ -266,6 +298,7 @@ class Reader {
 
   core::Status ReadValueType(MutView v, const element& e) {
     core::JsonToken token;
+    token.place = &place_;
     std::string literal;
     nlohmann::json tree;
     std::size_t treeBytes = 0;
@@ -295,7 +328,7 @@ class Reader {
 
   core::Status ReadRecord(MutView v, const element& e) {
     KeyIndex& index = IndexOf(*v.type);
-    records_.push_back(v.type);
+    place_.EnterRecord(*v.type);
     std::size_t position = 0;
     for (const auto field : ObjectOf(e)) {
       std::size_t at = 0;
@@ -308,16 +341,17 @@ class Reader {
       } else if (options_.allowUnknownKeys) {
         continue;
       } else {
-        return core::Fail(core::Errorf("json: unknown field %q", field.key));
+        return core::Fail(core::UnknownMemberError(field.key, RecordWords(*v.type)));
       }
       if (position >= index.lastOrder.size()) index.lastOrder.resize(position + 1);
       index.lastOrder[position++] = at;
       const KeyedField& keyed = (*index.fields)[at];
-      path_.push_back(keyed.key);
+      // The member is named by its key as the input writes it.
+      place_.EnterMember(field.key);
       if (auto st = Read(KeyedMemberForWriting(v.data, keyed), field.value); !st) return st;
-      path_.pop_back();
+      place_.Leave();
     }
-    records_.pop_back();
+    place_.LeaveRecord();
     return {};
   }
 
@@ -335,42 +369,16 @@ class Reader {
     return it->second;
   }
 
-  // The platform reader's type error, naming the member (Record.key.sub) when inside a record.
+  // The error for a value of another kind than `target` takes: what was found where what was
+  // expected, the member named when inside a record.
   core::Status TypeError(const element& e, const TypeInfo& target) const {
-    std::string found;
-    switch (e.type()) {
-      case element_type::ARRAY:
-        found = "array";
-        break;
-      case element_type::OBJECT:
-        found = "object";
-        break;
-      case element_type::STRING:
-        found = "string";
-        break;
-      case element_type::BOOL:
-        found = "bool";
-        break;
-      default:
-        found = "number " + NumberLiteral(e);
-    }
-    if (records_.empty()) {
-      return core::Fail(core::Errorf("json: cannot unmarshal %s into Go value of type %s", found, target.name));
-    }
-    std::string field;
-    for (std::string_view key : path_) {
-      if (!field.empty()) field += '.';
-      field += key;
-    }
-    return core::Fail(core::Errorf("json: cannot unmarshal %s into Go struct field %s.%s of type %s", found,
-                                   ShortTypeName(*records_.back()), field, target.name));
+    return core::Fail(core::MismatchError(Found(e), place_.ExpectedType(target)));
   }
 
   const JSONReadOptions& options_;
   BuildAccount account_;
   std::unordered_map<const TypeInfo*, KeyIndex> indexes_;
-  std::vector<const TypeInfo*> records_;
-  std::vector<std::string_view> path_;
+  ReadingPlace place_;
 };
 
 }  // namespace

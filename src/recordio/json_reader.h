@@ -35,7 +35,7 @@ inline constexpr std::size_t kJSONReadTail = 64;
 // Reads the first JSON value of `input` into `target` and ignores whatever follows it; a leading
 // UTF-8 byte-order mark is skipped. Object
 // keys match members by their JSON key, exactly or else without regard to case; a key that
-// matches no member fails with `json: unknown field "key"` unless the options allow it. A null leaves an optional
+// matches no member fails with `a partner has no member "key"` unless the options allow it. A null leaves an optional
 // member absent, a list or map null, hands itself to a value type's reader and leaves anything else as it is. A list
 // needs an array and a record an object.
 core::Status ReadJSONInto(MutView target, std::string_view input, const JSONReadOptions& options = {});

@@ -102,7 +102,7 @@ struct TypeInfo {
 
   // What the type is.
   Kind kind = Kind::Record;
-  // The type's name: the record name, the value type's name, or the Go-style scalar name ("int64").
+  // The type's name: the record name, the value type's name, or the scalar name that %T prints ("int64").
   std::string name;
   // sizeof and alignof of the C++ type.
   std::size_t byteSize = 0, byteAlign = 0;
@@ -124,6 +124,8 @@ struct TypeInfo {
   // Float: stores `v`.
   void (*storeFloat)(void*, double v) = nullptr;
 
+  // Value: the value in words, as decoding errors name it ("point in time").
+  core::ValueNoun noun;
   // Value: the plain text form (TOML, unless `toml` is given).
   std::string (*text)(const void*) = nullptr;
   // Value, optional: the TOML value when it is no text (a number, say).
@@ -372,6 +374,7 @@ void FillValue(TypeInfo& t) {
   using Tr = core::ValueTraits<T>;
   t.kind = Kind::Value;
   t.name = std::string(Tr::Name);
+  t.noun = Tr::Noun;
   t.text = [](const void* p) { return std::string(Tr::Text(*static_cast<const T*>(p))); };
   if constexpr (requires(const T& v) {
                   { v.String() } -> std::convertible_to<std::string>;
@@ -411,12 +414,12 @@ void FillNumber(TypeInfo& t) {
   t.bits = static_cast<int>(sizeof(T) * 8);
   if constexpr (std::is_floating_point_v<N>) {
     t.kind = Kind::Float;
-    t.name = core::GoTypeName<N>();
+    t.name = core::PrintedTypeName<N>();
     t.loadFloat = [](const void* p) { return static_cast<double>(*static_cast<const T*>(p)); };
     t.storeFloat = [](void* p, double v) { *static_cast<T*>(p) = static_cast<T>(v); };
   } else if constexpr (std::is_signed_v<N>) {
     t.kind = Kind::Int;
-    t.name = core::GoTypeName<N>();
+    t.name = core::PrintedTypeName<N>();
     t.loadInt = [](const void* p) { return static_cast<std::int64_t>(*static_cast<const T*>(p)); };
     t.storeInt = [](void* p, std::int64_t v) {
       if (v < std::numeric_limits<N>::min() || v > std::numeric_limits<N>::max()) return false;
@@ -425,7 +428,7 @@ void FillNumber(TypeInfo& t) {
     };
   } else {
     t.kind = Kind::Uint;
-    t.name = core::GoTypeName<N>();
+    t.name = core::PrintedTypeName<N>();
     t.loadUint = [](const void* p) { return static_cast<std::uint64_t>(*static_cast<const T*>(p)); };
     t.storeUint = [](void* p, std::uint64_t v) {
       if (v > std::numeric_limits<N>::max()) return false;
@@ -555,7 +558,8 @@ ConstView Deref(ConstView v);
 // optional value; null when `list` is no list or its elements hold no record.
 const TypeInfo* ListRecordType(const TypeInfo& list);
 
-// The Go-style kind name of a type ("string", "int", "map", "slice", "struct", "ptr", "interface").
+// The kind name of a type as the writers' errors name it ("string", "int", "map", "slice", "struct", "ptr",
+// "interface").
 std::string KindName(const TypeInfo& type);
 
 // The name of a type without a package prefix ("types.Time" gives "Time").

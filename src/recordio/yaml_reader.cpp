@@ -12,8 +12,10 @@
 #include "core/types/yaml_scalar.h"
 #include "recordio/key_plan.h"
 #include "recordio/keyed_member.h"
+#include "recordio/reading_place.h"
 #include "recordio/table_limits.h"
 #include "recordio/text_encoding.h"
+#include "recordio/type_words.h"
 #include "recordio/yaml_tree.h"
 
 namespace dz::recordio {
@@ -62,7 +64,8 @@ class Reader {
     if (visitsLeft_ == 0) return core::Fail(core::NewError("yaml: document contains excessive aliasing"));
     --visitsLeft_;
     const TypeInfo& t = *v.type;
-    const core::YamlToken token = TokenOf(n);
+    core::YamlToken token = TokenOf(n);
+    token.place = &place_;
     if (token.kind == core::YamlToken::Kind::Null && t.kind != Kind::Value) {
       if (t.kind == Kind::Optional || t.kind == Kind::Ref || t.kind == Kind::List || t.kind == Kind::Map ||
           t.kind == Kind::Any) {
@@ -116,18 +119,22 @@ class Reader {
         // The whole list is charged before any element is built, and room made for it at once.
         if (auto st = Charge(tree_.children(n).size() * t.element().byteSize); !st) return st;
         t.listReserve(v.data, tree_.children(n).size());
+        place_.EnterElements();
         for (const std::uint32_t item : tree_.children(n)) {
           if (auto st = Read(MutView{&t.element(), t.listAppend(v.data)}, tree_.at(item)); !st) return st;
         }
+        place_.Leave();
         return {};
       case Kind::Map:
         if (token.kind != core::YamlToken::Kind::Mapping) return Mismatch(n, token, t);
         if (!UniqueKeys(n)) return {};
+        place_.EnterElements();
         for (const auto [key, value] : Pairs(n)) {
           if (auto st = Charge(MapEntryBytes(key.text.size()) + t.element().byteSize); !st) return st;
           void* slot = t.mapEmplace(v.data, std::string(key.text));
           if (auto st = Read(MutView{&t.element(), slot}, value); !st) return st;
         }
+        place_.Leave();
         return {};
       case Kind::Any: {
         auto tree = ToTree(n);
@@ -180,12 +187,11 @@ class Reader {
     }
   }
 
+  // Records the finding of a node of another kind than `target` takes: its line, what was found
+  // and what was expected there.
   core::Status Mismatch(const YamlNode& n, const core::YamlToken& token, const TypeInfo& target) {
-    std::string found(core::YamlTag(token));
-    if (token.kind == core::YamlToken::Kind::Scalar) {
-      found += core::Sprintf(" `%s`", core::Abbreviate(token.text, kQuotedCharacters));
-    }
-    AddFinding(core::Sprintf("line %d: cannot unmarshal %s into %s", n.line, found, target.name));
+    AddFinding(
+        core::Sprintf("line %d: %s", n.line, core::MismatchError(core::FoundYaml(token), place_.ExpectedType(target))));
     return {};
   }
 
@@ -204,15 +210,18 @@ class Reader {
     if (!UniqueKeys(n)) return {};
     const auto& index = IndexOf(*v.type);
     const auto& fields = KeyedFields(*v.type, Format::YAML);
+    place_.EnterRecord(*v.type);
     for (const auto [key, value] : Pairs(n)) {
       const auto found = index.find(key.text);
       if (found == index.end()) {
-        AddFinding(core::Sprintf("line %d: field %s not found in type %s", key.line,
-                                 core::Abbreviate(key.text, kQuotedCharacters), v.type->name));
+        AddFinding(core::Sprintf("line %d: %s", key.line, core::UnknownMemberError(key.text, RecordWords(*v.type))));
         continue;
       }
+      place_.EnterMember(key.text);
       if (auto st = Read(KeyedMemberForWriting(v.data, fields[found->second]), value); !st) return st;
+      place_.Leave();
     }
+    place_.LeaveRecord();
     return {};
   }
 
@@ -293,6 +302,7 @@ class Reader {
   // The keys of the mapping UniqueKeys checks, with their lines.
   std::unordered_map<std::string_view, int> seenKeys_;
   std::unordered_map<const TypeInfo*, std::unordered_map<std::string_view, std::size_t>> indexes_;
+  ReadingPlace place_;
 };
 
 }  // namespace

@@ -183,6 +183,23 @@ TEST_F(Partner, ListFailureNamesTheRequestedPath) {
   EXPECT_EQ(r.err, "");
 }
 
+TEST_F(Partner, DecodingErrorsSayWhatWasFoundWhereAndWhatWasExpected) {
+  // A dry run's answer is an object, where the list command expects a list of partners.
+  RunResult r = s.Run({"-d", "partner", "list"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "DRY RUN\nJSON unmarshal: an object where a list of partners was expected\n");
+  r = s.Run({"-f", "json", "partner", "import"}, R"([{"companyName":"Typ GmbH","capacity":"viel"}])");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out,
+            "Error reading: invalid JSON: a text where the whole number member capacity of a partner was expected\n");
+  EXPECT_TRUE(Targets().empty());
+  // The platform's answers are read alike.
+  platform.AddFault({{"path", "/api/partner/list"}, {"status", 200}, {"body", R"([{"capacity":1.5}])"}});
+  r = s.Run({"-f", "json", "partner", "list"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "JSON unmarshal: the number 1.5 where the whole number member capacity of a partner was expected\n");
+}
+
 TEST_F(Partner, DryCreateFails) {
   RunResult r = s.Run({"--dry", "-f", "json", "partner", "create"}, R"({"companyName":"X"})");
   EXPECT_EQ(r.status, 1);

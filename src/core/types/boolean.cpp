@@ -50,7 +50,7 @@ Status ValueTraits<Bool10>::ReadJSON(Bool10& v, const JsonToken& token) {
     case JsonToken::Kind::String:
       return StoreParsed(v, token.text);
     default:
-      return Fail(JsonTypeError(token, "string"));
+      return Fail(JsonTypeError(token, Noun.one));
   }
 }
 
@@ -66,7 +66,7 @@ Status ValueTraits<Bool10>::ReadYAML(Bool10& v, const YamlToken& token) {
       }
       return StoreParsed(v, token.text);
     default:
-      return Fail(YamlTypeError(token, "string"));
+      return Fail(YamlTypeError(token, Noun.one));
   }
 }
 
@@ -83,7 +83,7 @@ Status ValueTraits<BoolJN>::ReadJSON(BoolJN& v, const JsonToken& token) {
       v.FromBool(token.boolean);
       return {};
     default:
-      return Fail(JsonTypeError(token, "bool"));
+      return Fail(JsonTypeError(token, Noun.one));
   }
 }
 
@@ -105,7 +105,7 @@ Status ValueTraits<BoolJN>::ReadYAML(BoolJN& v, const YamlToken& token) {
       return Fail(parsed.error());
     }
     default:
-      return Fail(YamlTypeError(token, "bool"));
+      return Fail(YamlTypeError(token, Noun.one));
   }
 }
 

@@ -16,7 +16,7 @@ Result<bool> ParseBool(std::string_view text);
 // A boolean written "1" or "0" in text, console and XML, and as a boolean in JSON and YAML.
 class Bool10 {
  public:
-  // Go-style type name printed by %T.
+  // The type name printed by %T.
   static constexpr std::string_view TypeName = "types.Bool10";
   // False.
   Bool10() = default;
@@ -40,7 +40,7 @@ class Bool10 {
 // A boolean written "J" or "N" in every form.
 class BoolJN {
  public:
-  // Go-style type name printed by %T.
+  // The type name printed by %T.
   static constexpr std::string_view TypeName = "types.BoolJN";
   // False.
   BoolJN() = default;
@@ -68,6 +68,7 @@ std::optional<Bool10> ToBool10Ptr(const std::optional<bool>& value);
 template <>
 struct ValueTraits<Bool10> {
   static constexpr std::string_view Name = Bool10::TypeName;
+  static constexpr ValueNoun Noun{kTrueOrFalse, "true or false values"};
   static std::string Text(const Bool10& v) { return v.String(); }
   static void AppendJSON(std::string& out, const Bool10& v) { out += v.ToBool() ? "true" : "false"; }
   static nlohmann::json YAML(const Bool10& v) { return v.ToBool(); }
@@ -83,6 +84,7 @@ struct ValueTraits<Bool10> {
 template <>
 struct ValueTraits<BoolJN> {
   static constexpr std::string_view Name = BoolJN::TypeName;
+  static constexpr ValueNoun Noun{kTrueOrFalse, "true or false values"};
   static std::string Text(const BoolJN& v) { return v.String(); }
   static void AppendJSON(std::string& out, const BoolJN& v) { out += v.ToBool() ? "\"J\"" : "\"N\""; }
   static nlohmann::json YAML(const BoolJN& v) { return v.String(); }

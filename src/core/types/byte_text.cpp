@@ -38,7 +38,7 @@ Status ValueTraits<Base64>::ReadJSON(Base64& v, const JsonToken& token) {
     case JsonToken::Kind::String:
       return ReadText(v, token.text);
     default:
-      return Fail(JsonTypeError(token, Base64::TypeName));
+      return Fail(JsonTypeError(token, Noun.one));
   }
 }
 
@@ -49,7 +49,7 @@ Status ValueTraits<Base64>::ReadYAML(Base64& v, const YamlToken& token) {
     case YamlToken::Kind::Scalar:
       return ReadText(v, token.text);
     default:
-      return Fail(YamlTypeError(token, Base64::TypeName));
+      return Fail(YamlTypeError(token, Noun.one));
   }
 }
 
@@ -78,7 +78,7 @@ Status ByteListTraits<T>::ReadJSON(T& v, const JsonToken& token) {
     case JsonToken::Kind::String:
       return ReadText(v, token.text);
     default:
-      return Fail(JsonTypeError(token, T::TypeName));
+      return Fail(JsonTypeError(token, Noun.one));
   }
 }
 
@@ -91,7 +91,7 @@ Status ByteListTraits<T>::ReadYAML(T& v, const YamlToken& token) {
     case YamlToken::Kind::Scalar:
       return ReadText(v, token.text);
     default:
-      return Fail(YamlTypeError(token, T::TypeName));
+      return Fail(YamlTypeError(token, Noun.one));
   }
 }
 

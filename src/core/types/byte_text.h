@@ -12,7 +12,7 @@ class ByteArray;
 // A text that holds standard Base64 (RFC 4648 alphabet, padded with "=").
 class Base64 {
  public:
-  // Go-style type name printed by %T.
+  // The type name printed by %T.
   static constexpr std::string_view TypeName = "types.Base64";
   // The empty text.
   Base64() = default;
@@ -35,7 +35,7 @@ class Base64 {
 // apart from an empty one (null in JSON).
 class ByteArray {
  public:
-  // Go-style type name printed by %T.
+  // The type name printed by %T.
   static constexpr std::string_view TypeName = "types.ByteArray";
   // A list that was never set.
   ByteArray() = default;
@@ -62,7 +62,7 @@ class ByteArray {
 // The bytes of a login challenge, as the server sends them; Base64 in JSON.
 class Challenge : public ByteArray {
  public:
-  // Go-style type name printed by %T.
+  // The type name printed by %T.
   static constexpr std::string_view TypeName = "types.Challenge";
   using ByteArray::ByteArray;
   // Holds the bytes of `bytes`.
@@ -80,6 +80,7 @@ inline ByteArray NewByteArrayFromString(std::string_view text) { return ByteArra
 template <>
 struct ValueTraits<Base64> {
   static constexpr std::string_view Name = Base64::TypeName;
+  static constexpr ValueNoun Noun{"Base64 text", "Base64 texts"};
   static std::string Text(const Base64& v) { return v.String(); }
   static void AppendJSON(std::string& out, const Base64& v);
   static nlohmann::json YAML(const Base64& v) { return v.String(); }
@@ -95,6 +96,7 @@ struct ValueTraits<Base64> {
 template <class T>
 struct ByteListTraits {
   static constexpr std::string_view Name = T::TypeName;
+  static constexpr ValueNoun Noun{"Base64 text", "Base64 texts"};
   static std::string Text(const T& v) { return v.ToBase64().String(); }
   static void AppendJSON(std::string& out, const T& v);
   static nlohmann::json YAML(const T& v) { return v.ToBase64().String(); }

@@ -123,7 +123,7 @@ Status ValueTraits<Currency>::ReadJSON(Currency& v, const JsonToken& token) {
     case JsonToken::Kind::String:
       return Store(v, ParseCurrency(token.text));
     default:
-      return Fail(JsonTypeError(token, "string"));
+      return Fail(JsonTypeError(token, Noun.one));
   }
 }
 
@@ -139,7 +139,7 @@ Status ValueTraits<Currency>::ReadYAML(Currency& v, const YamlToken& token) {
       }
       return Store(v, ParseCurrency(token.text));
     default:
-      return Fail(YamlTypeError(token, "string"));
+      return Fail(YamlTypeError(token, Noun.one));
   }
 }
 

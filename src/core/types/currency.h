@@ -58,7 +58,7 @@ class Amount {
 // An amount of money rounded to cents, written with a decimal point.
 class Currency : public Amount<Currency> {
  public:
-  // Go-style type name printed by %T.
+  // The type name printed by %T.
   static constexpr std::string_view TypeName = "types.Currency";
   // Zero.
   Currency() = default;
@@ -81,7 +81,7 @@ Result<Currency> ParseCurrency(std::string_view text);
 // Currency in JSON, XML and its text form.
 class CurrencyDE : public Amount<CurrencyDE> {
  public:
-  // Go-style type name printed by %T.
+  // The type name printed by %T.
   static constexpr std::string_view TypeName = "types.CurrencyDE";
   // Zero.
   CurrencyDE() = default;
@@ -108,6 +108,7 @@ std::optional<CurrencyDE> ToCurrencyDEPtr(const std::optional<Currency>& c);
 template <>
 struct ValueTraits<Currency> {
   static constexpr std::string_view Name = Currency::TypeName;
+  static constexpr ValueNoun Noun{"amount", "amounts"};
   static std::string Text(const Currency& v) { return v.String(); }
   static void AppendJSON(std::string& out, const Currency& v);
   static nlohmann::json YAML(const Currency& v) { return v.Float(); }
@@ -123,6 +124,7 @@ struct ValueTraits<Currency> {
 template <>
 struct ValueTraits<CurrencyDE> {
   static constexpr std::string_view Name = CurrencyDE::TypeName;
+  static constexpr ValueNoun Noun{"amount", "amounts"};
   static std::string Text(const CurrencyDE& v) { return v.ToCurrency().String(); }
   static void AppendJSON(std::string& out, const CurrencyDE& v) {
     ValueTraits<Currency>::AppendJSON(out, v.ToCurrency());

@@ -50,8 +50,12 @@ Status ValueTraits<DateDE>::ReadJSON(DateDE& v, const JsonToken& token) {
       return v.parseFromString({});
     case JsonToken::Kind::String:
       return v.parseFromString(token.text);
+    case JsonToken::Kind::Number:
+      // Unix milliseconds, as a point in time reads them; any other number is no date.
+      if (auto st = ValueTraits<Time>::ReadJSON(v, token)) return st;
+      return Fail(JsonTypeError(token, Noun.one));
     default:
-      return ValueTraits<Time>::ReadJSON(v, token);
+      return Fail(JsonTypeError(token, Noun.one));
   }
 }
 
@@ -71,7 +75,7 @@ Status ValueTraits<DateDE>::ReadYAML(DateDE& v, const YamlToken& token) {
       return {};
     }
     default:
-      return ValueTraits<Time>::ReadYAML(v, token);
+      return Fail(YamlTypeError(token, Noun.one));
   }
 }
 

@@ -12,7 +12,7 @@ namespace dz::core {
 // midnight UTC. Everything else behaves as the embedded Time.
 class DateDE : public Time {
  public:
-  // Go-style type name printed by %T.
+  // The type name printed by %T.
   static constexpr std::string_view TypeName = "types.DateDE";
 
   // The zero time.
@@ -45,6 +45,7 @@ std::optional<DateDE> ToDateDEPtr(const std::optional<Time>& t);
 template <>
 struct ValueTraits<DateDE> {
   static constexpr std::string_view Name = DateDE::TypeName;
+  static constexpr ValueNoun Noun{"date", "dates"};
   static std::string Text(const DateDE& v) { return v.String(); }
   static void AppendJSON(std::string& out, const DateDE& v);
   static nlohmann::json YAML(const DateDE& v) { return v.String(); }

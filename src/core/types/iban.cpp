@@ -110,7 +110,7 @@ Status ValueTraits<Iban>::ReadJSON(Iban& v, const JsonToken& token) {
     case JsonToken::Kind::String:
       return v.FromString(token.text);
     default:
-      return Fail(JsonTypeError(token, "string"));
+      return Fail(JsonTypeError(token, Noun.one));
   }
 }
 
@@ -121,7 +121,7 @@ Status ValueTraits<Iban>::ReadYAML(Iban& v, const YamlToken& token) {
     case YamlToken::Kind::Scalar:
       return v.FromString(token.text);
     default:
-      return Fail(YamlTypeError(token, "string"));
+      return Fail(YamlTypeError(token, Noun.one));
   }
 }
 

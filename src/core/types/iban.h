@@ -12,7 +12,7 @@ namespace dz::core {
 // The empty text means no IBAN.
 class Iban {
  public:
-  // Go-style type name printed by %T.
+  // The type name printed by %T.
   static constexpr std::string_view TypeName = "types.Iban";
 
   // No IBAN.
@@ -59,6 +59,7 @@ int ibanMod97(std::string_view text);
 template <>
 struct ValueTraits<Iban> {
   static constexpr std::string_view Name = Iban::TypeName;
+  static constexpr ValueNoun Noun{"IBAN", "IBANs"};
   static std::string Text(const Iban& v) { return v.String(); }
   static void AppendJSON(std::string& out, const Iban& v);
   static nlohmann::json YAML(const Iban& v) { return v.String(); }

@@ -2,6 +2,7 @@
 
 #include "core/fmt.h"
 #include "core/types/json_text.h"
+#include "core/types/mismatch_text.h"
 
 namespace dz::core {
 
@@ -39,8 +40,7 @@ Status JsonObject::FromJSON(std::string_view text) {
     return {};
   }
   if (!parsed.is_object()) {
-    const std::string_view kind = parsed.is_boolean() ? "bool" : parsed.type_name();
-    return Fail(Errorf("json: cannot unmarshal %s into Go value of type %s", kind, TypeName));
+    return Fail(MismatchError(FoundJson(parsed), WithArticle(ValueTraits<JsonObject>::Noun.one)));
   }
   value_ = std::move(parsed);
   return {};
@@ -62,7 +62,7 @@ Status ValueTraits<JsonObject>::ReadJSON(JsonObject& v, const JsonToken& token) 
     default:
       break;
   }
-  return Fail(JsonTypeError(token, JsonObject::TypeName));
+  return Fail(JsonTypeError(token, Noun.one));
 }
 
 Status ValueTraits<JsonObject>::ReadYAML(JsonObject& v, const YamlToken& token) {
@@ -79,7 +79,7 @@ Status ValueTraits<JsonObject>::ReadYAML(JsonObject& v, const YamlToken& token) 
     default:
       break;
   }
-  return Fail(YamlTypeError(token, JsonObject::TypeName));
+  return Fail(YamlTypeError(token, Noun.one));
 }
 
 Status ValueTraits<JsonObject>::ReadText(JsonObject& v, std::string_view text) {

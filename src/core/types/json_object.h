@@ -13,7 +13,7 @@ namespace dz::core {
 // written with its keys in ascending order.
 class JsonObject {
  public:
-  // Go-style type name printed by %T.
+  // The type name printed by %T.
   static constexpr std::string_view TypeName = "types.JsonObject";
 
   // The empty map.
@@ -45,6 +45,7 @@ class JsonObject {
 template <>
 struct ValueTraits<JsonObject> {
   static constexpr std::string_view Name = JsonObject::TypeName;
+  static constexpr ValueNoun Noun{"object", "objects"};
   static std::string Text(const JsonObject& v) { return v.ToJSON(); }
   static void AppendJSON(std::string& out, const JsonObject& v);
   static nlohmann::json YAML(const JsonObject& v) { return v.Value(); }

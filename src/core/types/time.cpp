@@ -196,13 +196,13 @@ Status ValueTraits<Time>::ReadJSON(Time& v, const JsonToken& token) {
     default:
       break;
   }
-  return Fail(JsonTypeError(token, "string"));
+  return Fail(JsonTypeError(token, Noun.one));
 }
 
 Status ValueTraits<Time>::ReadYAML(Time& v, const YamlToken& token) {
   // A null scalar has no text, and an empty text leaves the value as it was.
   if (token.kind == YamlToken::Kind::Null) return {};
-  if (token.kind != YamlToken::Kind::Scalar) return Fail(YamlTypeError(token, "string"));
+  if (token.kind != YamlToken::Kind::Scalar) return Fail(YamlTypeError(token, Noun.one));
   if (const auto ms = YamlInt(token)) {
     v = LocalFromMilli(*ms);
     return {};

@@ -59,7 +59,7 @@ struct CivilTime {
 // the zero Time, 0001-01-01T00:00:00Z, which stands for "never set" and is not the Unix epoch.
 class Time {
  public:
-  // Go-style type name printed by %T.
+  // The type name printed by %T.
   static constexpr std::string_view TypeName = "types.Time";
 
   // The zero Time.
@@ -147,6 +147,7 @@ std::optional<std::string> UnixMilliStringPtr(const std::optional<Time>& t);
 template <>
 struct ValueTraits<Time> {
   static constexpr std::string_view Name = Time::TypeName;
+  static constexpr ValueNoun Noun{"point in time", "points in time"};
   static std::string Text(const Time& v) { return v.RFC3339(); }
   static void AppendJSON(std::string& out, const Time& v);
   static nlohmann::json YAML(const Time& v) { return v.RFC3339(); }

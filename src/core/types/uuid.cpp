@@ -126,7 +126,7 @@ Status ValueTraits<UUID>::ReadJSON(UUID& v, const JsonToken& token) {
       }
       return ReadText(v, token.text);
     default:
-      return Fail(JsonTypeError(token, "string"));
+      return Fail(JsonTypeError(token, Noun.one));
   }
 }
 
@@ -138,7 +138,7 @@ Status ValueTraits<UUID>::ReadYAML(UUID& v, const YamlToken& token) {
     case YamlToken::Kind::Scalar:
       return ReadText(v, token.text);
     default:
-      return Fail(YamlTypeError(token, "string"));
+      return Fail(YamlTypeError(token, Noun.one));
   }
 }
 

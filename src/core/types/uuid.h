@@ -14,7 +14,7 @@ namespace dz::core {
 // xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx. The nil UUID (all bytes zero) counts as empty.
 class UUID {
  public:
-  // Go-style type name printed by %T.
+  // The type name printed by %T.
   static constexpr std::string_view TypeName = "types.UUID";
 
   // The nil UUID.
@@ -69,6 +69,7 @@ std::optional<std::string> StringPtr(const std::optional<UUID>& id);
 template <>
 struct ValueTraits<UUID> {
   static constexpr std::string_view Name = UUID::TypeName;
+  static constexpr ValueNoun Noun{"identifier", "identifiers"};
   static std::string Text(const UUID& v) { return v.String(); }
   static void AppendJSON(std::string& out, const UUID& v);
   static nlohmann::json YAML(const UUID& v) { return v.String(); }

@@ -1,40 +1,42 @@
 #include "core/types/value_traits.h"
 
-#include "core/fmt.h"
+#include "core/terminal_text.h"
 #include "core/types/yaml_scalar.h"
 
 namespace dz::core {
 
+Error JsonTypeError(const JsonToken& token, std::string_view kind) {
+  const std::string_view literal = token.kind == JsonKind::Number ? token.text : std::string_view();
+  return MismatchError(FoundJson(token.kind, literal), Expected(kind, token.place));
+}
+
 namespace {
 
-std::string_view JsonKindName(JsonToken::Kind kind) {
-  switch (kind) {
-    case JsonToken::Kind::Null:
-      return "null";
-    case JsonToken::Kind::Bool:
-      return "bool";
-    case JsonToken::Kind::Number:
-      return "number";
-    case JsonToken::Kind::String:
-      return "string";
-    case JsonToken::Kind::Object:
-      return "object";
-    case JsonToken::Kind::Array:
-      return "array";
-  }
-  return "value";
-}
+// The most characters of a number that a text quotes.
+constexpr std::size_t kNumberCharacters = 40;
 
 }  // namespace
 
-Error JsonTypeError(const JsonToken& token, std::string_view goType) {
-  return Errorf("json: cannot unmarshal %s into Go value of type %s", JsonKindName(token.kind), goType);
+std::string FoundYaml(const YamlToken& token) {
+  switch (token.kind) {
+    case YamlToken::Kind::Null:
+      return FoundJson(JsonKind::Null);
+    case YamlToken::Kind::Mapping:
+      return "a mapping";
+    case YamlToken::Kind::Sequence:
+      return FoundJson(JsonKind::Array);
+    case YamlToken::Kind::Scalar:
+      break;
+  }
+  const std::string_view tag = YamlTag(token);
+  if (tag == "!!int" || tag == "!!float") return FoundJson(JsonKind::Number, Abbreviate(token.text, kNumberCharacters));
+  if (tag == "!!bool") return FoundJson(JsonKind::Bool);
+  if (tag == "!!null") return FoundJson(JsonKind::Null);
+  return FoundJson(JsonKind::String);
 }
 
-Error YamlTypeError(const YamlToken& token, std::string_view goType) {
-  if (token.kind == YamlToken::Kind::Scalar)
-    return Errorf("yaml: cannot unmarshal %s `%s` into %s", YamlTag(token), token.text, goType);
-  return Errorf("yaml: cannot unmarshal %s into %s", YamlTag(token), goType);
+Error YamlTypeError(const YamlToken& token, std::string_view kind) {
+  return MismatchError(FoundYaml(token), Expected(kind, token.place));
 }
 
 }  // namespace dz::core

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/error.h"
+#include "core/types/mismatch_text.h"
 
 namespace dz::core {
 
@@ -14,7 +15,7 @@ namespace dz::core {
 // objects/arrays as a built tree (only built when the target asks for one).
 struct JsonToken {
   // The JSON kinds.
-  enum class Kind { Null, Bool, Number, String, Object, Array };
+  using Kind = JsonKind;
   // The token's kind.
   Kind kind = Kind::Null;
   // The value of a Bool token.
@@ -23,6 +24,8 @@ struct JsonToken {
   std::string_view text;
   // The whole value of an Object or Array token.
   const nlohmann::json* tree = nullptr;
+  // Where the value was found, when the reader knows it (a member of a record).
+  const ValuePlace* place = nullptr;
 };
 
 // A YAML node as a reader hands it to a value type.
@@ -37,12 +40,15 @@ struct YamlToken {
   bool quoted = false;
   // The whole value of a Mapping or Sequence, converted to JSON values.
   const nlohmann::json* tree = nullptr;
+  // Where the node was found, when the reader knows it (a member of a record).
+  const ValuePlace* place = nullptr;
 };
 
 // ValueTraits<T> plugs a value type (Time, Currency, UUID, ...) into every record format.
 // Each value type specialises it next to its own declaration. A specialisation has:
 //
-//   static constexpr std::string_view Name;                 // Go-style name, e.g. "types.Time"
+//   static constexpr std::string_view Name;                 // the name %T prints, e.g. "types.Time"
+//   static constexpr ValueNoun Noun;                        // the value in words, e.g. "point in time"
 //   static std::string Text(const T&);                      // plain text form (TOML, query values)
 //   static void AppendJSON(std::string& out, const T&);     // the JSON value, appended as bytes
 //   static nlohmann::json YAML(const T&);                   // the YAML value (scalar or mapping) to emit
@@ -69,6 +75,7 @@ struct ValueTraits;
 template <class T>
 concept ValueType = requires(const T& v, T& m, std::string& out) {
   { ValueTraits<T>::Name } -> std::convertible_to<std::string_view>;
+  { ValueTraits<T>::Noun } -> std::convertible_to<ValueNoun>;
   { ValueTraits<T>::Text(v) } -> std::convertible_to<std::string>;
   ValueTraits<T>::AppendJSON(out, v);
   { ValueTraits<T>::YAML(v) } -> std::convertible_to<nlohmann::json>;
@@ -80,12 +87,17 @@ concept ValueType = requires(const T& v, T& m, std::string& out) {
   { ValueTraits<T>::IsEmpty(v) } -> std::same_as<bool>;
 };
 
-// The reader error for a JSON value of a kind the target cannot take, as the platform's JSON
-// reader words it: "json: cannot unmarshal <kind> into Go value of type <goType>".
-Error JsonTypeError(const JsonToken& token, std::string_view goType);
+// The reader error for a JSON value of a kind the target cannot take, naming the target by `kind`
+// (a value noun's singular) at the token's place: "the number 5 where the point in time member
+// birthday of a partner was expected".
+Error JsonTypeError(const JsonToken& token, std::string_view kind);
 
-// The reader error for a YAML node of a kind the target cannot take:
-// "yaml: cannot unmarshal !!<tag> into <goType>" (scalars also show their text).
-Error YamlTypeError(const YamlToken& token, std::string_view goType);
+// What a YAML reader found, in words: "null", "true or false", "the number 12", "a text", "a
+// mapping" or "a list" (a scalar by the tag it resolves to).
+std::string FoundYaml(const YamlToken& token);
+
+// The reader error for a YAML node of a kind the target cannot take, worded as JsonTypeError
+// words it: "a mapping where a text was expected".
+Error YamlTypeError(const YamlToken& token, std::string_view kind);
 
 }  // namespace dz::core

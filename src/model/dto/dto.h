@@ -13,7 +13,7 @@ struct Assignment;
 
 namespace dz::model::dto {
 
-// The Go-style type name of the record base made for the model record type `model`
+// The type name (as %T prints it) of the record base made for the model record type `model`
 // ("*dto.Dto[model.Meta]").
 std::string DtoTypeName(std::string_view model);
 

@@ -5,8 +5,8 @@
 #include <limits>
 
 #include "core/fmt.h"
-#include "core/types/number_parse.h"
 #include "core/unicode.h"
+#include "recordio/number_text.h"
 
 namespace dz::model::vqr {
 
@@ -23,11 +23,6 @@ bool BlankText(const nlohmann::json& value) {
 // The error of a value of a type the reader does not take.
 core::Error Unsupported(const nlohmann::json& value, std::string_view what, std::string_view key) {
   return core::Errorf("unsupported type %s for %s field %s", ResultValueTypeName(value), what, key);
-}
-
-// The error of a text that is no decimal integer, worded like the platform's integer parser.
-core::Error IntSyntax(std::string_view text) {
-  return core::Errorf("strconv.ParseInt: parsing %q: invalid syntax", std::string(text));
 }
 
 constexpr std::array<std::string_view, 7> kTrueWords{"1", "t", "y", "j", "ja", "yes", "true"};
@@ -92,8 +87,8 @@ core::Result<std::optional<std::int64_t>> readInt(const nlohmann::json* value, s
   }
   if (!value->is_string()) return core::Fail(Unsupported(*value, "int", key));
   const std::string& text = value->get_ref<const std::string&>();
-  const std::optional<std::int64_t> n = core::ParseInt64(text);
-  if (!n) return core::Fail(IntSyntax(text));
+  const auto n = recordio::ParseIntText(text, 64);
+  if (!n) return core::Fail(n.error());
   return std::optional<std::int64_t>(*n);
 }
 

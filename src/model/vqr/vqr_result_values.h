@@ -35,7 +35,7 @@ core::Result<std::optional<std::int64_t>> readInt(const nlohmann::json* value, s
 // "unsupported type %T for bool field %s".
 core::Result<std::optional<core::Bool10>> readBool10(const nlohmann::json* value, std::string_view key);
 
-// The Go-style type name of a result value as %T shows it ("string", "float64", "bool", ...).
+// The type name of a result value as %T shows it ("string", "float64", "bool", ...).
 std::string ResultValueTypeName(const nlohmann::json& value);
 
 }  // namespace dz::model::vqr

@@ -50,8 +50,12 @@ TEST(AuthRequestJson, RefusesWhatIsNoSignInRecord) {
     std::string_view error;  // the start of the error text
   };
   const Case cases[] = {
-      {"[1]", "cannot unmarshal array into a sign-in record"},
-      {R"({"sessionId":5})", "cannot unmarshal number into sessionId of type string"},
+      {"[1]", "a list where a sign-in record was expected"},
+      {R"({"sessionId":5})", "the number 5 where the text member sessionId of a sign-in record was expected"},
+      {R"({"registrationId":7})",
+       "the number 7 where the identifier member registrationId of a sign-in record was expected"},
+      {R"({"challenge":true})",
+       "true or false where the Base64 text member challenge of a sign-in record was expected"},
       {R"({"registrationId":"nope"})", "invalid UUID length: 4"},
       {R"({"challenge":"%%%"})", "illegal base64 data at input byte 0"},
       {"{", "parse error"},

@@ -99,9 +99,9 @@ TEST(GeoTest, Failures) {
   for (const Case& c :
        {Case{"200 OK", "[]", "no results for address 'Nowhere 1'"},
         Case{"503 Service Unavailable", "[]", "error calling OpenStreetMap API: 503 Service Unavailable"},
-        Case{"200 OK", R"({"latitude":1})", "json: cannot unmarshal object into Go value of type []GeoPoint"},
+        Case{"200 OK", R"({"latitude":1})", "an object where a list of geo points was expected"},
         Case{"200 OK", R"([{"latitude":"1"}])",
-             "json: cannot unmarshal string into Go struct field GeoPoint.Latitude of type float64"}}) {
+             "a text where the number member latitude of a geo point was expected"}}) {
     OneShotServer server(Reply(c.status, c.body));
     const auto point = GetCoordinatesFrom(server.URL(), "Nowhere 1");
     ASSERT_FALSE(point.has_value()) << c.status;

@@ -280,7 +280,8 @@ TEST_F(FetchTest, ServerInfoFailures) {
   EXPECT_TRUE(GetServerInfo().error().Text().starts_with("JSON Unmarshal: ")) << GetServerInfo().error().Text();
   platform_->Control().ClearFaults();
   Fault(Answer("/health", 200, R"({"version": 1})"));
-  EXPECT_EQ(GetServerInfo().error().Text(), "JSON Unmarshal: cannot unmarshal number into version of type string");
+  EXPECT_EQ(GetServerInfo().error().Text(),
+            "JSON Unmarshal: the number 1 where the text member version of a health reply was expected");
   EXPECT_FALSE(IsOnline());
 }
 
@@ -291,7 +292,7 @@ TEST(HealthReply, KeysMatchWithoutCaseAndUnknownOnesAreIgnored) {
   EXPECT_EQ(h->SemVer, "2.0.0");
   EXPECT_EQ(h->VersionInfo, "");
   EXPECT_TRUE(DecodeHealthResponse("null").has_value());
-  EXPECT_EQ(DecodeHealthResponse("[]").error().Text(), "cannot unmarshal array into a health reply");
+  EXPECT_EQ(DecodeHealthResponse("[]").error().Text(), "a list where a health reply was expected");
 }
 
 TEST_F(FetchTest, DryRunServerInfoIsOnlineWithEmptyFields) {

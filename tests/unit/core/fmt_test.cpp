@@ -14,7 +14,7 @@ struct Named {
   std::string String() const { return "named"; }
 };
 
-// One formatted result and the text Go's fmt gives for the same call.
+// One formatted result and the text the call must give.
 struct Case {
   std::string got;
   std::string want;

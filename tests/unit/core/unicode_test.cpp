@@ -5,7 +5,7 @@
 namespace dz::core {
 namespace {
 
-TEST(IsSpace, GoWhiteSpaceSet) {
+TEST(IsSpace, ControlSpacesAndUnicodeSpaceSeparators) {
   for (const char32_t r :
        {U'\t', U'\n', U'\v', U'\f', U'\r', U' ', char32_t{0x85}, char32_t{0xA0}, char32_t{0x1680}, char32_t{0x2000},
         char32_t{0x200A}, char32_t{0x2028}, char32_t{0x2029}, char32_t{0x202F}, char32_t{0x205F}, char32_t{0x3000}}) {
@@ -68,10 +68,10 @@ TEST(CaseMapping, LowerCasingKeepingBytesKeepsWhatIsNoUtf8) {
       {"Straße", "straße"},
   };
   for (const auto& [in, lower] : rows) EXPECT_EQ(ToLowerKeepingBytes(in), lower) << in;
-  EXPECT_EQ(ToLower("Key\xff"), "key\xef\xbf\xbd") << "ToLower replaces as Go does";
+  EXPECT_EQ(ToLower("Key\xff"), "key\xef\xbf\xbd") << "ToLower replaces what is no UTF-8 by U+FFFD";
 }
 
-TEST(TrimSpace, RemovesGoWhiteSpaceAtBothEnds) {
+TEST(TrimSpace, RemovesUnicodeWhiteSpaceAtBothEnds) {
   const std::vector<std::pair<std::string, std::string>> rows = {
       {" \t\u00a0x y\u3000\n", "x y"}, {"", ""}, {" \n ", ""}, {"\xff ", "\xff"}, {"a\u200b", "a\u200b"}, {"é", "é"},
   };
@@ -98,7 +98,7 @@ TEST(TitleWords, FirstRuneOfEachWordUpperRestLower) {
 
 TEST(EqualFold, SimpleCaseFolding) {
   const std::vector<std::tuple<std::string, std::string, bool>> rows = {
-      {"Go", "GO", true},
+      {"Ok", "OK", true},
       {"straße", "STRASSE", false},
       {"k", "\u212a", true},
       {"σ", "ς", true},

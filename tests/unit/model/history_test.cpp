@@ -38,7 +38,7 @@ TEST(HistoryTypeTest, NumberInRecordFormatsNameOnTheConsole) {
   EXPECT_EQ(back->Type, HistoryType(HistoryType::Remove));
   const auto text = recordio::FromJSON<HistoryEntry>(R"({"type":"remove"})");
   ASSERT_FALSE(text);
-  EXPECT_EQ(text.error().Text(), "json: cannot unmarshal string into Go value of type model.HistoryType");
+  EXPECT_EQ(text.error().Text(), "a text where the history entry kind member type of a history entry was expected");
 }
 
 TEST(HistoryTypeTest, CellsReadNumbersAndNames) {

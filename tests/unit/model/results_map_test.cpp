@@ -36,8 +36,8 @@ TEST(ResultsMapTest, TextReading) {
       {"string holding an empty object", R"("{}")", "{}"},
       {"twice wrapped", R"("\"{\\\"a\\\":2}\"")", R"({"a":2})"},
       {"string holding null", R"("null")", "{}"},
-      {"array", "[1]", "json: cannot unmarshal array into Go value of type model.ResultsMap", true},
-      {"number", "5", "json: cannot unmarshal number into Go value of type model.ResultsMap", true},
+      {"array", "[1]", "a list where a result set was expected", true},
+      {"number", "5", "the number 5 where a result set was expected", true},
       {"string holding a word", R"("word")", "", true},
       {"broken", R"({"a":)", "", true},
   };
@@ -78,7 +78,8 @@ TEST(ResultsMapTest, JSONInARecord) {
   EXPECT_TRUE(null->Results.IsEmpty());
   const auto wrong = recordio::FromJSON<AssignmentService>(R"({"results":true})");
   ASSERT_FALSE(wrong);
-  EXPECT_EQ(wrong.error().Text(), "json: cannot unmarshal bool into Go value of type model.ResultsMap");
+  EXPECT_EQ(wrong.error().Text(),
+            "true or false where the result set member results of an assignment service was expected");
   EXPECT_EQ(recordio::ToJSON(ResultsMap()).value(), "{}");
 }
 

@@ -284,7 +284,8 @@ TEST(StateTypeTest, TravelsAsItsIdentifier) {
   EXPECT_EQ(back->State, AssignmentStateType("no such state"));
   const auto wrong = recordio::FromJSON<AssignmentStateInfo>(R"({"State":5})");
   ASSERT_FALSE(wrong);
-  EXPECT_EQ(wrong.error().Text(), "json: cannot unmarshal number into Go value of type model.AssignmentStateType");
+  EXPECT_EQ(wrong.error().Text(),
+            "the number 5 where the assignment state member State of an assignment state info was expected");
 }
 
 }  // namespace

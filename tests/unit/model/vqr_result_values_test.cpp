@@ -60,7 +60,7 @@ TEST(VQRResultValuesTest, Integers) {
   const json padded = " 4";
   const auto failed = readInt(&padded, "k");
   ASSERT_FALSE(failed.has_value());
-  EXPECT_EQ(failed.error().Text(), "strconv.ParseInt: parsing \" 4\": invalid syntax");
+  EXPECT_EQ(failed.error().Text(), "\" 4\" does not read as a whole number");
   const json blank = "";
   EXPECT_EQ(readInt(&blank, "k").value(), std::nullopt);
   const json list = json::array();

@@ -98,9 +98,10 @@ INSTANTIATE_TEST_SUITE_P(Cells, ParseFloatTest,
 
 TEST(ParseFloatCellTest, Failures) {
   EXPECT_EQ(parseFloat("   ", 64).error().Text(), "empty string");
-  EXPECT_EQ(parseFloat("1,2,3", 64).error().Text(), R"(strconv.ParseFloat: parsing "1.2.3": invalid syntax)");
-  EXPECT_EQ(parseFloat("1.23,5", 64).error().Text(), R"(strconv.ParseFloat: parsing "1.23.5": invalid syntax)");
-  EXPECT_EQ(parseFloat("1e39", 32).error().Text(), R"(strconv.ParseFloat: parsing "1e39": value out of range)");
+  EXPECT_EQ(parseFloat("1,2,3", 64).error().Text(), R"("1.2.3" does not read as a number)");
+  EXPECT_EQ(parseFloat("1.23,5", 64).error().Text(), R"("1.23.5" does not read as a number)");
+  EXPECT_EQ(parseFloat("1e39", 32).error().Text(),
+            R"("1e39" is out of range for a number from -3.4028235e+38 to 3.4028235e+38)");
 }
 
 TEST(ParseBoolCellTest, WordLists) {
@@ -142,10 +143,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cells, ParseCellTest,
     ::testing::Values(
         CellCase{"Count", "42", "42", ""}, CellCase{"Count", " 42. ", "42", ""},
-        CellCase{"Count", "42.0", "",
-                 R"(invalid integer format: '42.0' - strconv.ParseInt: parsing "42.0": invalid syntax)"},
-        CellCase{"Count", "abc", "",
-                 R"(invalid integer format: 'abc' - strconv.ParseInt: parsing "abc": invalid syntax)"},
+        CellCase{"Count", "42.0", "", R"(invalid integer format: '42.0' - "42.0" does not read as a whole number)"},
+        CellCase{"Count", "abc", "", R"(invalid integer format: 'abc' - "abc" does not read as a whole number)"},
         CellCase{"Count", "NULL", "0", ""}, CellCase{"Name", "  ", "\"\"", ""},
         CellCase{"Name", " null ", "\"null\"", ""}, CellCase{"Name", " Ada  ", "\"Ada\"", ""},
         CellCase{"Tags", "a; b ;c", R"(["a","b","c"])", ""}, CellCase{"Tags", "a;;b", R"(["a","","b"])", ""},
@@ -154,10 +153,9 @@ INSTANTIATE_TEST_SUITE_P(
         CellCase{"Verified", "NULL", "null", ""},
         CellCase{"Verified", "maybe", "", "invalid boolean format: 'maybe' - invalid boolean value: maybe"},
         CellCase{"Score", "1.234,5", "1234.5", ""},
-        CellCase{"Score", "1,2,3", "",
-                 R"(invalid float format: '1,2,3' - strconv.ParseFloat: parsing "1.2.3": invalid syntax)"},
+        CellCase{"Score", "1,2,3", "", R"(invalid float format: '1,2,3' - "1.2.3" does not read as a number)"},
         CellCase{"Ratio", "0,75", "0.75", ""},
-        CellCase{"Ratio", "x", "", R"(invalid float32 format: 'x' - strconv.ParseFloat: parsing "x": invalid syntax)"},
+        CellCase{"Ratio", "x", "", R"(invalid float32 format: 'x' - "x" does not read as a number)"},
         CellCase{"Created", "2024-08-04T08:15:30Z", "1722759330000", ""}, CellCase{"Created", " ", "null", ""},
         CellCase{"Amount", "1.234,56", "1234.56", ""}, CellCase{"Fee", "12,5", "12.5", ""},
         CellCase{"Flag", "x", "true", ""}, CellCase{"Flag", "-", "false", ""},
@@ -171,13 +169,13 @@ INSTANTIATE_TEST_SUITE_P(
         CellCase{"Small", "5", "5", ""}, CellCase{"Small", "-2147483648", "-2147483648", ""},
         CellCase{
             "Small", "2147483648", "",
-            R"(invalid integer format: '2147483648' - strconv.ParseInt: parsing "2147483648": value out of range)"},
+            R"(invalid integer format: '2147483648' - "2147483648" is out of range for a whole number from -2147483648 to 2147483647)"},
         CellCase{"Unsigned", "5.", "5", ""}, CellCase{"Unsigned", "4294967295", "4294967295", ""},
         CellCase{
             "Unsigned", "4294967296", "",
-            R"(invalid integer format: '4294967296' - strconv.ParseUint: parsing "4294967296": value out of range)"},
+            R"(invalid integer format: '4294967296' - "4294967296" is out of range for a whole number from 0 to 4294967295)"},
         CellCase{"Unsigned", "-1", "",
-                 R"(invalid integer format: '-1' - strconv.ParseUint: parsing "-1": invalid syntax)"},
+                 R"(invalid integer format: '-1' - "-1" does not read as a whole number from 0 to 4294967295)"},
         // Members that cells do not fill are left as they are, without an error.
         CellCase{"Items", "x", "null", ""}, CellCase{"Parent", "x", "null", ""}),
     [](const auto& info) { return std::string(info.param.member) + "_" + NameOfText(info.param.text); });

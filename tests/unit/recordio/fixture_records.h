@@ -32,6 +32,7 @@ template <>
 struct dz::core::ValueTraits<dz::recordio::fixture::Money> {
   using Money = dz::recordio::fixture::Money;
   static constexpr std::string_view Name = "fixture.Money";
+  static constexpr ValueNoun Noun{"amount", "amounts"};
   static std::string Text(const Money& m) {
     const std::int64_t a = m.cents < 0 ? -m.cents : m.cents;
     std::string cents = std::to_string(a % 100);
@@ -52,6 +53,7 @@ template <>
 struct dz::core::ValueTraits<dz::recordio::fixture::Results> {
   using Results = dz::recordio::fixture::Results;
   static constexpr std::string_view Name = "fixture.Results";
+  static constexpr ValueNoun Noun{"object of results", "objects of results"};
   static std::string Text(const Results& r) { return nlohmann::json(r.entries).dump(); }
   static void AppendJSON(std::string& out, const Results& r) { out += Text(r); }
   static nlohmann::json YAML(const Results& r) { return nlohmann::json(r.entries); }

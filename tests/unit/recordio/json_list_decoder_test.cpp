@@ -119,7 +119,7 @@ TEST(JsonListDecoderTest, AFaultInALaterBatchFailsTheReading) {
   const std::string body = good.substr(0, good.size() - 1);
   // A member of the wrong type reads as the whole reading tells it.
   EXPECT_EQ(DecodedLikeRead(body + R"(,{"name":"last","count":"12"}])", 16384),
-            "error: json: cannot unmarshal string into Go struct field Customer.count of type int64");
+            "error: a text where the whole number member count of a customer was expected");
   // Faults of the text itself are told of the part after what was read.
   for (const std::string& broken : {body + R"(,{"name":nul}])", body + ",]", body + " x]", body + ",{}"}) {
     std::vector<Customer> list;

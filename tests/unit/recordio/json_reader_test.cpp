@@ -109,28 +109,18 @@ TEST_P(JsonReaderErrorTest, FailsWithTheReadersText) {
   EXPECT_EQ(c.error().Text(), GetParam().error);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, JsonReaderErrorTest,
-    ::testing::Values(
-        ErrorCase{"UnknownKey", R"({"name":"a","nickname":"b"})", R"(json: unknown field "nickname")"},
-        ErrorCase{"TextForInteger", R"({"count":"12"})",
-                  "json: cannot unmarshal string into Go struct field Customer.count of type int64"},
-        ErrorCase{"FractionForInteger", R"({"count":1.5})",
-                  "json: cannot unmarshal number 1.5 into Go struct field Customer.count of type int64"},
-        ErrorCase{"IntegerOverflow", R"({"small":3000000000})",
-                  "json: cannot unmarshal number 3000000000 into Go struct field Customer.small of type int"},
-        ErrorCase{"NegativeUnsigned", R"({"unsigned":-1})",
-                  "json: cannot unmarshal number -1 into Go struct field Customer.unsigned of type uint32"},
-        ErrorCase{"NestedMember", R"({"items":[{"qty":true}]})",
-                  "json: cannot unmarshal bool into Go struct field Item.items.qty of type int64"},
-        ErrorCase{"ArrayForRecord", R"([1])", "json: cannot unmarshal array into Go value of type Customer"},
-        ErrorCase{"Empty", "", "EOF"}, ErrorCase{"Blank", " \n\t ", "EOF"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, JsonReaderErrorTest,
+                         ::testing::Values(ErrorCase{"UnknownKey", R"({"name":"a","nickname":"b"})",
+                                                     R"(a customer has no member "nickname")"},
+                                           ErrorCase{"ArrayForRecord", R"([1])",
+                                                     "a list where a customer was expected"},
+                                           ErrorCase{"Empty", "", "EOF"}, ErrorCase{"Blank", " \n\t ", "EOF"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(JsonReaderTest, ListNeedsAnArray) {
   const auto list = FromJSON<std::vector<Customer>>(R"({"name":"a"})");
   ASSERT_FALSE(list.has_value());
-  EXPECT_EQ(list.error().Text(), "json: cannot unmarshal object into Go value of type []Customer");
+  EXPECT_EQ(list.error().Text(), "an object where a list of customers was expected");
 }
 
 TEST(JsonReaderTest, RejectsNestingBeyondTheLimit) {

@@ -97,9 +97,8 @@ TEST_F(ReadInputTest, WrapsEachReadersError) {
     const char* error;
   };
   for (const Case& c :
-       {Case{"json", R"({"nick":"x"})", R"(invalid JSON: json: unknown field "nick")"},
-        Case{"yaml", "nick: x\n",
-             "invalid YAML: yaml: unmarshal errors:\n  line 1: field nick not found in type Customer"},
+       {Case{"json", R"({"nick":"x"})", R"(invalid JSON: a customer has no member "nick")"},
+        Case{"yaml", "nick: x\n", "invalid YAML: yaml: unmarshal errors:\n  line 1: a customer has no member \"nick\""},
         Case{"xml", "", "invalid XML: EOF"}, Case{"csv", "", "invalid CSV: no data"},
         Case{"csv", "name\nAda\n", "invalid CSV: type is not a slice"},
         Case{"xlsx", "name\nAda\n", "invalid XLSX: error opening xlsx reader: zip: not a valid zip file"},

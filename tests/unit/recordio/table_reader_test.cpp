@@ -134,12 +134,12 @@ INSTANTIATE_TEST_SUITE_P(
             "BadCellCSV",
             TableSource::CSV,
             {{"name", "city", "zip", "count"}, {"a", "b", "c", "1"}, {"a", "b", "c", "abc"}},
-            R"(setFieldFromString error in row 1 col 3: invalid integer format: 'abc' - strconv.ParseInt: parsing "abc": invalid syntax)"},
+            R"(setFieldFromString error in row 1 col 3: invalid integer format: 'abc' - "abc" does not read as a whole number)"},
         FailureCase{
             "BadCellXLSX",
             TableSource::XLSX,
             {{"name", "city", "zip", "count"}, {"a", "b", "c", "1"}, {"a", "b", "c", "abc"}},
-            R"(setFieldFromString error in row 1, col 3: invalid integer format: 'abc' - strconv.ParseInt: parsing "abc": invalid syntax)"}),
+            R"(setFieldFromString error in row 1, col 3: invalid integer format: 'abc' - "abc" does not read as a whole number)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TableReaderTest, TargetMustBeAListOfRecords) {

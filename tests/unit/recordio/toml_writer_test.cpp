@@ -62,6 +62,7 @@ template <>
 struct dz::core::ValueTraits<dz::recordio::Counted> {
   using T = dz::recordio::Counted;
   static constexpr std::string_view Name = "test.Counted";
+  static constexpr ValueNoun Noun{"count", "counts"};
   static std::string Text(const T& v) { return "count " + std::to_string(v.n); }
   static void AppendJSON(std::string& out, const T& v) { out += std::to_string(v.n); }
   static nlohmann::json YAML(const T& v) { return v.n; }

@@ -125,19 +125,19 @@ TEST_P(XmlReaderErrorTest, FailsWithTheReadersText) {
   EXPECT_EQ(c.error().Text(), GetParam().error);
 }
 
-INSTANTIATE_TEST_SUITE_P(XmlReader, XmlReaderErrorTest,
-                         ::testing::Values(ErrorCase{"NotAnInteger", "<Customer><Count>abc</Count></Customer>",
-                                                     R"(strconv.ParseInt: parsing "abc": invalid syntax)"},
-                                           ErrorCase{"NotABoolean", "<Customer><Active>ja</Active></Customer>",
-                                                     R"(strconv.ParseBool: parsing "ja": invalid syntax)"},
-                                           ErrorCase{"IntegerTooWide", "<Customer><Small>9999999999</Small></Customer>",
-                                                     R"(strconv.ParseInt: parsing "9999999999": value out of range)"},
-                                           ErrorCase{"MismatchedTag", "<Customer>\n<Name>a</Nome>\n</Customer>",
-                                                     "XML syntax error on line 2: mismatched tag"},
-                                           ErrorCase{"Truncated", "<Customer><Name>a</Na",
-                                                     "XML syntax error on line 1: not well-formed (invalid token)"},
-                                           ErrorCase{"Empty", "", "EOF"}, ErrorCase{"TextOnly", "just text", "EOF"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    XmlReader, XmlReaderErrorTest,
+    ::testing::Values(
+        ErrorCase{"NotAnInteger", "<Customer><Count>abc</Count></Customer>",
+                  R"("abc" does not read as a whole number)"},
+        ErrorCase{"NotABoolean", "<Customer><Active>ja</Active></Customer>", R"("ja" does not read as true or false)"},
+        ErrorCase{"IntegerTooWide", "<Customer><Small>9999999999</Small></Customer>",
+                  R"("9999999999" is out of range for a whole number from -2147483648 to 2147483647)"},
+        ErrorCase{"MismatchedTag", "<Customer>\n<Name>a</Nome>\n</Customer>",
+                  "XML syntax error on line 2: mismatched tag"},
+        ErrorCase{"Truncated", "<Customer><Name>a</Na", "XML syntax error on line 1: not well-formed (invalid token)"},
+        ErrorCase{"Empty", "", "EOF"}, ErrorCase{"TextOnly", "just text", "EOF"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(XmlReaderTest, RefusesDocumentTypeDeclarations) {
   const auto c = FromXML<Customer>(
@@ -171,6 +171,7 @@ template <>
 struct dz::core::ValueTraits<dz::recordio::TreeValue> {
   using T = dz::recordio::TreeValue;
   static constexpr std::string_view Name = "test.TreeValue";
+  static constexpr ValueNoun Noun{"tree", "trees"};
   static std::string Text(const T& v) { return v.tree.dump(); }
   static void AppendJSON(std::string& out, const T& v) { out += Text(v); }
   static nlohmann::json YAML(const T& v) { return v.tree; }

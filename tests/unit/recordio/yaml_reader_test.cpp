@@ -92,20 +92,22 @@ TEST_P(YamlReaderErrorTest, FailsWithTheReadersText) {
 INSTANTIATE_TEST_SUITE_P(
     YamlReader, YamlReaderErrorTest,
     ::testing::Values(ErrorCase{"UnknownKey", "name: a\nnickname: b\n",
-                                "yaml: unmarshal errors:\n  line 2: field nickname not found in type Customer"},
+                                "yaml: unmarshal errors:\n  line 2: a customer has no member \"nickname\""},
                       // Keys match exactly: a key in other letter case is unknown.
                       ErrorCase{"OtherCase", "Name: a\n",
-                                "yaml: unmarshal errors:\n  line 1: field Name not found in type Customer"},
+                                "yaml: unmarshal errors:\n  line 1: a customer has no member \"Name\""},
                       ErrorCase{"DuplicateKey", "name: a\ncity: x\nname: b\n",
                                 "yaml: unmarshal errors:\n  line 3: mapping key \"name\" already defined at line 1"},
                       ErrorCase{"WrongKinds", "count: many\nactive: perhaps\ntags: x\n",
-                                "yaml: unmarshal errors:\n  line 1: cannot unmarshal !!str `many` into int64\n"
-                                "  line 2: cannot unmarshal !!str `perhaps` into bool\n"
-                                "  line 3: cannot unmarshal !!str `x` into []string"},
+                                "yaml: unmarshal errors:\n"
+                                "  line 1: a text where the whole number member count of a customer was expected\n"
+                                "  line 2: a text where the true or false member active of a customer was expected\n"
+                                "  line 3: a text where the list of texts member tags of a customer was expected"},
                       ErrorCase{"QuotedNumberForInteger", "count: \"12\"\n",
-                                "yaml: unmarshal errors:\n  line 1: cannot unmarshal !!str `12` into int64"},
+                                "yaml: unmarshal errors:\n  line 1: a text where the whole number member count of a "
+                                "customer was expected"},
                       ErrorCase{"ScalarForRecord", "just text\n",
-                                "yaml: unmarshal errors:\n  line 1: cannot unmarshal !!str `just text` into Customer"},
+                                "yaml: unmarshal errors:\n  line 1: a text where a customer was expected"},
                       ErrorCase{"Empty", "", "EOF"}, ErrorCase{"CommentsOnly", "# nothing here\n", "EOF"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -173,14 +175,14 @@ TEST(YamlReaderTest, ListsTheFirstFindingsAndCountsTheRest) {
   const auto list = FromYAML<std::vector<Customer>>(repeated);
   ASSERT_FALSE(list.has_value());
   const std::string& text = list.error().Text();
-  EXPECT_TRUE(text.starts_with("yaml: unmarshal errors:\n  line 1: field nosuchkey not found in type")) << text;
+  EXPECT_TRUE(text.starts_with("yaml: unmarshal errors:\n  line 1: a customer has no member \"nosuchkey\"\n")) << text;
   EXPECT_TRUE(text.ends_with("\n  … and 4901 more")) << text.substr(text.size() - 100);
   EXPECT_LT(text.size(), 100u * 100);
-  // A long scalar is quoted by its start only.
-  const auto quoted = FromYAML<Customer>("count: " + std::string(5000, 'z') + "\n");
-  ASSERT_FALSE(quoted.has_value());
-  EXPECT_TRUE(quoted.error().Text().find("`" + std::string(200, 'z') + "…`") != std::string::npos)
-      << quoted.error().Text();
+  // A long scalar of the wrong kind is named by its kind, not repeated.
+  const auto longText = FromYAML<Customer>("count: " + std::string(5000, 'z') + "\n");
+  ASSERT_FALSE(longText.has_value());
+  EXPECT_EQ(longText.error().Text(),
+            "yaml: unmarshal errors:\n  line 1: a text where the whole number member count of a customer was expected");
 }
 
 // Unsigned members at the ends of their range.
@@ -204,7 +206,8 @@ TEST(YamlReaderTest, ReadsBackTheLargestUnsignedValues) {
   const auto tooBig = FromYAML<Counters>("mid: 4294967296\n");
   ASSERT_FALSE(tooBig.has_value());
   EXPECT_EQ(tooBig.error().Text(),
-            "yaml: unmarshal errors:\n  line 1: cannot unmarshal !!int `4294967296` into uint32");
+            "yaml: unmarshal errors:\n  line 1: the number 4294967296 where the whole number from 0 to 4294967295 "
+            "member mid of a counters was expected");
   EXPECT_FALSE(FromYAML<Counters>("big: 18446744073709551616\n").has_value());
   EXPECT_FALSE(FromYAML<Counters>("big: -1\n").has_value());
 }

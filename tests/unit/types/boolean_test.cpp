@@ -92,10 +92,10 @@ TEST(BoolForms, Readers) {
       {"string nein", JsonString("nein"), "false", "false"},
       {"bool true", JsonBool(true), "true", "true"},
       {"null", JsonNull(), "false", "false"},
-      {"number", JsonNumber("1"), "error: json: cannot unmarshal number into Go value of type string",
-       "error: json: cannot unmarshal number into Go value of type bool"},
-      {"array", JsonTree(list), "error: json: cannot unmarshal array into Go value of type string",
-       "error: json: cannot unmarshal array into Go value of type bool"},
+      {"number", JsonNumber("1"), "error: the number 1 where true or false was expected",
+       "error: the number 1 where true or false was expected"},
+      {"array", JsonTree(list), "error: a list where true or false was expected",
+       "error: a list where true or false was expected"},
       {"bad word", JsonString("wahr"), "error: invalid Bool value \"wahr\"", "error: invalid Bool value \"wahr\""},
   };
   for (const auto& c : json) {

@@ -77,10 +77,8 @@ TYPED_TEST(ByteListForms, Readers) {
   EXPECT_TRUE(v.IsNull());
   v = TypeParam(std::string("kept"));
   EXPECT_EQ(Traits::ReadJSON(v, JsonString("%%")).error().Text(), "illegal base64 data at input byte 0");
-  EXPECT_EQ(Traits::ReadJSON(v, JsonNumber("1")).error().Text(),
-            Sprintf("json: cannot unmarshal number into Go value of type %s", TypeParam::TypeName));
-  EXPECT_EQ(Traits::ReadYAML(v, YamlTree(object)).error().Text(),
-            Sprintf("yaml: cannot unmarshal !!map into %s", TypeParam::TypeName));
+  EXPECT_EQ(Traits::ReadJSON(v, JsonNumber("1")).error().Text(), "the number 1 where a Base64 text was expected");
+  EXPECT_EQ(Traits::ReadYAML(v, YamlTree(object)).error().Text(), "a mapping where a Base64 text was expected");
   EXPECT_EQ(v.Bytes(), "kept");
   ASSERT_TRUE(Traits::ReadYAML(v, YamlPlain("aGk=")));
   EXPECT_EQ(v.Bytes(), "hi");
@@ -100,8 +98,7 @@ TEST(Base64Forms, TheTextItself) {
   EXPECT_EQ(v.String(), "kept");
   ASSERT_TRUE(Traits::ReadJSON(v, JsonString("QQ==")));
   EXPECT_EQ(v.String(), "QQ==");
-  EXPECT_EQ(Traits::ReadJSON(v, JsonBool(true)).error().Text(),
-            "json: cannot unmarshal bool into Go value of type types.Base64");
+  EXPECT_EQ(Traits::ReadJSON(v, JsonBool(true)).error().Text(), "true or false where a Base64 text was expected");
   ASSERT_TRUE(Traits::ReadYAML(v, YamlPlain("QUI=")));
   ASSERT_TRUE(Traits::ReadXML(v, "QUJD"));
   EXPECT_EQ(Traits::Text(v), "QUJD");

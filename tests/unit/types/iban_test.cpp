@@ -81,8 +81,7 @@ TEST(IbanForms, WrittenAndRead) {
   Iban iban = valid;
   EXPECT_EQ(Traits::ReadJSON(iban, JsonString("")).error().Text(), "iban: empty");
   EXPECT_EQ(iban, valid);
-  EXPECT_EQ(Traits::ReadJSON(iban, JsonNumber("1")).error().Text(),
-            "json: cannot unmarshal number into Go value of type string");
+  EXPECT_EQ(Traits::ReadJSON(iban, JsonNumber("1")).error().Text(), "the number 1 where an IBAN was expected");
   ASSERT_TRUE(Traits::ReadJSON(iban, JsonNull()));
   EXPECT_TRUE(iban.IsEmpty());
   ASSERT_TRUE(Traits::ReadYAML(iban, YamlPlain("de89 3704 0044 0532 0130 00")));

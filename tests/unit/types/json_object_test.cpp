@@ -23,9 +23,10 @@ TEST(JsonObject, FromJSONReplacesOnlyOnSuccess) {
   JsonObject o;
   ASSERT_TRUE(o.FromJSON(R"({"a":1})"));
   const std::vector<std::pair<std::string, std::string>> failures = {
-      {"[1,2]", "json: cannot unmarshal array into Go value of type types.JsonObject"},
-      {"\"text\"", "json: cannot unmarshal string into Go value of type types.JsonObject"},
-      {"true", "json: cannot unmarshal bool into Go value of type types.JsonObject"},
+      {"[1,2]", "a list where an object was expected"},
+      {"\"text\"", "a text where an object was expected"},
+      {"true", "true or false where an object was expected"},
+      {"-2.5", "the number -2.5 where an object was expected"},
   };
   for (const auto& [text, message] : failures) {
     const auto status = o.FromJSON(text);
@@ -52,12 +53,9 @@ TEST(JsonObjectForms, WrittenAndRead) {
   EXPECT_EQ(json, R"({"k":[true,"v"]})");
   EXPECT_EQ(Traits::YAML(o), tree);
   EXPECT_EQ(Traits::XML(o), R"({"k":[true,"v"]})");
-  EXPECT_EQ(Traits::ReadJSON(o, JsonTree(list)).error().Text(),
-            "json: cannot unmarshal array into Go value of type types.JsonObject");
-  EXPECT_EQ(Traits::ReadJSON(o, JsonString("{}")).error().Text(),
-            "json: cannot unmarshal string into Go value of type types.JsonObject");
-  EXPECT_EQ(Traits::ReadYAML(o, YamlPlain("x")).error().Text(),
-            "yaml: cannot unmarshal !!str `x` into types.JsonObject");
+  EXPECT_EQ(Traits::ReadJSON(o, JsonTree(list)).error().Text(), "a list where an object was expected");
+  EXPECT_EQ(Traits::ReadJSON(o, JsonString("{}")).error().Text(), "a text where an object was expected");
+  EXPECT_EQ(Traits::ReadYAML(o, YamlPlain("x")).error().Text(), "a text where an object was expected");
   EXPECT_EQ(o.Value(), tree);
   ASSERT_TRUE(Traits::ReadYAML(o, YamlNull()));
   EXPECT_TRUE(Traits::IsEmpty(o));

@@ -182,17 +182,19 @@ std::string Outcome(const Status& status, const Time& t) {
 TEST(TimeForms, ReadersFollowTheirNullAndEmptyRules) {
   const nlohmann::json object = nlohmann::json::object();
   const std::string unchanged = "2000-01-01T00:00:00Z";
-  const std::string notString = "error: json: cannot unmarshal %s into Go value of type string";
+  const std::string notString = "error: %s where a point in time was expected";
   const std::vector<ReadCase> cases = {
       {"json null", [](Time& t) { return Traits::ReadJSON(t, JsonNull()); }, "1970-01-01T00:00:00Z", true},
       {"json integer", [](Time& t) { return Traits::ReadJSON(t, JsonNumber("1722729600000")); }, "2024-08-04T00:00:00Z",
        true},
       {"json negative", [](Time& t) { return Traits::ReadJSON(t, JsonNumber("-1")); }, "1969-12-31T23:59:59.999Z",
        true},
-      {"json fraction", [](Time& t) { return Traits::ReadJSON(t, JsonNumber("12.5")); }, Sprintf(notString, "number")},
-      {"json exponent", [](Time& t) { return Traits::ReadJSON(t, JsonNumber("1e3")); }, Sprintf(notString, "number")},
-      {"json bool", [](Time& t) { return Traits::ReadJSON(t, JsonBool(true)); }, Sprintf(notString, "bool")},
-      {"json object", [&](Time& t) { return Traits::ReadJSON(t, JsonTree(object)); }, Sprintf(notString, "object")},
+      {"json fraction", [](Time& t) { return Traits::ReadJSON(t, JsonNumber("12.5")); },
+       Sprintf(notString, "the number 12.5")},
+      {"json exponent", [](Time& t) { return Traits::ReadJSON(t, JsonNumber("1e3")); },
+       Sprintf(notString, "the number 1e3")},
+      {"json bool", [](Time& t) { return Traits::ReadJSON(t, JsonBool(true)); }, Sprintf(notString, "true or false")},
+      {"json object", [&](Time& t) { return Traits::ReadJSON(t, JsonTree(object)); }, Sprintf(notString, "an object")},
       {"json empty string", [](Time& t) { return Traits::ReadJSON(t, JsonString("")); }, unchanged},
       {"json string", [](Time& t) { return Traits::ReadJSON(t, JsonString("04.08.2024")); }, "2024-08-04T00:00:00Z"},
       {"json digits string", [](Time& t) { return Traits::ReadJSON(t, JsonString("1000")); }, "1970-01-01T00:00:01Z"},
@@ -208,7 +210,7 @@ TEST(TimeForms, ReadersFollowTheirNullAndEmptyRules) {
       {"yaml bad", [](Time& t) { return Traits::ReadYAML(t, YamlPlain("soon")); },
        "error: cannot parse time string: \"soon\""},
       {"yaml mapping", [&](Time& t) { return Traits::ReadYAML(t, YamlTree(object)); },
-       "error: yaml: cannot unmarshal !!map into string"},
+       "error: a mapping where a point in time was expected"},
       {"xml empty", [](Time& t) { return Traits::ReadXML(t, ""); }, unchanged},
       {"xml padded integer", [](Time& t) { return Traits::ReadXML(t, " 1722729600000\n"); }, "2024-08-04T00:00:00Z",
        true},

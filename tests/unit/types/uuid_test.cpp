@@ -118,13 +118,12 @@ TEST(UUIDForms, WrittenAndRead) {
   EXPECT_TRUE(v.IsEmpty());
   ASSERT_TRUE(Traits::ReadJSON(v, JsonString("6BA7B8109DAD11D180B400C04FD430C8")));
   EXPECT_EQ(v, id);
-  EXPECT_EQ(Traits::ReadJSON(v, JsonNumber("7")).error().Text(),
-            "json: cannot unmarshal number into Go value of type string");
+  EXPECT_EQ(Traits::ReadJSON(v, JsonNumber("7")).error().Text(), "the number 7 where an identifier was expected");
   EXPECT_EQ(Traits::ReadJSON(v, JsonString("x")).error().Text(), "invalid UUID length: 1");
   EXPECT_EQ(Traits::ReadYAML(v, YamlPlain("")).error().Text(), "invalid UUID length: 0");
   EXPECT_EQ(Traits::ReadXML(v, "").error().Text(), "invalid UUID length: 0");
   EXPECT_EQ(Traits::ReadText(v, "").error().Text(), "invalid UUID length: 0");
-  EXPECT_EQ(Traits::ReadYAML(v, YamlTree(object)).error().Text(), "yaml: cannot unmarshal !!map into string");
+  EXPECT_EQ(Traits::ReadYAML(v, YamlTree(object)).error().Text(), "a mapping where an identifier was expected");
   EXPECT_EQ(v, id);
   ASSERT_TRUE(Traits::ReadYAML(v, YamlNull()));
   EXPECT_TRUE(v.IsEmpty());

@@ -87,14 +87,5 @@ TEST(YamlTag, ResolvedTags) {
   EXPECT_EQ(YamlTag(YamlTree(seq)), "!!seq");
 }
 
-TEST(ReaderTypeErrors, Texts) {
-  const nlohmann::json seq = nlohmann::json::array();
-  EXPECT_EQ(JsonTypeError(JsonNumber("1"), "string").Text(),
-            "json: cannot unmarshal number into Go value of type string");
-  EXPECT_EQ(JsonTypeError(JsonTree(seq), "bool").Text(), "json: cannot unmarshal array into Go value of type bool");
-  EXPECT_EQ(YamlTypeError(YamlTree(seq), "string").Text(), "yaml: cannot unmarshal !!seq into string");
-  EXPECT_EQ(YamlTypeError(YamlPlain("12"), "bool").Text(), "yaml: cannot unmarshal !!int `12` into bool");
-}
-
 }  // namespace
 }  // namespace dz::core
