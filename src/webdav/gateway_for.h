@@ -204,29 +204,27 @@ class GatewayFor : public ResourceGateway {
     bool EncodesAsRecords(const std::vector<T>& rows, std::string_view format, std::string_view encoded) const {
       if (format == "xlsx" || rows.size() != records_.size()) return false;
       // Rows in the records' order, as a client that kept the file's order saves them, encode as
-      // they are.
+      // they are; others are put in that order first.
       bool inOrder = true;
       for (std::size_t i = 0; inOrder && i < rows.size(); ++i) {
         const std::string id = rows[i].GetID();
         inOrder = IsRecordIdentifier(id) && id == records_[i].GetID();
       }
-      if (inOrder) {
-        auto bytes = EncodeRecords(recordio::View(rows), format, plural_);
-        return bytes && *bytes == encoded;
-      }
-      std::unordered_map<std::string, const T*> byId;
-      for (const T& row : rows) {
-        if (std::string id = row.GetID(); !IsRecordIdentifier(id) || !byId.emplace(std::move(id), &row).second)
-          return false;
-      }
       std::vector<T> ordered;
-      ordered.reserve(rows.size());
-      for (const T& record : records_) {
-        const auto row = byId.find(record.GetID());
-        if (row == byId.end()) return false;
-        ordered.push_back(*row->second);
+      if (!inOrder) {
+        std::unordered_map<std::string, const T*> byId;
+        for (const T& row : rows) {
+          if (std::string id = row.GetID(); !IsRecordIdentifier(id) || !byId.emplace(std::move(id), &row).second)
+            return false;
+        }
+        ordered.reserve(rows.size());
+        for (const T& record : records_) {
+          const auto row = byId.find(record.GetID());
+          if (row == byId.end()) return false;
+          ordered.push_back(*row->second);
+        }
       }
-      auto bytes = EncodeRecords(recordio::View(ordered), format, plural_);
+      auto bytes = EncodeRecords(recordio::View(inOrder ? rows : ordered), format, plural_);
       return bytes && *bytes == encoded;
     }
 
@@ -418,6 +416,17 @@ class GatewayFor : public ResourceGateway {
     return closest;
   }
 
+  // `records` as `format` shows them: written in it and read back, so that what the format cannot
+  // show is what a file of it holds.
+  core::Result<std::vector<T>> AsShown(const std::vector<T>& records, std::string_view format) const {
+    auto bytes = EncodeRecords(recordio::View(records), format, plural_);
+    if (!bytes) return core::Fail(bytes.error());
+    std::vector<T> shown;
+    if (auto decoded = DecodeRecords(recordio::MutableView(shown), *bytes, format); !decoded)
+      return core::Fail(decoded.error());
+    return shown;
+  }
+
   // Gives each saved record that names a record of the server and has no base the server's
   // record as it reads in `format`, so that what the format cannot show counts as unchanged.
   core::Status AddCurrentAsRead(const std::vector<T>& saved, const Current& current, std::string_view format,
@@ -430,12 +439,10 @@ class GatewayFor : public ResourceGateway {
       }
     }
     if (unseen.empty()) return {};
-    auto bytes = EncodeRecords(recordio::View(unseen), format, plural_);
-    if (!bytes) return core::Fail(bytes.error());
-    std::vector<T> read;
-    if (auto decoded = DecodeRecords(recordio::MutableView(read), *bytes, format); !decoded) return decoded;
+    auto read = AsShown(unseen, format);
+    if (!read) return core::Fail(read.error());
     std::unordered_map<std::string, T*> byId;
-    for (T& record : read) byId.emplace(record.GetID(), &record);
+    for (T& record : *read) byId.emplace(record.GetID(), &record);
     for (std::size_t i = 0; i < saved.size(); ++i) {
       if (closest[i]) continue;
       if (auto at = byId.find(saved[i].GetID()); at != byId.end()) closest[i] = Base{0, *at->second, std::string()};
@@ -468,10 +475,9 @@ class GatewayFor : public ResourceGateway {
       if (std::string id = record.GetID(); IsRecordIdentifier(id) && !taken.contains(id)) unclaimed.push_back(record);
     }
     if (unclaimed.empty()) return {};
-    auto bytes = EncodeRecords(recordio::View(unclaimed), format, plural_);
-    if (!bytes) return core::Fail(bytes.error());
-    std::vector<T> shown;
-    if (auto decoded = DecodeRecords(recordio::MutableView(shown), *bytes, format); !decoded) return decoded;
+    auto shownRead = AsShown(unclaimed, format);
+    if (!shownRead) return core::Fail(shownRead.error());
+    const std::vector<T>& shown = *shownRead;
     std::vector<const void*> rows, records;
     std::vector<const MemberSet*> present;
     for (const std::size_t i : open) {

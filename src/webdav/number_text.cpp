@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/unicode.h"
+
 namespace dz::webdav {
 
 namespace {
@@ -23,7 +25,6 @@ struct Decimal {
   std::int64_t exponent = 0;
 };
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsDecimalMark(char c) { return c == '.' || c == ','; }
 
 // Rounds `number` half up to kSignificantDigits and drops the trailing zeros that leaves.
@@ -57,7 +58,7 @@ std::optional<Decimal> ReadDecimal(std::string_view text) {
     const char c = text[i];
     if (IsDecimalMark(c) && !point) {
       point = true;
-    } else if (IsDigit(c)) {
+    } else if (core::IsAsciiDigit(c)) {
       anyDigit = true;
       if (c == '0' && number.digits.empty()) {
         // A leading zero: before the point it is nothing, after it it moves the digits right.
@@ -77,7 +78,7 @@ std::optional<Decimal> ReadDecimal(std::string_view text) {
     bool negativeExponent = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) negativeExponent = text[i++] == '-';
     const std::size_t first = i;
-    for (; i < text.size() && IsDigit(text[i]); ++i) {
+    for (; i < text.size() && core::IsAsciiDigit(text[i]); ++i) {
       if (i - first >= kMaxExponentDigits) return std::nullopt;
       exponent = exponent * 10 + (text[i] - '0');
     }
@@ -96,7 +97,7 @@ std::size_t SignificantDigits(std::string_view digits) {
   const std::size_t first = digits.find_first_not_of("0.,");
   if (first == std::string_view::npos) return 0;
   std::size_t count = 0;
-  for (std::size_t i = first; i <= digits.find_last_not_of("0.,"); ++i) count += IsDigit(digits[i]) ? 1 : 0;
+  for (std::size_t i = first; i <= digits.find_last_not_of("0.,"); ++i) count += core::IsAsciiDigit(digits[i]) ? 1 : 0;
   return count;
 }
 
@@ -105,7 +106,7 @@ std::size_t SignificantDigits(std::string_view digits) {
 bool SpreadsheetFraction(std::string_view fraction) {
   if (fraction.empty() || fraction.back() == '0') return false;
   for (const char c : fraction) {
-    if (!IsDigit(c)) return false;
+    if (!core::IsAsciiDigit(c)) return false;
   }
   return true;
 }
@@ -116,7 +117,7 @@ bool SpreadsheetPlain(std::string_view mantissa) {
   const std::string_view whole = mantissa.substr(0, mark);
   if (whole.empty() || (whole.size() > 1 && whole.front() == '0')) return false;
   for (const char c : whole) {
-    if (!IsDigit(c)) return false;
+    if (!core::IsAsciiDigit(c)) return false;
   }
   if (mark != std::string_view::npos && !SpreadsheetFraction(mantissa.substr(mark + 1))) return false;
   return SignificantDigits(mantissa) <= kPlainDigits;
@@ -131,7 +132,7 @@ bool SpreadsheetExponentForm(std::string_view mantissa, std::string_view exponen
   if (!exponent.empty() && (exponent.front() == '+' || exponent.front() == '-')) exponent.remove_prefix(1);
   if (exponent.empty() || exponent.size() > kMaxExponentDigits) return false;
   for (const char c : exponent) {
-    if (!IsDigit(c)) return false;
+    if (!core::IsAsciiDigit(c)) return false;
   }
   return true;
 }

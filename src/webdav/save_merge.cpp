@@ -73,12 +73,11 @@ bool IsEmptyValue(const KeyedField& field, const void* record) {
   return recordio::IsEmpty(recordio::ConstView{&field.Type(), field.Of(record)});
 }
 
-// The keys under which a saved value finds the base values it keeps (KeepsBaseValue): a base
-// value is found under its JSON and, for a text that reads as a number under
-// TextRule::SpreadsheetNumbers, under that number; a saved value looks under its number when it
-// is a spreadsheet's form of one, else under its JSON.
-constexpr char kNumberKeyMark = '#';  // no JSON text begins with it
+// Marks a key that is a number (NumberKey) rather than a value's JSON, which never begins so.
+constexpr char kNumberKeyMark = '#';
 
+// The keys under which a base value is found by the saved values that keep it (KeepsBaseValue):
+// its JSON and, for a text that reads as a number under TextRule::SpreadsheetNumbers, that number.
 std::vector<std::string> BaseValueKeys(const TypeInfo& type, const void* base, TextRule rule) {
   std::vector<std::string> keys{JsonOf(type, base)};
   if (rule != TextRule::SpreadsheetNumbers) return keys;
@@ -88,6 +87,8 @@ std::vector<std::string> BaseValueKeys(const TypeInfo& type, const void* base, T
   return keys;
 }
 
+// The key under which a saved value looks for the base values it keeps: its number when it is a
+// spreadsheet's form of one under TextRule::SpreadsheetNumbers, else its JSON.
 std::string SavedValueKey(const TypeInfo& type, const void* saved, TextRule rule) {
   if (rule == TextRule::SpreadsheetNumbers) {
     if (const std::string* text = TextOf(type, saved); text != nullptr && IsSpreadsheetNumber(*text)) {
