@@ -63,9 +63,10 @@ class File {
   virtual core::Result<std::vector<FileInfo>> Readdir(int count) = 0;
   // The metadata of the open file.
   virtual core::Result<FileInfo> Stat() = 0;
-  // Tells a handle opened for reading that its content was served to `client`; a file system that
-  // keeps nothing per client ignores it.
-  virtual void ServedTo(const ClientIdentity& /*client*/) {}
+  // Tells a handle opened for reading that its content was served to `client` by a GET whose
+  // If-None-Match list was `ifNoneMatch` (empty for none); a file system that keeps nothing per
+  // client ignores it.
+  virtual void ServedTo(const ClientIdentity& /*client*/, std::string_view /*ifNoneMatch*/) {}
   // Tells a handle opened for writing which client writes it and, by an If-Match list of entity
   // tags (see FileSystem::KeepsVersion; empty for none), which content the bytes were made from; a
   // file system without versions ignores it.
@@ -98,6 +99,9 @@ class FileSystem {
   // Whether an If-Match list of entity tags names content that the file `name` had and that the
   // file system keeps as the base of a save made from it; none by default.
   virtual bool KeepsVersion(std::string_view /*name*/, std::string_view /*ifMatch*/) { return false; }
+  // Tells the file system that `client` took a new lock on `name` (on every file inside it, for a
+  // folder locked with depth infinity); a file system that keeps nothing per client ignores it.
+  virtual void LockedBy(std::string_view /*name*/, const ClientIdentity& /*client*/) {}
 };
 
 // The error kind of a name that does not exist ("file does not exist").

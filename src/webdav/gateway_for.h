@@ -242,10 +242,20 @@ class GatewayFor : public ResourceGateway {
   };
 
   // The one earlier content a save is compared with, decoded, with the records its rows without
-  // identifier stand for (none when it has no content).
+  // identifier stand for (none when it has no content), and whether the saved file's rows without
+  // identifier may be those rows (edited): only in a copy the saving client held.
   struct Earlier {
     std::vector<T> records;
     std::shared_ptr<const std::vector<std::string>> rows;
+    bool pairsRows = false;
+  };
+
+  // A saved record's record in an earlier content: its place there, the number of members in
+  // which they differ and, for a saved row without identifier, the record that row stands for.
+  struct Pair {
+    std::size_t at = 0;
+    std::size_t changed = 0;
+    std::string created;
   };
 
   // The record a saved record is compared with, the members in which they differ, and, for a row
@@ -298,17 +308,21 @@ class GatewayFor : public ResourceGateway {
 
   // The base of a save: the only one of `bases`, or the one closest to the saved records as a
   // whole (the fewest differing cells; the first on a tie). Contents that do not decode are passed
-  // over.
+  // over. The saved file's rows without identifier are paired with those of a copy the client held
+  // (BaseChoice::ClientsCopies); in the choice only with those of its copy of the saved file, so
+  // that rows it added count alike there and in the merge.
   Earlier ChooseBase(const std::vector<T>& saved, const SavedMembers& members, std::string_view format,
                      const SaveBases& bases, TextRule rule) const {
+    const bool clientsCopies = bases.Choice == BaseChoice::ClientsCopies;
     Earlier best;
     std::optional<std::size_t> bestDistance;
     for (const BaseVersion& base : bases.Versions) {
-      Earlier candidate{{}, base.Rows};
-      if (!base.Bytes || !DecodeRecords(recordio::MutableView(candidate.records), *base.Bytes, FormatOf(base, format)))
-        continue;
+      const std::string_view baseFormat = FormatOf(base, format);
+      Earlier candidate{{}, base.Rows, clientsCopies};
+      if (!base.Bytes || !DecodeRecords(recordio::MutableView(candidate.records), *base.Bytes, baseFormat)) continue;
       if (bases.Versions.size() == 1) return candidate;
-      const std::size_t distance = FileDistance(saved, members, candidate, bases.Choice, rule);
+      const bool pairRows = clientsCopies && baseFormat == format;
+      const std::size_t distance = FileDistance(saved, members, candidate, pairRows, rule);
       if (!bestDistance || distance < *bestDistance) {
         bestDistance = distance;
         best = std::move(candidate);
@@ -317,70 +331,52 @@ class GatewayFor : public ResourceGateway {
     return best;
   }
 
-  // How many cells of the saved records differ from the `earlier` ones: records are paired by
-  // identifier; rows without identifier are paired in their order (BaseChoice::ClosestKept), or
-  // an earlier row stands for the record it created and no saved row without identifier is paired
-  // (BaseChoice::ClientsCopies). A record without a partner differs in every cell it fills.
+  // How many cells of the saved records differ from the `earlier` ones, the records paired by
+  // PairRecords: a record without a partner differs in every cell it fills.
   static std::size_t FileDistance(const std::vector<T>& saved, const SavedMembers& members, const Earlier& earlier,
-                                  BaseChoice choice, TextRule rule) {
+                                  bool pairRows, TextRule rule) {
     const recordio::TypeInfo& type = recordio::TypeInfoOf<T>();
-    const bool pairRows = choice == BaseChoice::ClosestKept;
-    std::unordered_map<std::string, const T*> byId;
-    std::vector<const T*> rowless;
-    std::vector<std::pair<std::string, const T*>> created;
-    std::size_t row = 0;
-    for (const T& record : earlier.records) {
-      if (std::string id = record.GetID(); IsRecordIdentifier(id)) {
-        byId.emplace(std::move(id), &record);
-      } else if (const std::size_t at = row++;
-                 !pairRows && earlier.rows && at < earlier.rows->size() && IsRecordIdentifier((*earlier.rows)[at])) {
-        created.emplace_back((*earlier.rows)[at], &record);
-      } else {
-        rowless.push_back(&record);
-      }
-    }
-    // A created record the earlier content does not also hold under its identifier.
-    for (auto& [id, record] : created) byId.emplace(std::move(id), record);
+    const std::vector<std::optional<Pair>> pairs = PairRecords(saved, members, earlier, pairRows, rule);
+    std::vector<bool> used(earlier.records.size(), false);
     std::size_t distance = 0;
-    std::size_t nextRow = 0;
     for (std::size_t i = 0; i < saved.size(); ++i) {
-      const MemberSet& present = members.Of(i);
-      const T* partner = nullptr;
-      if (const std::string id = saved[i].GetID(); IsRecordIdentifier(id)) {
-        if (auto at = byId.find(id); at != byId.end()) {
-          partner = at->second;
-          byId.erase(at);
-        }
-      } else if (pairRows && nextRow < rowless.size()) {
-        partner = rowless[nextRow++];
+      if (pairs[i] && !used[pairs[i]->at]) {
+        used[pairs[i]->at] = true;
+        distance += pairs[i]->changed;
+      } else {
+        distance += FilledMembers(type, &saved[i], members.Of(i));
       }
-      distance += partner != nullptr ? CountChangedMembers(type, &saved[i], partner, present, rule)
-                                     : FilledMembers(type, &saved[i], present);
     }
     // The earlier records the saved file lacks, counted by the members the file carries.
     const MemberSet& carried = members.Of(0);
-    for (const auto& [id, record] : byId) distance += FilledMembers(type, record, carried);
-    for (; nextRow < rowless.size(); ++nextRow) distance += FilledMembers(type, rowless[nextRow], carried);
+    for (std::size_t at = 0; at < earlier.records.size(); ++at) {
+      if (!used[at]) distance += FilledMembers(type, &earlier.records[at], carried);
+    }
     return distance;
   }
 
-  // For each saved record, its record in `base`: the one of the same identifier, or for a row
-  // without identifier the closest row of `base` whose record is known, unless the saved file
-  // holds that record under its identifier.
-  std::vector<std::optional<Base>> MatchBase(const std::vector<T>& saved, const SavedMembers& members,
-                                             const Earlier& base, TextRule rule) const {
+  // Each saved record's record in `earlier`: the one of the same identifier, where a row without
+  // identifier stands for the record it created unless `earlier` holds that record under its
+  // identifier too; and, when `pairRows`, for a saved row without identifier the closest row of
+  // `earlier` whose record is known (RowDistance), unless the saved file holds that record under
+  // its identifier. Two saved rows never share an earlier row: the closer keeps it.
+  static std::vector<std::optional<Pair>> PairRecords(const std::vector<T>& saved, const SavedMembers& members,
+                                                      const Earlier& earlier, bool pairRows, TextRule rule) {
     const recordio::TypeInfo& type = recordio::TypeInfoOf<T>();
-    std::vector<std::optional<Base>> closest(saved.size());
-    std::unordered_map<std::string, const T*> byId;
-    std::vector<std::pair<const T*, const std::string*>> knownRows;
+    std::vector<std::optional<Pair>> pairs(saved.size());
+    std::unordered_map<std::string, std::size_t> byId;
+    // The earlier rows without identifier whose records are known: their places and records.
+    std::vector<std::pair<std::size_t, const std::string*>> knownRows;
     std::size_t row = 0;
-    for (const T& record : base.records) {
-      if (std::string id = record.GetID(); IsRecordIdentifier(id)) {
-        byId.emplace(std::move(id), &record);
-      } else if (const std::size_t at = row++; base.rows && at < base.rows->size() && !(*base.rows)[at].empty()) {
-        knownRows.emplace_back(&record, &(*base.rows)[at]);
+    for (std::size_t at = 0; at < earlier.records.size(); ++at) {
+      if (std::string id = earlier.records[at].GetID(); IsRecordIdentifier(id)) {
+        byId.emplace(std::move(id), at);
+      } else if (const std::size_t place = row++;
+                 earlier.rows && place < earlier.rows->size() && IsRecordIdentifier((*earlier.rows)[place])) {
+        knownRows.emplace_back(at, &(*earlier.rows)[place]);
       }
     }
+    for (const auto& [at, created] : knownRows) byId.emplace(*created, at);
     std::unordered_set<std::string> ownIds;
     for (const T& record : saved) {
       if (std::string id = record.GetID(); IsRecordIdentifier(id)) ownIds.insert(std::move(id));
@@ -389,29 +385,41 @@ class GatewayFor : public ResourceGateway {
       const MemberSet& present = members.Of(i);
       if (const std::string id = saved[i].GetID(); IsRecordIdentifier(id)) {
         if (auto at = byId.find(id); at != byId.end()) {
-          closest[i] = Base{CountChangedMembers(type, &saved[i], at->second, present, rule), *at->second, {}};
+          pairs[i] =
+              Pair{at->second, CountChangedMembers(type, &saved[i], &earlier.records[at->second], present, rule), {}};
         }
         continue;
       }
-      for (const auto& [record, created] : knownRows) {
+      if (!pairRows) continue;
+      for (const auto& [at, created] : knownRows) {
         if (ownIds.contains(*created)) continue;
-        auto distance = RowDistance(type, &saved[i], record, present, rule);
-        if (distance && (!closest[i] || *distance < closest[i]->changed))
-          closest[i] = Base{*distance, *record, *created};
+        auto distance = RowDistance(type, &saved[i], &earlier.records[at], present, rule);
+        if (distance && (!pairs[i] || *distance < pairs[i]->changed)) pairs[i] = Pair{at, *distance, *created};
       }
     }
     // Two saved rows cannot stand for one record: the closer keeps it, the other is new.
     std::unordered_map<std::string, std::size_t> claimed;
     for (std::size_t i = 0; i < saved.size(); ++i) {
-      if (!closest[i] || closest[i]->created.empty()) continue;
-      auto [at, added] = claimed.try_emplace(closest[i]->created, i);
+      if (!pairs[i] || pairs[i]->created.empty()) continue;
+      auto [at, added] = claimed.try_emplace(pairs[i]->created, i);
       if (added) continue;
-      if (closest[i]->changed < closest[at->second]->changed) {
-        closest[at->second].reset();
+      if (pairs[i]->changed < pairs[at->second]->changed) {
+        pairs[at->second].reset();
         at->second = i;
       } else {
-        closest[i].reset();
+        pairs[i].reset();
       }
+    }
+    return pairs;
+  }
+
+  // For each saved record its record in `base` (PairRecords), with what that record stands for.
+  static std::vector<std::optional<Base>> MatchBase(const std::vector<T>& saved, const SavedMembers& members,
+                                                    const Earlier& base, TextRule rule) {
+    const std::vector<std::optional<Pair>> pairs = PairRecords(saved, members, base, base.pairsRows, rule);
+    std::vector<std::optional<Base>> closest(saved.size());
+    for (std::size_t i = 0; i < saved.size(); ++i) {
+      if (pairs[i]) closest[i] = Base{pairs[i]->changed, base.records[pairs[i]->at], pairs[i]->created};
     }
     return closest;
   }

@@ -307,7 +307,7 @@ Response Handler::Get(const Call& call) const {
     const auto ifNoneMatch = call.Req.Header("If-None-Match");
     const bool namesContent =
         ifNoneMatch && core::TrimSpace(*ifNoneMatch) != "*" && ETagListMatches(*ifNoneMatch, EntityTag(info), true);
-    if (serves && stop->Status == 304 && namesContent) file.ServedTo(ClientOf(call.Req));
+    if (serves && stop->Status == 304 && namesContent) file.ServedTo(ClientOf(call.Req), *ifNoneMatch);
     (void)file.Close();
     return *stop;
   }
@@ -357,7 +357,9 @@ Response Handler::Get(const Call& call) const {
   }
   body.resize(done);
   // Part of the file (a preview, say) is no copy of it.
-  if (serves && offset == 0 && static_cast<std::int64_t>(done) == info.Size) file.ServedTo(ClientOf(call.Req));
+  if (serves && offset == 0 && static_cast<std::int64_t>(done) == info.Size) {
+    file.ServedTo(ClientOf(call.Req), call.Req.Header("If-None-Match").value_or(""));
+  }
   (void)file.Close();
   res.Status = range.Partial ? 206 : 200;
   res.Headers.emplace_back("Content-Type", std::string(ContentTypeFor(call.Path)));

@@ -75,6 +75,8 @@ Response Handler::Lock(const Call& call) const {
       return ErrorResponse(closed.error());
     }
   }
+  // A folder's lock of depth 0 covers no file in it.
+  if (!(info && info->IsDir && zeroDepth)) fs_->LockedBy(call.Path, detail::ClientOf(call.Req));
   Response res = LockAnswer(info ? 200 : 201, {*granted, Href(call.Path, info && info->IsDir)});
   res.Headers.emplace_back("Lock-Token", "<" + granted->Token + ">");
   return res;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/unicode.h"
 #include "webdav/conditional.h"
 
 namespace dz::webdav {
@@ -43,17 +44,40 @@ void KeptVersions::Prune(core::Time oldest, std::size_t maxCount) {
 void KeptVersions::Hold(const ClientIdentity& client, std::string_view hash, core::Time now) {
   if (!client.Known() || std::ranges::find(entries_, hash, &Entry::hash) == entries_.end()) return;
   bool locking = false;
+  bool heldAtLock = false;
   if (auto known = std::ranges::find(holders_, client, &Holder::client); known != holders_.end()) {
     locking = known->locking;
+    heldAtLock = known->heldAtLock;
     holders_.erase(known);
   }
   if (holders_.size() >= kMaxHolders) {
     if (auto first = std::ranges::find(holders_, false, &Holder::locking); first != holders_.end())
       holders_.erase(first);
   }
-  holders_.push_back(Holder{client, std::string(hash), now, locking});
+  holders_.push_back(Holder{client, std::string(hash), now, locking, heldAtLock});
   // A locking client's new version is kept from now on, as its old one was.
   if (locking) std::ranges::find(entries_, hash, &Entry::hash)->pinned = true;
+}
+
+void KeptVersions::Locked(const ClientIdentity& client) {
+  const auto holder = std::ranges::find(holders_, client, &Holder::client);
+  if (!client.Known() || holder == holders_.end()) return;
+  holder->heldAtLock = std::ranges::find(entries_, holder->hash, &Entry::hash) != entries_.end();
+}
+
+void KeptVersions::Served(const ClientIdentity& client, std::string_view hash, std::string_view ifNoneMatch,
+                          bool locking, core::Time now) {
+  if (const auto holder = std::ranges::find(holders_, client, &Holder::client); holder != holders_.end()) {
+    if (!locking) {
+      holder->heldAtLock = false;
+    } else if (holder->heldAtLock) {
+      // "*" names no copy in particular.
+      const bool namesCopy =
+          core::TrimSpace(ifNoneMatch) != "*" && ETagListMatches(ifNoneMatch, "\"" + holder->hash + "\"", true);
+      if (!namesCopy) return;
+    }
+  }
+  Hold(client, hash, now);
 }
 
 std::optional<KeptVersions::Holding> KeptVersions::HeldBy(const ClientIdentity& client) const {

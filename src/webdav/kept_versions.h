@@ -47,9 +47,19 @@ class KeptVersions {
   // Drops the versions last seen before `oldest` and those beyond the newest `maxCount`, and
   // forgets the clients noted before `oldest`; pinned versions and clients stay.
   void Prune(core::Time oldest, std::size_t maxCount);
-  // Notes at `now` that `client` holds the kept version whose hash is `hash` (it was served or
-  // saved it); nothing is noted for an unknown client or a version that is not kept.
+  // Notes at `now` that `client` holds the kept version whose hash is `hash` (it saved it, or was
+  // served it); nothing is noted for an unknown client or a version that is not kept.
   void Hold(const ClientIdentity& client, std::string_view hash, core::Time now);
+  // Notes that `client` took a lock on the file: the copy it holds now, when that is kept, stays
+  // its copy under the lock. An office program reads the file again before it stores without
+  // loading what it read, so only its own saves, and reads conditional on that copy, move it.
+  void Locked(const ClientIdentity& client);
+  // Notes at `now` that `client` was served the kept version whose hash is `hash` by a GET whose
+  // If-None-Match list was `ifNoneMatch` (empty for none), while it holds a lock on the file
+  // (`locking`) or not. Under a lock taken while it held a kept copy, the copy moves only when the
+  // GET was conditional on it; otherwise as Hold.
+  void Served(const ClientIdentity& client, std::string_view hash, std::string_view ifNoneMatch, bool locking,
+              core::Time now);
   // What `client` was last noted to hold, also when that version is no longer kept.
   std::optional<Holding> HeldBy(const ClientIdentity& client) const;
   // The version whose entity tag (the quoted hash) an If-Match list names, or nothing.
@@ -75,6 +85,8 @@ class KeptVersions {
     std::string hash;
     core::Time noted;
     bool locking = false;
+    // The client held this kept copy when it took its lock: reads under the lock leave it.
+    bool heldAtLock = false;
   };
   // Whether the entry at `index` may go: neither the newest nor pinned.
   bool Droppable(std::size_t index) const { return index > 0 && !entries_[index].pinned; }

@@ -24,13 +24,14 @@ struct BaseVersion {
 // How a save's base is chosen among the versions it may have been made from.
 enum class BaseChoice {
   // The versions are copies the saving client holds, of the saved file first and then of the
-  // resource's other files: the one closest to the saved records wins, the first on a tie. Rows
-  // without identifier of a version count as the records they stand for, never as the saved
-  // file's rows without identifier.
+  // resource's other files: the one closest to the saved records wins, the first on a tie. A row
+  // without identifier of a version stands for the record it created; the saved file's rows
+  // without identifier are paired with such rows (an edited row stays its record), in the choice
+  // only with those of the copy of the saved file.
   ClientsCopies,
   // The versions are the saved file's kept contents, newest first, none known to be the
-  // client's: the one closest to the saved file wins, the newest on a tie; rows without
-  // identifier are paired in their order.
+  // client's: the one closest to the saved file wins, the newest on a tie. The saved file's rows
+  // without identifier are never paired with a version's rows: a stranger's rows are its own.
   ClosestKept,
 };
 
@@ -111,14 +112,13 @@ class ResourceGateway {
   // only the members that the saved file carries and that differ from the base are changed in the
   // server's record as the server gave it; CSV and XLSX files compare texts by
   // TextRule::SpreadsheetNumbers. A row without identifier that is the same row as one that the
-  // base's Rows names stands for that record, unless the saved file holds that record under its
-  // identifier; else a row whose filled cells all hold what a record the server lists holds, and
-  // that no other row names or claimed before, is that record (its empty cells change nothing);
-  // other rows without identifier are new records. A record unchanged against the base is never
-  // sent. A failure that the content causes (it does not decode, holds no records, breaks the
-  // records' rules, changes a record the server no longer lists, names a record neither the base
-  // nor the server knows, or changes something while its copy is outdated) wraps ErrConflict; a
-  // failure of the server wraps ErrBadGateway.
+  // base's Rows names (in a copy the client held) stands for that record, unless the saved file holds that record under
+  // its identifier; else a row whose filled cells all hold what a record the server lists holds, and that no other row
+  // names or claimed before, is that record (its empty cells change nothing); other rows without identifier are new
+  // records. A record unchanged against the base is never sent. A failure that the content causes (it does not decode,
+  // holds no records, breaks the records' rules, changes a record the server no longer lists, names a record neither
+  // the base nor the server knows, or changes something while its copy is outdated) wraps ErrConflict; a failure of the
+  // server wraps ErrBadGateway.
   virtual core::Result<SaveOutcome> Import(std::string_view bytes, std::string_view format, const SaveBases& bases) = 0;
 };
 

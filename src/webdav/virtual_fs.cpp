@@ -60,8 +60,8 @@ class VirtualFileHandle : public MemoryFile {
 
   core::Result<std::vector<FileInfo>> Readdir(int) override { return core::Fail(ErrNotDir()); }
 
-  void ServedTo(const ClientIdentity& client) override {
-    if (!write_ && info_.ContentHash) fs_->NoteServed(info_.Name, client, *info_.ContentHash);
+  void ServedTo(const ClientIdentity& client, std::string_view ifNoneMatch) override {
+    if (!write_ && info_.ContentHash) fs_->NoteServed(info_.Name, client, *info_.ContentHash, ifNoneMatch);
   }
 
   void SaveFrom(const ClientIdentity& client, std::string_view ifMatch) override {
@@ -412,8 +412,11 @@ SaveBases VirtualFS::BasesLocked(VirtualFile& file, const ClientIdentity& client
   SaveBases bases{{}, BaseChoice::ClientsCopies};
   const std::optional<KeptVersions::Holding> own = file.Versions.HeldBy(client);
   if (own && own->Version) bases.Versions.push_back(*own->Version);
+  // A copy of the file that is no longer kept is one no other file's copy can stand in for: the
+  // client may have edited it long before it fetched those.
+  const bool lost = own && !own->Version;
   for (const VirtualFile& other : files_) {
-    if (other.Res != file.Res || &other == &file) continue;
+    if (lost || other.Res != file.Res || &other == &file) continue;
     auto held = other.Versions.HeldBy(client);
     if (held && held->Version && (!own || held->Noted.After(own->Noted))) bases.Versions.push_back(*held->Version);
   }
@@ -477,11 +480,22 @@ core::Status VirtualFS::ImportInto(VirtualFile& file, std::string_view bytes, co
   return {};
 }
 
-void VirtualFS::NoteServed(std::string_view name, const ClientIdentity& client, std::string_view hash) {
+void VirtualFS::NoteServed(std::string_view name, const ClientIdentity& client, std::string_view hash,
+                           std::string_view ifNoneMatch) {
   VirtualFile* file = Find(name);
   if (file == nullptr) return;
+  const std::vector<ClientIdentity> lockHolders = LockHoldersOf(*file);
+  const bool locking = std::ranges::find(lockHolders, client) != lockHolders.end();
   std::lock_guard state(stateMu_);
-  file->Versions.Hold(client, hash, options_.Clock());
+  file->Versions.Served(client, hash, ifNoneMatch, locking, options_.Clock());
+}
+
+void VirtualFS::LockedBy(std::string_view rawName, const ClientIdentity& client) {
+  const std::string_view name = Normalise(rawName);
+  std::lock_guard state(stateMu_);
+  for (VirtualFile& file : files_) {
+    if (name.empty() || file.Name == name) file.Versions.Locked(client);
+  }
 }
 
 core::Status VirtualFS::Commit(const std::string& name, std::string_view bytes, const ClientIdentity& client,

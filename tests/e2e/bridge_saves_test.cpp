@@ -94,6 +94,13 @@ std::string WithYamlMembers(const std::string& yaml, std::string_view id,
   return out;
 }
 
+// The User-Agent of the office program whose requests some tests replay.
+constexpr const char* kOfficeAgent = "LibreOffice 7.4.7.2 denylistedbackend/7.88.1 GnuTLS/3.7.9";
+// The body of the office program's LOCK.
+constexpr const char* kOfficeLockInfo =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<lockinfo xmlns=\"DAV:\"><lockscope><exclusive/></lockscope>"
+    "<locktype><write/></locktype><owner>LibreOffice - </owner></lockinfo>";
+
 // The save rules over the two generated partners of Bridge.
 class BridgeSaveRules : public BridgeBases {
  protected:
@@ -131,6 +138,29 @@ class BridgeSaveRules : public BridgeBases {
         {"-X", "LOCK", "-H", "Timeout: Second-600", "-H", "Content-Type: application/xml", "--data-binary", kLockInfo});
     EXPECT_EQ(locked.status, "200") << locked.body;
     return HeaderValue(locked.headers, "Lock-Token");
+  }
+
+  // Locks the file `name` as the office program does after it opened the document; gives the
+  // lock token with its angle brackets.
+  std::string OfficeLock(std::string_view name) {
+    const Answer locked = Send(kOfficeAgent, name,
+                               {"-X", "LOCK", "-H", "Depth: 0", "-H", "Timeout: Second-180", "-H",
+                                "Content-Type: application/xml", "--data-binary", kOfficeLockInfo});
+    EXPECT_EQ(locked.status, "200") << locked.body;
+    return HeaderValue(locked.headers, "Lock-Token");
+  }
+
+  // What the office program sends when it stores a document whose file changed since it opened
+  // it: a GET, whose content it only compares, between two PROPFINDs; on Cancel nothing follows.
+  void OfficeChecksBeforeStoring(std::string_view name) {
+    OfficePropfind(name);
+    EXPECT_FALSE(DownloadAs(kOfficeAgent, name).empty());
+    OfficePropfind(name);
+  }
+
+  // The office program's PROPFIND of `name`.
+  void OfficePropfind(std::string_view name) {
+    EXPECT_EQ(Send(kOfficeAgent, name, {"-o", "/dev/null", "-X", "PROPFIND", "-H", "Depth: 0"}).status, "207");
   }
 
   // Releases the lock `token` on the file `name` held by the client `agent`.
@@ -344,11 +374,17 @@ TEST_F(BridgeSaveRules, AnEditedCopyOlderThanTheVersionsKeptIsRefused) {
   ASSERT_EQ(before.size(), 3u);
   platform.ClearLog();
 
-  const Answer refused = Save("old", "partners.csv", WithCell(old, kSecond, "phone", "+49 30 222"));
-  EXPECT_EQ(refused.status, "409");
-  EXPECT_NE(refused.body.find("older than the versions kept"), std::string::npos) << refused.body;
-  EXPECT_TRUE(Imports("/api/partner/import").empty());
-  EXPECT_EQ(Partners(), before);
+  // Refused also after the client read another file of the resource (as a mount reads what it
+  // lists): that copy does not stand in for the one it lost.
+  for (const bool readOtherFile : {false, true}) {
+    SCOPED_TRACE(readOtherFile ? "after reading partners.json" : "straight away");
+    if (readOtherFile) ASSERT_FALSE(DownloadAs("old", "partners.json").empty());
+    const Answer refused = Save("old", "partners.csv", WithCell(old, kSecond, "phone", "+49 30 222"));
+    EXPECT_EQ(refused.status, "409");
+    EXPECT_NE(refused.body.find("older than the versions kept"), std::string::npos) << refused.body;
+    EXPECT_TRUE(Imports("/api/partner/import").empty());
+    EXPECT_EQ(Partners(), before);
+  }
 
   EXPECT_EQ(Save("old", "partners.csv", old).status, "204");
   EXPECT_TRUE(Imports("/api/partner/import").empty());
@@ -378,6 +414,92 @@ TEST_F(BridgeSaveRules, ALockKeepsItsHoldersVersion) {
   EXPECT_EQ(partners.at(std::string(kFirst))["street"], "Ring 133");
   EXPECT_EQ(partners.at(std::string(kSecond))["city"], "Gera");
   UnlockAs("locker", "partners.csv", token);
+}
+
+// An office program opens a workbook (GET, then LOCK); before it stores, it reads the file again
+// (someone changed a partner meanwhile) without loading what it read, and on Cancel sends nothing;
+// its next store is compared with the copy it opened, so the other person's change stays.
+TEST_F(BridgeSaveRules, AReadUnderTheClientsOwnLockLeavesTheCopyItOpened) {
+  Start();
+  const std::string opened = DownloadAs(kOfficeAgent, "partners.xlsx");
+  const std::string token = OfficeLock("partners.xlsx");
+  ASSERT_FALSE(token.empty());
+  EditThroughJsonAs("another person", kFirst, {{"street", "Ring 9"}});
+  OfficeChecksBeforeStoring("partners.xlsx");
+  platform.ClearLog();
+
+  const std::string stored = WithSheetCells(s.Home() / "edit.xlsx", opened, kSecond, {{"city", "Gera"}});
+  EXPECT_EQ(Save(kOfficeAgent, "partners.xlsx", stored, {"-H", "If: (" + token + ")"}).status, "204");
+  EXPECT_EQ(OneImportedRecord().value("id", ""), kSecond);
+  const auto partners = Partners();
+  EXPECT_EQ(partners.at(std::string(kFirst))["street"], "Ring 9");
+  EXPECT_EQ(partners.at(std::string(kSecond))["city"], "Gera");
+  UnlockAs(kOfficeAgent, "partners.xlsx", token);
+}
+
+// The office program has partners.csv and partners.xlsx open in two windows, each locked; the CSV
+// is stored first, so the workbook's store finds the file changed and reads it again first.
+TEST_F(BridgeSaveRules, TwoWindowsOfAnOfficeProgramKeepBothEdits) {
+  Start();
+  const std::string csv = DownloadAs(kOfficeAgent, "partners.csv");
+  const std::string csvToken = OfficeLock("partners.csv");
+  const std::string workbook = DownloadAs(kOfficeAgent, "partners.xlsx");
+  const std::string workbookToken = OfficeLock("partners.xlsx");
+  ASSERT_FALSE(csvToken.empty());
+  ASSERT_FALSE(workbookToken.empty());
+
+  EXPECT_EQ(
+      Save(kOfficeAgent, "partners.csv", WithCell(csv, kFirst, "city", "Erfurt"), {"-H", "If: (" + csvToken + ")"})
+          .status,
+      "204");
+  OfficeChecksBeforeStoring("partners.xlsx");
+  const std::string stored = WithSheetCells(s.Home() / "edit.xlsx", workbook, kSecond, {{"city", "Weimar"}});
+  EXPECT_EQ(Save(kOfficeAgent, "partners.xlsx", stored, {"-H", "If: (" + workbookToken + ")"}).status, "204");
+  const auto partners = Partners();
+  EXPECT_EQ(partners.at(std::string(kFirst))["city"], "Erfurt");
+  EXPECT_EQ(partners.at(std::string(kSecond))["city"], "Weimar");
+  UnlockAs(kOfficeAgent, "partners.csv", csvToken);
+  UnlockAs(kOfficeAgent, "partners.xlsx", workbookToken);
+}
+
+// One client saves a CSV copy with an edit and a new row, then its JSON copy with another edit,
+// then the same CSV document with one more edit: the third save is compared with the client's CSV
+// copy, where the new row is the record it created, not with the JSON copy.
+TEST_F(BridgeSaveRules, ASavedNewRowKeepsTheClientsCopyOfItsFileTheClosest) {
+  Start();
+  const std::string agent = "sync";
+  const std::string json = DownloadAs(agent, "partners.json");
+  const std::string csv =
+      WithRow(WithCell(DownloadAs(agent, "partners.csv"), kFirst, "city", "Erfurt"), {{"companyName", "Neu GmbH"},
+                                                                                      {"street", "Markt 1"},
+                                                                                      {"city", "Gotha"},
+                                                                                      {"zip", "99867"},
+                                                                                      {"email", "info@neu.example"},
+                                                                                      {"phone", "+49 3621 1"}});
+  ASSERT_EQ(Save(agent, "partners.csv", csv).status, "204");
+  ASSERT_EQ(Save(agent, "partners.json", WithJsonMembers(json, kSecond, {{"street", "Ring 5"}})).status, "204");
+  EXPECT_EQ(Save(agent, "partners.csv", WithCell(csv, kFirst, "phone", "+49 30 777")).status, "204");
+  const auto partners = Partners();
+  EXPECT_EQ(partners.at(std::string(kFirst))["city"], "Erfurt");
+  EXPECT_EQ(partners.at(std::string(kFirst))["phone"], "+49 30 777");
+  EXPECT_EQ(partners.at(std::string(kSecond))["street"], "Ring 5");
+  EXPECT_EQ(CompanyNames().count("Neu GmbH"), 1u);
+  EXPECT_EQ(partners.size(), 3u);
+}
+
+// Two clients that never fetched the file save a new row each, alike but for the name: the second
+// row is a record of its own, not the first one renamed.
+TEST_F(BridgeSaveRules, NewRowsOfClientsWithoutACopyAreTheirOwnRecords) {
+  Start();
+  for (const char* name : {"NeuS-1 GmbH", "NeuS-2 GmbH"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(Save(name, "partners.csv", "companyName;city;zip\n" + std::string(name) + ";Kassel;34119\n").status,
+              "204");
+  }
+  const auto names = CompanyNames();
+  EXPECT_EQ(names.size(), 4u);
+  EXPECT_EQ(names.count("NeuS-1 GmbH"), 1u);
+  EXPECT_EQ(names.count("NeuS-2 GmbH"), 1u);
 }
 
 // A copy with a new row saved again after serve restarted (it remembers nothing of the first

@@ -118,13 +118,14 @@ class GatewayForTest : public testing::Test {
   // rows without identifier stand for.
   core::Result<SaveOutcome> Save(std::string_view bytes, std::string_view format,
                                  const std::vector<std::string>& bases = {},
-                                 const std::vector<std::vector<std::string>>& rows = {}) {
+                                 const std::vector<std::vector<std::string>>& rows = {},
+                                 BaseChoice choice = BaseChoice::ClosestKept) {
     std::vector<BaseVersion> versions;
     for (std::size_t i = 0; i < bases.size(); ++i) {
       versions.push_back({std::make_shared<const std::string>(bases[i]),
                           i < rows.size() ? std::make_shared<const std::vector<std::string>>(rows[i]) : nullptr, ""});
     }
-    return gateway_.Import(bytes, format, SaveBases{std::move(versions), BaseChoice::ClosestKept});
+    return gateway_.Import(bytes, format, SaveBases{std::move(versions), choice});
   }
 
   std::shared_ptr<HandlerState> state_ = std::make_shared<HandlerState>();
@@ -460,10 +461,10 @@ TEST_F(GatewayForTest, ARowWithoutIdentifierSavedTwiceIsOneRecord) {
   EXPECT_EQ(rows->Rows, std::vector<std::string>{"new1"}) << "the row created new1";
   ASSERT_EQ(state_->records.size(), 3u);
 
-  // The same copy saved again with the new row's name edited and another row added: the edited
-  // row updates new1, the added one is new.
+  // The same copy saved again by its client with the new row's name edited and another row added:
+  // the edited row updates new1, the added one is new.
   const std::string second = served + ";Neu GmbH;2024-01-02T03:04:05Z\n;Ganz anders;\n";
-  rows = Save(second, "csv", {first, served}, {rows->Rows, {}});
+  rows = Save(second, "csv", {first, served}, {rows->Rows, {}}, BaseChoice::ClientsCopies);
   ASSERT_TRUE(rows) << rows.error().Text();
   EXPECT_EQ(rows->Rows, (std::vector<std::string>{"new1", "new2"}));
   ASSERT_EQ(state_->records.size(), 4u);
@@ -473,7 +474,7 @@ TEST_F(GatewayForTest, ARowWithoutIdentifierSavedTwiceIsOneRecord) {
 
   // Saved once more unchanged: nothing to send, and the rows still stand for their records.
   state_->imports.clear();
-  rows = Save(second, "csv", {second, first, served}, {rows->Rows, {"new1"}, {}});
+  rows = Save(second, "csv", {second, first, served}, {rows->Rows, {"new1"}, {}}, BaseChoice::ClientsCopies);
   ASSERT_TRUE(rows);
   EXPECT_TRUE(state_->imports.empty());
   EXPECT_FALSE(rows->Imported);
@@ -597,6 +598,51 @@ TEST_F(GatewayForTest, AClientsCopiesOfOtherFilesCanBeTheBase) {
   ASSERT_EQ(state_->imports.size(), 1u);
   ASSERT_EQ(state_->imports[0].size(), 1u);
   EXPECT_EQ(*state_->imports[0][0].Name, "Anja");
+}
+
+TEST_F(GatewayForTest, ANewRowCountsAsItsRecordOnlyInTheClientsCopyOfTheSavedFile) {
+  state_->records = ServerItems();
+  state_->records[0].Note.reset();
+  state_->records[1].Note.reset();
+  const std::string csvServed = Exported("csv");
+  const std::string jsonServed = Exported("json");
+  // The client saves its CSV copy with a new row, then its JSON copy with Bert renamed.
+  const std::string csvSaved = csvServed + ";Carl;2024-01-02T03:04:05Z\n";
+  auto outcome = Save(csvSaved, "csv", {csvServed}, {}, BaseChoice::ClientsCopies);
+  ASSERT_TRUE(outcome);
+  ASSERT_EQ(outcome->Rows, std::vector<std::string>{"new1"});
+  const std::string jsonSaved = Replaced(jsonServed, "Bert", "Bart");
+  outcome = Save(jsonSaved, "json", {jsonServed}, {}, BaseChoice::ClientsCopies);
+  ASSERT_TRUE(outcome);
+  // The CSV document saved again with Anna renamed: its row stands for Carl in its own copy, and
+  // is a new row against the JSON copy, which is then farther.
+  state_->imports.clear();
+  const SaveBases bases{{{std::make_shared<const std::string>(csvSaved),
+                          std::make_shared<const std::vector<std::string>>(std::vector<std::string>{"new1"}), "csv"},
+                         {std::make_shared<const std::string>(jsonSaved), nullptr, "json"}},
+                        BaseChoice::ClientsCopies};
+  outcome = gateway_.Import(Replaced(csvSaved, "Anna", "Anja"), "csv", bases);
+  ASSERT_TRUE(outcome) << outcome.error().Text();
+  EXPECT_EQ(outcome->Rows, std::vector<std::string>{"new1"});
+  ASSERT_EQ(state_->imports.size(), 1u);
+  std::vector<std::string> sent;
+  for (const Item& item : state_->imports[0]) sent.push_back(item.ID + ":" + *item.Name);
+  EXPECT_EQ(sent, std::vector<std::string>{"a1:Anja"}) << "Bart and Carl stay";
+}
+
+TEST_F(GatewayForTest, RowsWithoutIdentifierOfAClientWithoutACopyAreNeverAnotherClientsRows) {
+  state_->records = ServerItems();
+  // A client that never fetched the file makes a record; another one saves a row much like it.
+  auto outcome = Save("id;name;stamp\n;Neu-1;2024-01-02T03:04:05Z\n", "csv");
+  ASSERT_TRUE(outcome);
+  ASSERT_EQ(outcome->Rows, std::vector<std::string>{"new1"});
+  const std::string first = "id;name;stamp\n;Neu-1;2024-01-02T03:04:05Z\n";
+  outcome = Save("id;name;stamp\n;Neu-2;2024-01-02T03:04:05Z\n", "csv", {first}, {{"new1"}});
+  ASSERT_TRUE(outcome) << outcome.error().Text();
+  EXPECT_EQ(outcome->Rows, std::vector<std::string>{"new2"});
+  ASSERT_EQ(state_->records.size(), 4u);
+  EXPECT_EQ(state_->records[2].Name, "Neu-1");
+  EXPECT_EQ(state_->records[3].Name, "Neu-2");
 }
 
 TEST_F(GatewayForTest, AnOutdatedCopyMaySaveNothingButChangesNothing) {

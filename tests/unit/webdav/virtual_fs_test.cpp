@@ -125,12 +125,14 @@ class VirtualFSTest : public testing::Test {
     return WriteFileAs(fs, ClientIdentity{}, name, content);
   }
 
-  // Reads a file as a GET of `client` does: the client is told to hold what it was served.
-  static core::Result<std::string> ReadFileAs(FileSystem& fs, const ClientIdentity& client, std::string_view name) {
+  // Reads a file as a GET of `client` with the If-None-Match list `ifNoneMatch` does, answered in
+  // full: the client is told to hold what it was served.
+  static core::Result<std::string> ReadFileAs(FileSystem& fs, const ClientIdentity& client, std::string_view name,
+                                              std::string_view ifNoneMatch = {}) {
     auto file = fs.OpenFile(name, O_RDONLY, 0);
     if (!file) return core::Fail(file.error());
     auto content = ReadAll(**file, 1 << 20);
-    (*file)->ServedTo(client);
+    (*file)->ServedTo(client, ifNoneMatch);
     (void)(*file)->Close();
     return content;
   }
@@ -740,6 +742,81 @@ TEST_F(VirtualFSTest, ASaveHasOneBaseTheContentItsClientHoldsElseEveryKeptConten
   ASSERT_TRUE(ReadFile(*fs, "partners.csv"));
   ASSERT_TRUE(WriteFileAs(*fs, office, "partners.csv", "later"));
   EXPECT_EQ(Fake("partners").Bases().back(), std::vector<std::string>{"partners.csv rev 6"});
+  EXPECT_FALSE(Fake("partners").Outdated().back());
+}
+
+TEST_F(VirtualFSTest, UnderALockTheClientsCopyMovesOnlyByItsSavesAndReadsConditionalOnIt) {
+  const ClientIdentity office{"127.0.0.1", "office"};
+  std::vector<ClientIdentity> locking;
+  VirtualFSOptions options;
+  options.LockHolders = [&](std::string_view name) {
+    return name == "partners.xlsx" ? locking : std::vector<ClientIdentity>{};
+  };
+  auto fs = Make(options);
+  const auto revise = [&](std::string_view revision) {
+    Fake("partners").SetRevision(std::string(revision));
+    Advance(11);
+  };
+  const auto tagOf = [&] { return "\"" + *fs->Stat("partners.xlsx")->ContentHash + "\""; };
+  const auto saveBases = [&](std::string_view bytes) {
+    EXPECT_TRUE(WriteFileAs(*fs, office, "partners.xlsx", bytes));
+    return Fake("partners").Bases().back();
+  };
+  // An office program reads the document, then locks it.
+  ASSERT_TRUE(ReadFileAs(*fs, office, "partners.xlsx"));
+  locking = {office};
+  fs->LockedBy("/partners.xlsx", office);
+  // Before it stores, it reads the changed file again without loading it: its copy stays.
+  revise("2");
+  ASSERT_EQ(*ReadFileAs(*fs, office, "partners.xlsx"), "partners.xlsx rev 2");
+  EXPECT_EQ(saveBases("stored 1"), std::vector<std::string>{"partners.xlsx rev 1"});
+  // Its save moves it; a read conditional on another copy, or on any ("*"), does not.
+  revise("3");
+  ASSERT_TRUE(ReadFileAs(*fs, office, "partners.xlsx", "\"elsewhere\""));
+  ASSERT_TRUE(ReadFileAs(*fs, office, "partners.xlsx", "*"));
+  EXPECT_EQ(saveBases("stored 2"), std::vector<std::string>{"stored 1"});
+  // A read conditional on its copy, answered in full, is a copy it loads.
+  const std::string held = tagOf();
+  revise("4");
+  ASSERT_TRUE(ReadFileAs(*fs, office, "partners.xlsx", held));
+  EXPECT_EQ(saveBases("stored 3"), std::vector<std::string>{"partners.xlsx rev 4"});
+  // Once the lock is gone, a read moves the copy again, and so does a read under a lock taken
+  // without a kept copy (a client that locks first and then reads).
+  locking.clear();
+  revise("5");
+  ASSERT_TRUE(ReadFileAs(*fs, office, "partners.xlsx"));
+  EXPECT_EQ(saveBases("stored 4"), std::vector<std::string>{"partners.xlsx rev 5"});
+  const ClientIdentity editor{"127.0.0.1", "editor"};
+  locking = {editor};
+  fs->LockedBy("/partners.xlsx", editor);
+  ASSERT_TRUE(ReadFileAs(*fs, editor, "partners.xlsx"));
+  revise("6");
+  ASSERT_TRUE(ReadFileAs(*fs, editor, "partners.xlsx"));
+  ASSERT_TRUE(WriteFileAs(*fs, editor, "partners.xlsx", "edited"));
+  EXPECT_EQ(Fake("partners").Bases().back(), std::vector<std::string>{"partners.xlsx rev 6"});
+}
+
+TEST_F(VirtualFSTest, ALostCopyOfTheSavedFileIsNotReplacedByAnotherFilesCopy) {
+  const ClientIdentity mount{"127.0.0.1", "mount"};
+  VirtualFSOptions few;
+  few.KeptVersionsPerFile = 2;
+  auto fs = Make(few);
+  ASSERT_TRUE(ReadFileAs(*fs, mount, "partners.csv"));
+  for (int rev = 2; rev <= 4; ++rev) {
+    Fake("partners").SetRevision(std::to_string(rev));
+    Advance(11);
+    ASSERT_TRUE(ReadFile(*fs, "partners.csv"));
+  }
+  // The client reads another file of the resource, then saves its old copy of partners.csv.
+  ASSERT_TRUE(ReadFileAs(*fs, mount, "partners.json"));
+  ASSERT_TRUE(WriteFileAs(*fs, mount, "partners.csv", "old copy, edited"));
+  EXPECT_EQ(Fake("partners").Bases().back(), (std::vector<std::string>{"partners.csv rev 4", "partners.csv rev 3"}));
+  EXPECT_TRUE(Fake("partners").Outdated().back());
+  // A client that never held partners.csv may have made it from another file (Save As).
+  const ClientIdentity office{"127.0.0.1", "office"};
+  ASSERT_TRUE(ReadFileAs(*fs, office, "partners.json"));
+  ASSERT_TRUE(WriteFileAs(*fs, office, "partners.csv", "saved as"));
+  EXPECT_EQ(Fake("partners").Bases().back(), std::vector<std::string>{"partners.json rev 4"});
   EXPECT_FALSE(Fake("partners").Outdated().back());
 }
 
