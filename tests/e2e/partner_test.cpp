@@ -238,11 +238,12 @@ TEST_F(Partner, LineBreaksInARecordShowEscapedInTheConsoleForms) {
   EXPECT_NE(json.out.find(R"("companyName":"Zeile1\nINJECTED-LINE\r")"), std::string::npos) << json.out;
 }
 
-TEST_F(Partner, AServerErrorShowsItsBidirectionalControlsEscaped) {
-  platform.AddFault({{"path", "/api/partner/list"}, {"status", 500}, {"body", "{\"error\":\"Bob \u202egpj.exe\"}"}});
+TEST_F(Partner, AServerErrorShowsItsBidirectionalControlsAndTabsEscaped) {
+  platform.AddFault(
+      {{"path", "/api/partner/list"}, {"status", 500}, {"body", "{\"error\":\"Bob \u202egpj.exe\\tcol2\"}"}});
   const RunResult r = s.Run({"partner", "list"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "HTTP GET /api/partner/list: http error 500: Bob \\u202egpj.exe\n");
+  EXPECT_EQ(r.out, "HTTP GET /api/partner/list: http error 500: Bob \\u202egpj.exe\\tcol2\n");
 }
 
 }  // namespace
