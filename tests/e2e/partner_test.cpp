@@ -141,6 +141,22 @@ TEST_F(Partner, AmbiguousPrefixIsReportedAndTheRestGoesOn) {
                        std::string(kA1b2) + " archived\n");
 }
 
+TEST_F(Partner, APrefixOfARecordMadeSinceTheListingIsFoundInAFreshList) {
+  platform.Seed({{"group", "api"}, {"resource", "partner"}, {"records", {{{"id", kA1b2}}}}});
+  Ok({"partner", "list"});
+  platform.Seed({{"group", "api"}, {"resource", "partner"}, {"records", {{{"id", kA1c3}}}}});
+  platform.ClearLog();
+  Ok({"partner", "read", "a1c"});
+  EXPECT_EQ(Targets(), (std::vector<std::string>{"GET /api/partner/list", "GET /api/partner/" + std::string(kA1c3)}));
+  std::ifstream cache(CacheFile());
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(cache), {}),
+            "[\"" + std::string(kA1b2) + "\",\"" + std::string(kA1c3) + "\"]\n");
+  // A whole identifier the cache lacks is sent as it stands.
+  RunResult r = s.Run({"partner", "read", "a1d40000-0000-4000-8000-000000000003"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(Targets(), std::vector<std::string>{"GET /api/partner/a1d40000-0000-4000-8000-000000000003"});
+}
+
 TEST_F(Partner, NotFoundExitsWithTheServersMessage) {
   RunResult r = s.Run({"partner", "read", "zz"});
   EXPECT_EQ(r.status, 1);
