@@ -208,6 +208,11 @@ TEST_F(Partner, DecodingErrorsSayWhatWasFoundWhereAndWhatWasExpected) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out,
             "Error reading: invalid JSON: a text where the whole number member capacity of a partner was expected\n");
+  r = s.Run({"-f", "json", "partner", "import"}, R"([{"companyName":"Typ GmbH","capacity":1e400}])");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out,
+            "Error reading: invalid JSON: \"1e400\" is out of range for the whole number member capacity of a "
+            "partner\n");
   EXPECT_TRUE(Targets().empty());
   // The platform's answers are read alike.
   platform.AddFault({{"path", "/api/partner/list"}, {"status", 200}, {"body", R"([{"capacity":1.5}])"}});
