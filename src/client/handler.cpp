@@ -417,13 +417,20 @@ core::Result<std::vector<model::dto::HistoryEntry>> ResourceHandler::History(std
 }
 
 core::Result<std::string> ResourceHandler::LookupIDPrefix(std::string_view prefix) const {
-  auto ids = GetAllIDs();
-  if (!ids) return core::Fail(ids.error());
-  return MatchIDPrefix(*ids, prefix);
+  if (auto cached = ReadIDCache(); cached && !cached->empty()) {
+    if (!PrefixMayNameAnUnlistedID(*cached, prefix)) return MatchIDPrefix(*cached, prefix);
+    // A record made since the cache was filled is found in a fresh list; without one the server
+    // judges the prefix as it stands.
+    auto listed = ListIDs();
+    if (!listed) return std::string(prefix);
+    return MatchIDPrefix(*listed, prefix);
+  }
+  auto listed = ListIDs();
+  if (!listed) return core::Fail(listed.error());
+  return MatchIDPrefix(*listed, prefix);
 }
 
-core::Result<std::vector<std::string>> ResourceHandler::GetAllIDs() const {
-  if (auto cached = ReadIDCache(); cached && !cached->empty()) return std::move(*cached);
+core::Result<std::vector<std::string>> ResourceHandler::ListIDs() const {
   OwnedValue list = NewRecordList();
   if (auto st = ListInto(list.view); !st) return core::Fail(st.error());
   return CollectIDs(list.Const(), Resource);

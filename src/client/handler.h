@@ -113,10 +113,11 @@ class ResourceHandler {
   // GET /G/R/id/history: the record's history entries.
   core::Result<std::vector<model::dto::HistoryEntry>> History(std::string_view id) const;
 
-  // The identifier a prefix stands for, among GetAllIDs (see MatchIDPrefix).
+  // The identifier a prefix stands for (MatchIDPrefix) among the cached identifiers, or among a
+  // fresh ListIDs when the cache is empty or may lack it (PrefixMayNameAnUnlistedID).
   core::Result<std::string> LookupIDPrefix(std::string_view prefix) const;
-  // The cached identifiers when the cache holds any, else those of a fresh List (then cached).
-  core::Result<std::vector<std::string>> GetAllIDs() const;
+  // The identifiers of a fresh List, in the order received; the List merges them into the cache.
+  core::Result<std::vector<std::string>> ListIDs() const;
   // The identifiers of the cache file.
   core::Result<std::vector<std::string>> ReadIDCache() const;
   // Merges the identifiers of a list of records (which tell their identifier) into the cache file.

@@ -216,4 +216,13 @@ core::Result<std::string> MatchIDPrefix(const std::vector<std::string>& ids, std
   return core::Fail(core::Errorf("prefix '%s' is ambiguous (matches: %s, %s)", prefix, *first, *second));
 }
 
+bool PrefixMayNameAnUnlistedID(const std::vector<std::string>& ids, std::string_view prefix) {
+  std::size_t longest = 0;
+  for (const std::string& id : ids) {
+    if (id.starts_with(prefix)) return false;
+    longest = std::max(longest, id.size());
+  }
+  return prefix.size() < longest;
+}
+
 }  // namespace dz::client

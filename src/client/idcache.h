@@ -42,4 +42,8 @@ core::Status MergeIntoIDCacheFile(const std::filesystem::path& path, const std::
 // with "prefix '%s' is ambiguous (matches: %s, %s)" naming the first two.
 core::Result<std::string> MatchIDPrefix(const std::vector<std::string>& ids, std::string_view prefix);
 
+// Whether `prefix` may begin an identifier that `ids` lack, so that fresher identifiers are worth
+// asking for: none of `ids` begins with it and it is shorter than the longest of them.
+bool PrefixMayNameAnUnlistedID(const std::vector<std::string>& ids, std::string_view prefix);
+
 }  // namespace dz::client

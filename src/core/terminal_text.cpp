@@ -13,10 +13,9 @@ bool IsBidiControl(char32_t rune) { return (rune >= 0x202a && rune <= 0x202e) ||
 // Which characters are written out besides the controls.
 enum class Also {
   Nothing,
-  // The bidirectional controls.
-  BidiControls,
-  // The bidirectional controls, the line breaks and tabs; line feeds, carriage returns and tabs as
-  // "\n", "\r" and "\t".
+  // The bidirectional controls and tabs; tabs and carriage returns as "\t" and "\r".
+  BidiControlsAndTabs,
+  // As BidiControlsAndTabs, and line feeds as "\n".
   BidiControlsLineBreaksAndTabs,
 };
 
@@ -25,7 +24,8 @@ bool IsEscaped(std::string_view text, std::size_t& size, Also also) {
   const auto c = static_cast<unsigned char>(text.front());
   if (c < 0x80) {
     size = 1;
-    if (c == '\n' || c == '\t') return also == Also::BidiControlsLineBreaksAndTabs;
+    if (c == '\n') return also == Also::BidiControlsLineBreaksAndTabs;
+    if (c == '\t') return also != Also::Nothing;
     return (c < 0x20 && c != '\t') || c == 0x7f;
   }
   const char32_t rune = DecodeRune(text, size);
@@ -60,7 +60,7 @@ std::string Escape(std::string_view text, Also also) {
   for (std::size_t size = 0; !text.empty(); text.remove_prefix(size)) {
     if (!IsEscaped(text, size, also)) {
       out.append(text.substr(0, size));
-    } else if (const char* name = also == Also::BidiControlsLineBreaksAndTabs ? LayoutEscape(text.front()) : nullptr) {
+    } else if (const char* name = also != Also::Nothing ? LayoutEscape(text.front()) : nullptr) {
       out += name;
     } else if (size == 1) {
       out += "\\x";
@@ -87,7 +87,7 @@ std::string EscapeControls(std::string_view text) { return Escape(text, Also::No
 
 void EscapeControlsInPlace(std::string& text) { EscapeInPlace(text, Also::Nothing); }
 
-std::string EscapeControlsAndBidi(std::string_view text) { return Escape(text, Also::BidiControls); }
+std::string EscapeControlsAndBidi(std::string_view text) { return Escape(text, Also::BidiControlsAndTabs); }
 
 void EscapeDisplayedTextInPlace(std::string& text) { EscapeInPlace(text, Also::BidiControlsLineBreaksAndTabs); }
 

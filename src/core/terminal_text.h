@@ -16,13 +16,13 @@ void EscapeControlsInPlace(std::string& text);
 
 // EscapeControls that also writes out the bidirectional embeddings, overrides and isolates
 // (U+202A to U+202E, U+2066 to U+2069, as "\u202e"), which make a terminal show the text after
-// them in another order: for a server's text in an error, which would read as another text.
+// them in another order, and tabs, carriage returns as "\t" and "\r" as the console forms write
+// them: for a server's text in an error, which would read as another text. Line feeds are kept.
 std::string EscapeControlsAndBidi(std::string_view text);
 
-// EscapeControlsAndBidi in place that also writes out line feeds, carriage returns and tabs (as
-// "\n", "\r" and "\t"): for a record's text in a console form, where a reordered name would be read
-// as another one, a line break would start what reads as another field or row and a tab would
-// shift the columns after it.
+// EscapeControlsAndBidi in place that also writes out line feeds (as "\n"): for a record's text in
+// a console form, where a reordered name would be read as another one, a line break would start
+// what reads as another field or row and a tab would shift the columns after it.
 void EscapeDisplayedTextInPlace(std::string& text);
 
 // At most the first `maxCharacters` characters of `text`, followed by "…" when something was

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <new>
 #include <optional>
@@ -15,7 +16,10 @@
 #include <simdjson.h>
 
 #include "core/fmt.h"
+#include "core/terminal_text.h"
+#include "core/types/mismatch_text.h"
 #include "core/unicode.h"
+#include "recordio/json_numbers.h"
 #include "recordio/json_scan.h"
 #include "recordio/key_plan.h"
 #include "recordio/keyed_member.h"
@@ -119,6 +123,9 @@ nlohmann::json ToTree(const element& e, std::size_t& bytes) {
   return nullptr;
 }
 
+// The parser's error `err` as the reader tells it.
+core::Error ParserError(simdjson::error_code err) { return core::Errorf("json: %s", simdjson::error_message(err)); }
+
 // How a record's members are found by key: exactly, else by the lower-cased key (first member wins).
 // The records of a list mostly repeat their keys in one order, so the member found at each position
 // of the previous object is tried first.
@@ -140,10 +147,17 @@ class Reader {
   // Tells that the input has grown to `inputBytes`.
   void SetInputBytes(std::size_t inputBytes) { account_.SetInputBytes(inputBytes); }
 
+  // Tells whether texts that begin with kBeyondRangeMark stand for numbers (MarkNumbersBeyondRange).
+  void TakeMarkedNumbers(bool marked) { readMarkedNumbers_ = marked; }
+
   core::Status Read(MutView v, const element& e) {
     const TypeInfo& t = *v.type;
     const element_type et = e.type();
     if (et == element_type::NULL_VALUE) return ReadNull(v);
+    if (readMarkedNumbers_ && et == element_type::STRING && t.kind != Kind::Optional && t.kind != Kind::Ref) {
+      const std::string_view text = e.get_string().value_unsafe();
+      if (text.starts_with(kBeyondRangeMark)) return ReadNumberBeyondRange(v, text.substr(1));
+    }
     switch (t.kind) {
       case Kind::Bool:
         if (et != element_type::BOOL) return TypeError(e, t);
@@ -296,6 +310,30 @@ class Reader {
     std::unreachable();
   }
 
+  // Reads a number beyond the parser's range, given as its literal: a value type reads it as it
+  // reads any number; a number or free-form value cannot hold it; anything else takes no number.
+  core::Status ReadNumberBeyondRange(MutView v, std::string_view literal) {
+    const TypeInfo& t = *v.type;
+    switch (t.kind) {
+      case Kind::Value: {
+        core::JsonToken token;
+        token.place = &place_;
+        token.kind = core::JsonToken::Kind::Number;
+        token.text = literal;
+        return t.readJSON(v.data, token);
+      }
+      case Kind::Int:
+      case Kind::Uint:
+      case Kind::Float:
+      case Kind::Any:
+        return core::Fail(
+            core::OutOfRangeError(core::Abbreviate(literal, core::kNumberCharacters), KindWords(t), &place_));
+      default:
+        return core::Fail(
+            core::MismatchError(core::FoundJson(core::JsonKind::Number, literal), place_.ExpectedType(t)));
+    }
+  }
+
   core::Status ReadValueType(MutView v, const element& e) {
     core::JsonToken token;
     token.place = &place_;
@@ -379,7 +417,32 @@ class Reader {
   BuildAccount account_;
   std::unordered_map<const TypeInfo*, KeyIndex> indexes_;
   ReadingPlace place_;
+  bool readMarkedNumbers_ = false;
 };
+
+// Reads `text`, which the parser refused for a number, with `read` after MarkNumbersBeyondRange, so
+// that a number beyond the parser's range fails where it was given. Fails in any case: when the
+// reading takes every marked number (in values read as they are, or in skipped members), with the
+// first of them.
+core::Status ReadMarkedNumbers(std::string_view text, Reader& reader,
+                               const std::function<core::Status(const element&)>& read) {
+  auto marked = MarkNumbersBeyondRange(text);
+  if (!marked) return core::Fail(marked.error());
+  if (marked->first.empty()) return core::Fail(ParserError(simdjson::NUMBER_ERROR));
+  simdjson::dom::parser parser;
+  element root;
+  if (const auto err = parser.allocate(marked->text.size(), kMaxJSONDepth); err != simdjson::SUCCESS) {
+    return core::Fail(ParserError(err));
+  }
+  if (const auto err = parser.parse(marked->text).get(root); err != simdjson::SUCCESS) {
+    return core::Fail(ParserError(err));
+  }
+  reader.TakeMarkedNumbers(true);
+  auto status = read(root);
+  reader.TakeMarkedNumbers(false);
+  if (!status) return status;
+  return core::Fail(core::OutOfRangeError(core::Abbreviate(marked->first, core::kNumberCharacters), NumberWords(64)));
+}
 
 }  // namespace
 
@@ -388,7 +451,7 @@ core::Status ReadJSONInto(MutView target, std::string_view input, const JSONRead
   if (input.starts_with("\xEF\xBB\xBF")) input.remove_prefix(3);
   simdjson::dom::parser parser;
   if (const auto err = parser.allocate(input.size(), kMaxJSONDepth); err != simdjson::SUCCESS) {
-    return core::Fail(core::Errorf("json: %s", simdjson::error_message(err)));
+    return core::Fail(ParserError(err));
   }
   element root;
   // Most inputs hold exactly one value; only when the whole input does not parse is the first
@@ -397,7 +460,9 @@ core::Status ReadJSONInto(MutView target, std::string_view input, const JSONRead
     const std::string_view first = FirstJSONValue(input);
     if (first.empty()) return core::Fail(core::NewError("EOF"));
     if (const auto err = parser.parse(first.data(), first.size()).get(root); err != simdjson::SUCCESS) {
-      return core::Fail(core::Errorf("json: %s", simdjson::error_message(err)));
+      if (err != simdjson::NUMBER_ERROR) return core::Fail(ParserError(err));
+      Reader reader(options, input.size(), "input");
+      return ReadMarkedNumbers(first, reader, [&](const element& marked) { return reader.Read(target, marked); });
     }
   }
   if (options.boundByInput && target.type->kind == Kind::List && root.type() == element_type::ARRAY &&
@@ -492,7 +557,7 @@ struct JSONListDecoder::State {
     text[close] = ']';
     if (!parserReady) {
       if (const auto err = parser.allocate(2 * kBatchBytes, kMaxJSONDepth); err != simdjson::SUCCESS) {
-        return Fail(core::Errorf("json: %s", simdjson::error_message(err)));
+        return Fail(ParserError(err));
       }
       parserReady = true;
     }
@@ -500,7 +565,11 @@ struct JSONListDecoder::State {
     // The text always keeps kJSONReadTail bytes of room behind its end.
     if (const auto err = parser.parse(text.data() + open, close + 1 - open, false).get(batch);
         err != simdjson::SUCCESS) {
-      return Fail(core::Errorf("json: %s", simdjson::error_message(err)));
+      if (err != simdjson::NUMBER_ERROR) return Fail(ParserError(err));
+      return Fail(
+          ReadMarkedNumbers(std::string_view(text).substr(open, close + 1 - open), reader, [&](const element& marked) {
+            return reader.AppendItems(target, ArrayOf(marked), room);
+          }).error());
     }
     reader.SetInputBytes(std::max(received, expectedBytes));
     if (!readSome) ReserveFor(count, close - open);
@@ -539,7 +608,7 @@ struct JSONListDecoder::State {
     element ignored;
     auto err = parser.parse(text.data() + open, text.size() - open, false).get(ignored);
     if (err == simdjson::SUCCESS) err = simdjson::TAPE_ERROR;
-    return Fail(core::Errorf("json: %s", simdjson::error_message(err)));
+    return Fail(ParserError(err));
   }
 
   core::Status Fail(core::Error error) {

@@ -3,11 +3,13 @@
 #include <vector>
 
 #include "core/fmt.h"
+#include "core/types/mismatch_text.h"
 #include "core/unicode.h"
 #include "recordio/buffer_reserve.h"
 #include "recordio/emptiness.h"
 #include "recordio/key_plan.h"
 #include "recordio/number_text.h"
+#include "recordio/type_words.h"
 
 namespace dz::recordio {
 namespace {
@@ -17,7 +19,9 @@ bool InCharacterRange(char32_t r) {
          (r >= 0x10000 && r <= 0x10FFFF);
 }
 
-core::Error Unsupported(std::string_view typeName) { return core::Errorf("xml: unsupported type: %s", typeName); }
+// What XML writes of a member's value, and of a free-form value, in words.
+constexpr std::string_view kWritableValues = "a text, a number, true or false, a record or a list";
+constexpr std::string_view kWritableFreeValues = "a text, a number or true or false";
 
 // Writes indented elements: a start tag on its own line, an end tag on the start
 // tag's line when the element holds no child elements.
@@ -57,7 +61,7 @@ class XmlPrinter {
         return {};
       }
       case Kind::Map:
-        return core::Fail(Unsupported(t.name));
+        return core::Fail(Unsupported(core::WithArticle(KindWords(t)), kWritableValues));
       case Kind::Any:
         return AnyElement(name, *static_cast<const nlohmann::json*>(v.data));
       case Kind::Record:
@@ -71,6 +75,7 @@ class XmlPrinter {
 
  private:
   core::Status RecordChildren(const TypeInfo& t, const void* record) {
+    const Member outer = member_;
     std::vector<std::string_view> parents;  // the open "a>b" wrapper elements
     const auto trimTo = [&](const std::vector<std::string>& wanted) {
       std::size_t keep = 0;
@@ -94,10 +99,21 @@ class XmlPrinter {
           parents.push_back(f.parents[i]);
         }
       }
+      member_ = {&t, f.key};
       if (auto st = Element(f.key, member); !st) return st;
     }
     trimTo({});
+    member_ = outer;
     return {};
+  }
+
+  // The error for a value XML has no form for: `found` in words ("an object of result sets"), in
+  // the member being written, where `expected` was expected.
+  core::Error Unsupported(std::string found, std::string_view expected) const {
+    if (member_.record != nullptr) {
+      found += core::Sprintf(" in member %s of %s", member_.key, core::WithArticle(RecordWords(*member_.record)));
+    }
+    return core::Errorf("xml: %w", core::MismatchError(found, expected));
   }
 
   core::Status TreeChildren(const nlohmann::json& tree) {
@@ -142,9 +158,8 @@ class XmlPrinter {
         return TextElement(name, j.get_ref<const std::string&>());
       case nlohmann::json::value_t::array:
       case nlohmann::json::value_t::binary:
-        return core::Fail(Unsupported("[]interface {}"));
       case nlohmann::json::value_t::object:
-        return core::Fail(Unsupported("map[string]interface {}"));
+        return core::Fail(Unsupported(core::FoundJson(j), kWritableFreeValues));
     }
     return {};
   }
@@ -181,7 +196,15 @@ class XmlPrinter {
     out_ += '>';
   }
 
+  // A member of a record, by its element name.
+  struct Member {
+    const TypeInfo* record = nullptr;
+    std::string_view key;
+  };
+
   std::string& out_;
+  // The member whose value is being written; none outside records.
+  Member member_;
   int depth_ = 0;
   bool started_ = false;
   bool indentedIn_ = false;

@@ -51,6 +51,14 @@ core::Status CopyFile(FileSystem& fs, const std::string& from, const std::string
   return closed;
 }
 
+// The answer to a copy or move that failed: a destination that did not exist and that the file
+// system says does not exist after its folder was found is a name no file can be made of, refused
+// as a PUT of it is.
+Response FailedCopyOrMove(const core::Error& err, bool destinationExisted) {
+  if (!destinationExisted && err.Is(ErrNotExist())) return detail::NotCreatable();
+  return ErrorResponse(err);
+}
+
 }  // namespace
 
 core::Status Handler::CopyTree(const std::string& from, const std::string& to, bool deep) const {
@@ -138,12 +146,14 @@ Response Handler::CopyOrMove(const Call& call, bool move) const {
   }
   if (move) {
     if (auto renamed = fs_->RenameBy(call.Path, *destination, ClientOf(call.Req)); !renamed)
-      return ErrorResponse(renamed.error());
+      return FailedCopyOrMove(renamed.error(), existing.has_value());
     if (replacedInPlace) deadProperties_.RemoveTree(*destination);
     locks_->RemoveTree(call.Path);
     deadProperties_.Move(call.Path, *destination);
   } else {
-    if (auto copied = CopyTree(call.Path, *destination, deep); !copied) return ErrorResponse(copied.error());
+    if (auto copied = CopyTree(call.Path, *destination, deep); !copied) {
+      return FailedCopyOrMove(copied.error(), existing.has_value());
+    }
     deadProperties_.Copy(call.Path, *destination, deep);
   }
   return PlainResponse(existing ? 204 : 201);

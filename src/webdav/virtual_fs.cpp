@@ -639,6 +639,9 @@ core::Status VirtualFS::RenameBy(std::string_view rawOld, std::string_view rawNe
   const std::string_view to = Normalise(rawNew);
   Printf("[virtualfs] RENAME %s -> %s\n", from, to);
   VirtualFile* target = Find(to);
+  // As for OpenFile, a name that is neither a table file nor a temporary file's names no file.
+  if (target == nullptr && !IsExcelTempFile(to))
+    return core::Fail(core::Errorf("rename %s %s: %w", from, to, ErrNotExist()));
   if (!IsExcelTempFile(from) || target == nullptr) {
     return core::Fail(core::Errorf("rename %s %s: %w", from, to, ErrPermission()));
   }

@@ -141,6 +141,22 @@ TEST_F(Partner, AmbiguousPrefixIsReportedAndTheRestGoesOn) {
                        std::string(kA1b2) + " archived\n");
 }
 
+TEST_F(Partner, APrefixOfARecordMadeSinceTheListingIsFoundInAFreshList) {
+  platform.Seed({{"group", "api"}, {"resource", "partner"}, {"records", {{{"id", kA1b2}}}}});
+  Ok({"partner", "list"});
+  platform.Seed({{"group", "api"}, {"resource", "partner"}, {"records", {{{"id", kA1c3}}}}});
+  platform.ClearLog();
+  Ok({"partner", "read", "a1c"});
+  EXPECT_EQ(Targets(), (std::vector<std::string>{"GET /api/partner/list", "GET /api/partner/" + std::string(kA1c3)}));
+  std::ifstream cache(CacheFile());
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(cache), {}),
+            "[\"" + std::string(kA1b2) + "\",\"" + std::string(kA1c3) + "\"]\n");
+  // A whole identifier the cache lacks is sent as it stands.
+  RunResult r = s.Run({"partner", "read", "a1d40000-0000-4000-8000-000000000003"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(Targets(), std::vector<std::string>{"GET /api/partner/a1d40000-0000-4000-8000-000000000003"});
+}
+
 TEST_F(Partner, NotFoundExitsWithTheServersMessage) {
   RunResult r = s.Run({"partner", "read", "zz"});
   EXPECT_EQ(r.status, 1);
@@ -192,6 +208,11 @@ TEST_F(Partner, DecodingErrorsSayWhatWasFoundWhereAndWhatWasExpected) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out,
             "Error reading: invalid JSON: a text where the whole number member capacity of a partner was expected\n");
+  r = s.Run({"-f", "json", "partner", "import"}, R"([{"companyName":"Typ GmbH","capacity":1e400}])");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out,
+            "Error reading: invalid JSON: \"1e400\" is out of range for the whole number member capacity of a "
+            "partner\n");
   EXPECT_TRUE(Targets().empty());
   // The platform's answers are read alike.
   platform.AddFault({{"path", "/api/partner/list"}, {"status", 200}, {"body", R"([{"capacity":1.5}])"}});
@@ -238,11 +259,12 @@ TEST_F(Partner, LineBreaksInARecordShowEscapedInTheConsoleForms) {
   EXPECT_NE(json.out.find(R"("companyName":"Zeile1\nINJECTED-LINE\r")"), std::string::npos) << json.out;
 }
 
-TEST_F(Partner, AServerErrorShowsItsBidirectionalControlsEscaped) {
-  platform.AddFault({{"path", "/api/partner/list"}, {"status", 500}, {"body", "{\"error\":\"Bob \u202egpj.exe\"}"}});
+TEST_F(Partner, AServerErrorShowsItsBidirectionalControlsAndTabsEscaped) {
+  platform.AddFault(
+      {{"path", "/api/partner/list"}, {"status", 500}, {"body", "{\"error\":\"Bob \u202egpj.exe\\tcol2\"}"}});
   const RunResult r = s.Run({"partner", "list"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "HTTP GET /api/partner/list: http error 500: Bob \\u202egpj.exe\n");
+  EXPECT_EQ(r.out, "HTTP GET /api/partner/list: http error 500: Bob \\u202egpj.exe\\tcol2\n");
 }
 
 }  // namespace

@@ -121,6 +121,12 @@ TEST_F(GuardedBridge, NamesTheFolderHasNoPlaceForGetAClientError) {
   // A name that is neither a table file nor a temporary file: the folder exists, the name is refused.
   const RunResult unknown = CurlStatus({"--data-binary", "x", "-X", "PUT", Url("notes.txt")});
   EXPECT_EQ(unknown.out, "no file of this name can be created in this folder409");
+  // A temporary file copied or moved onto such a name is refused alike.
+  ASSERT_EQ(StatusOf(CurlStatus({"-o", "/dev/null", "--data-binary", "x", "-X", "PUT", Url("notes.tmp")})), "201");
+  for (const char* method : {"COPY", "MOVE"}) {
+    const RunResult r = CurlStatus({"-X", method, "-H", "Destination: " + Url("notes2.txt"), Url("notes.tmp")});
+    EXPECT_EQ(r.out, "no file of this name can be created in this folder409") << method;
+  }
   EXPECT_TRUE(platform.Log().empty()) << platform.Log().dump();
 }
 

@@ -30,7 +30,7 @@ std::string FoundJson(JsonKind kind, std::string_view numberLiteral) {
     case JsonKind::Bool:
       return std::string(kTrueOrFalse);
     case JsonKind::Number:
-      return numberLiteral.empty() ? "a number" : "the number " + std::string(numberLiteral);
+      return numberLiteral.empty() ? "a number" : "the number " + Abbreviate(numberLiteral, kNumberCharacters);
     case JsonKind::String:
       return "a text";
     case JsonKind::Object:
@@ -76,8 +76,8 @@ Error UnreadableTextError(std::string_view text, std::string_view kind) {
   return Errorf("%q does not read as %s", text, WithArticle(kind));
 }
 
-Error OutOfRangeError(std::string_view text, std::string_view kind) {
-  return Errorf("%q is out of range for %s", text, WithArticle(kind));
+Error OutOfRangeError(std::string_view text, std::string_view kind, const ValuePlace* place) {
+  return Errorf("%q is out of range for %s", text, Expected(kind, place));
 }
 
 }  // namespace dz::core

@@ -4,6 +4,7 @@
 // user of the records knows: "a text where the whole number member capacity of a partner was
 // expected", "an object where a list of partners was expected".
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -52,8 +53,12 @@ std::string MemberExpected(std::string_view kind, std::string_view member, std::
 // What was expected for a value of kind `kind` at `place`; "a point in time" when no place is known.
 std::string Expected(std::string_view kind, const ValuePlace* place);
 
+// The most characters of a number's literal that an error quotes.
+inline constexpr std::size_t kNumberCharacters = 40;
+
 // What a decoder found, for a JSON value of kind `kind`: "null", "true or false", "a text", "an
-// object", "a list", and "the number 1.5" when the number's literal is given, else "a number".
+// object", "a list", and "the number 1.5" when the number's literal is given (cut after
+// kNumberCharacters characters), else "a number".
 std::string FoundJson(JsonKind kind, std::string_view numberLiteral = {});
 // What a decoder found, for the JSON value `value`.
 std::string FoundJson(const nlohmann::json& value);
@@ -70,7 +75,8 @@ Error UnknownMemberError(std::string_view key, std::string_view record);
 Error UnreadableTextError(std::string_view text, std::string_view kind);
 
 // The decoding error of a number beyond what a value of kind `kind` holds: `"128" is out of range
-// for a whole number from -128 to 127`.
-Error OutOfRangeError(std::string_view text, std::string_view kind);
+// for a whole number from -128 to 127`, or at `place`: `"1e400" is out of range for the whole
+// number member capacity of a partner`.
+Error OutOfRangeError(std::string_view text, std::string_view kind, const ValuePlace* place = nullptr);
 
 }  // namespace dz::core

@@ -1,6 +1,5 @@
 #include "core/types/value_traits.h"
 
-#include "core/terminal_text.h"
 #include "core/types/yaml_scalar.h"
 
 namespace dz::core {
@@ -9,13 +8,6 @@ Error JsonTypeError(const JsonToken& token, std::string_view kind) {
   const std::string_view literal = token.kind == JsonKind::Number ? token.text : std::string_view();
   return MismatchError(FoundJson(token.kind, literal), Expected(kind, token.place));
 }
-
-namespace {
-
-// The most characters of a number that a text quotes.
-constexpr std::size_t kNumberCharacters = 40;
-
-}  // namespace
 
 std::string FoundYaml(const YamlToken& token) {
   switch (token.kind) {
@@ -29,7 +21,7 @@ std::string FoundYaml(const YamlToken& token) {
       break;
   }
   const std::string_view tag = YamlTag(token);
-  if (tag == "!!int" || tag == "!!float") return FoundJson(JsonKind::Number, Abbreviate(token.text, kNumberCharacters));
+  if (tag == "!!int" || tag == "!!float") return FoundJson(JsonKind::Number, token.text);
   if (tag == "!!bool") return FoundJson(JsonKind::Bool);
   if (tag == "!!null") return FoundJson(JsonKind::Null);
   return FoundJson(JsonKind::String);

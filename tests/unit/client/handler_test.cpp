@@ -201,15 +201,30 @@ TEST_F(HandlerTest, ListExportsAndTheCache) {
   EXPECT_EQ(Only().Target, "/api/item?since=1722729600000&status=cancelled");
 }
 
-TEST_F(HandlerTest, LookupUsesTheCacheAndFetchesWhenItIsEmpty) {
+TEST_F(HandlerTest, LookupUsesTheCacheAndFetchesWhenItIsEmptyOrLacksThePrefix) {
   platform_->Records().Put("api", "item", {{"id", "a1b2"}});
   platform_->Records().Put("api", "item", {{"id", "a1c3"}});
   std::ofstream(items.getIDCachePath()) << "[]";
   EXPECT_EQ(items.LookupIDPrefix("a1b").value(), "a1b2");
   EXPECT_EQ(Only().Target, "/api/item/list");
   EXPECT_EQ(items.LookupIDPrefix("a1").error().Text(), "prefix 'a1' is ambiguous (matches: a1b2, a1c3)");
+  EXPECT_EQ(items.LookupIDPrefix("zz99").value(), "zz99");
+  EXPECT_TRUE(Log().empty());  // a whole identifier the cache lacks is sent as it stands
+
+  // A record made since the listing is found in a fresh list, which refreshes the cache.
+  platform_->Records().Put("api", "item", {{"id", "d4e5"}});
+  EXPECT_EQ(items.LookupIDPrefix("d4").value(), "d4e5");
+  EXPECT_EQ(Only().Target, "/api/item/list");
+  EXPECT_EQ(CacheText(), "[\"a1b2\",\"a1c3\",\"d4e5\"]\n");
   EXPECT_EQ(items.LookupIDPrefix("zz").value(), "zz");
-  EXPECT_TRUE(Log().empty());  // the cache is trusted
+  EXPECT_EQ(Only().Target, "/api/item/list");
+
+  // When no fresh list can be had, the server judges the prefix.
+  platform::Fault fault;
+  fault.Path = "/api/item/list";
+  fault.Status = 500;
+  platform_->Control().AddFault(std::move(fault));
+  EXPECT_EQ(items.LookupIDPrefix("zz").value(), "zz");
 }
 
 TEST_F(HandlerTest, RecordsWithoutIdentifierFailTheListing) {

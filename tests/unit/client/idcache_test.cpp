@@ -25,18 +25,20 @@ struct PrefixCase {
   std::string prefix;
   std::string want;  // empty: an error is wanted
   std::string error;
+  bool mayBeUnlisted = false;  // PrefixMayNameAnUnlistedID
 };
 
 TEST(MatchIDPrefix, Table) {
   const PrefixCase cases[] = {
       {{"a1b2", "a1c3"}, "a1", "", "prefix 'a1' is ambiguous (matches: a1b2, a1c3)"},
       {{"a1b2", "a1c3"}, "a1b", "a1b2", ""},
-      {{"a1b2", "a1c3"}, "zz", "zz", ""},
+      {{"a1b2", "a1c3"}, "zz", "zz", "", true},
+      {{"a1b2", "a1c3"}, "a1d4", "a1d4", ""},
       {{"ab", "abc"}, "ab", "ab", ""},
       {{"abc", "abd", "ab"}, "ab", "ab", ""},
       {{"only"}, "", "only", ""},
       {{"x", "y"}, "", "", "prefix '' is ambiguous (matches: x, y)"},
-      {{"A1"}, "a", "a", ""},
+      {{"A1"}, "a", "a", "", true},
       {{}, "abc", "abc", ""},
       {{"a1", "a2", "a3"}, "a", "", "prefix 'a' is ambiguous (matches: a1, a2)"},
   };
@@ -49,6 +51,7 @@ TEST(MatchIDPrefix, Table) {
       ASSERT_TRUE(got.has_value()) << c.prefix;
       EXPECT_EQ(*got, c.want);
     }
+    EXPECT_EQ(PrefixMayNameAnUnlistedID(c.ids, c.prefix), c.mayBeUnlisted) << c.prefix;
   }
 }
 

@@ -49,8 +49,8 @@ TEST(EscapeDisplayedText, AlsoWritesOutTheBidirectionalControlsLineBreaksAndTabs
       {"\x1b[31m red", "\\x1b[31m red", "\\x1b[31m red"},
       {"Straße, \u05e9\u05dc\u05d5\u05dd", "Straße, \u05e9\u05dc\u05d5\u05dd", "Straße, \u05e9\u05dc\u05d5\u05dd"},
       {"Zeile1\nINJECTED-LINE", "Zeile1\\nINJECTED-LINE", "Zeile1\nINJECTED-LINE"},
-      {"crlf\r\nand cr\r", "crlf\\r\\nand cr\\r", "crlf\\x0d\nand cr\\x0d"},
-      {"a\ttab", "a\\ttab", "a\ttab"},
+      {"crlf\r\nand cr\r", "crlf\\r\\nand cr\\r", "crlf\\r\nand cr\\r"},
+      {"a\ttab", "a\\ttab", "a\\ttab"},
   };
   for (const auto& tc : cases) {
     std::string text = tc.text;

@@ -138,7 +138,9 @@ TEST(VQRHeadersTest, TaskHasNoXMLFormBecauseOfItsMaps) {
   // The result maps and the list map carry no xml tag, and XML has no form for a map.
   const auto xml = recordio::ToXML(dto::Task{});
   ASSERT_FALSE(xml.has_value());
-  EXPECT_EQ(xml.error().Text(), "xml: unsupported type: map[string]model.ResultsMap");
+  EXPECT_EQ(xml.error().Text(),
+            "xml: an object of result sets in member Results of a task where a text, a number, true or false, a "
+            "record or a list was expected");
 }
 
 TEST(VQRHeadersTest, YAMLFlattensThePartsAndNestsOnlyTheRecordBase) {

@@ -102,10 +102,12 @@ TEST(XmlWriterTest, MapsAreUnsupported) {
   const std::map<std::string, int> m{{"a", 1}};
   auto r = ToXML(m);
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().Text(), "xml: unsupported type: map[string]int");
+  EXPECT_EQ(r.error().Text(),
+            "xml: an object of whole numbers from -2147483648 to 2147483647 where a text, a number, true or false, a "
+            "record or a list was expected");
   auto g = ToXML(nlohmann::json::object());
   ASSERT_FALSE(g);
-  EXPECT_EQ(g.error().Text(), "xml: unsupported type: map[string]interface {}");
+  EXPECT_EQ(g.error().Text(), "xml: an object where a text, a number or true or false was expected");
 }
 
 TEST(XmlWriterTest, PlatformValueTypes) {

@@ -486,7 +486,7 @@ TEST_F(HandlerTest, APropfindAnswerStaysSmallWhateverItAsksFor) {
   EXPECT_LT(all.Body.size(), 2u << 20);
 }
 
-TEST_F(HandlerTest, PutToANameTheFileSystemCannotMakeSaysSo) {
+TEST_F(HandlerTest, PutCopyOrMoveToANameTheFileSystemCannotMakeSaysSo) {
   // A file system that makes no new files, as the bridge does for names that are no table file.
   class NoNewFiles : public MemFS {
    public:
@@ -494,17 +494,37 @@ TEST_F(HandlerTest, PutToANameTheFileSystemCannotMakeSaysSo) {
       if ((flags & O_CREAT) != 0 && !Stat(name)) return core::Fail(core::Errorf("open %s: %w", name, ErrNotExist()));
       return MemFS::OpenFile(name, flags, perm);
     }
+    core::Status Rename(std::string_view oldName, std::string_view newName) override {
+      if (!Stat(newName)) return core::Fail(core::Errorf("rename %s: %w", newName, ErrNotExist()));
+      return MemFS::Rename(oldName, newName);
+    }
   };
   auto fs = std::make_shared<NoNewFiles>();
+  ASSERT_TRUE((*fs->MemFS::OpenFile("/a.txt", O_WRONLY | O_CREAT, 0644))->Close());
   Handler handler{fs, locks_};
+  const struct {
+    const char* method;
+    const char* target;
+    Headers headers;
+  } cases[] = {
+      {"PUT", "/notes.txt", {}},
+      {"COPY", "/a.txt", {{"Destination", "/notes.txt"}}},
+      {"MOVE", "/a.txt", {{"Destination", "/notes.txt"}}},
+  };
+  for (const auto& c : cases) {
+    Request request;
+    request.Method = c.method;
+    request.Target = c.target;
+    request.Headers = c.headers;
+    request.Body = c.method == std::string_view("PUT") ? "x" : "";
+    const Response res = handler.Serve(request);
+    EXPECT_EQ(res.Status, 409) << c.method;
+    EXPECT_EQ(res.Body, "no file of this name can be created in this folder") << c.method;
+  }
   Request request;
   request.Method = "PUT";
-  request.Target = "/notes.txt";
-  request.Body = "x";
-  const Response res = handler.Serve(request);
-  EXPECT_EQ(res.Status, 409);
-  EXPECT_EQ(res.Body, "no file of this name can be created in this folder");
   request.Target = "/nodir/notes.txt";
+  request.Body = "x";
   EXPECT_EQ(handler.Serve(request).Body, "the parent folder does not exist");
 }
 

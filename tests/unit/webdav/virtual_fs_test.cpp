@@ -460,12 +460,12 @@ TEST_F(VirtualFSTest, MkdirAndRemovingOtherNamesAreRefused) {
     EXPECT_TRUE(fs->RemoveAll(name).error().Is(ErrPermission())) << name;
   }
   EXPECT_TRUE(std::filesystem::exists(fs->TempDir() + "/Book1.tmp"));
-  for (auto [from, to] : std::vector<std::pair<std::string, std::string>>{{"accounts.json", "accounts.csv"},
-                                                                          {"x.tmp", "y.tmp"},
-                                                                          {"x.tmp", "other.json"},
-                                                                          {"accounts.json", "x.tmp"}}) {
+  for (auto [from, to] : std::vector<std::pair<std::string, std::string>>{
+           {"accounts.json", "accounts.csv"}, {"x.tmp", "y.tmp"}, {"accounts.json", "x.tmp"}}) {
     EXPECT_TRUE(fs->Rename(from, to).error().Is(ErrPermission())) << from << " -> " << to;
   }
+  // A name no file can have is missing, as for a write open.
+  EXPECT_TRUE(fs->Rename("x.tmp", "other.json").error().Is(ErrNotExist()));
 }
 
 TEST_F(VirtualFSTest, TempFilesAreRealFilesInTheTempDir) {
