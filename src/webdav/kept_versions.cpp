@@ -59,10 +59,11 @@ void KeptVersions::Hold(const ClientIdentity& client, std::string_view hash, cor
   if (locking) std::ranges::find(entries_, hash, &Entry::hash)->pinned = true;
 }
 
-void KeptVersions::Locked(const ClientIdentity& client) {
+void KeptVersions::Locked(const ClientIdentity& client, std::string_view currentHash) {
   const auto holder = std::ranges::find(holders_, client, &Holder::client);
   if (!client.Known() || holder == holders_.end()) return;
-  holder->heldAtLock = std::ranges::find(entries_, holder->hash, &Entry::hash) != entries_.end();
+  holder->heldAtLock =
+      holder->hash == currentHash && std::ranges::find(entries_, holder->hash, &Entry::hash) != entries_.end();
 }
 
 void KeptVersions::Served(const ClientIdentity& client, std::string_view hash, std::string_view ifNoneMatch,

@@ -50,10 +50,13 @@ class KeptVersions {
   // Notes at `now` that `client` holds the kept version whose hash is `hash` (it saved it, or was
   // served it); nothing is noted for an unknown client or a version that is not kept.
   void Hold(const ClientIdentity& client, std::string_view hash, core::Time now);
-  // Notes that `client` took a lock on the file: the copy it holds now, when that is kept, stays
-  // its copy under the lock. An office program reads the file again before it stores without
-  // loading what it read, so only its own saves, and reads conditional on that copy, move it.
-  void Locked(const ClientIdentity& client);
+  // Notes that `client` took a lock on the file whose content is now the version `currentHash`:
+  // when the copy it holds is that version (it has just read the document it opens) and is kept,
+  // that copy stays its copy under the lock. An office program reads the file again before it
+  // stores a document whose file changed meanwhile, without loading what it read, so only its own
+  // saves, and reads conditional on that copy, move it. A copy older than the content (from a
+  // document closed before) does not stay: the client reads the file anew after it locks.
+  void Locked(const ClientIdentity& client, std::string_view currentHash);
   // Notes at `now` that `client` was served the kept version whose hash is `hash` by a GET whose
   // If-None-Match list was `ifNoneMatch` (empty for none), while it holds a lock on the file
   // (`locking`) or not. Under a lock taken while it held a kept copy, the copy moves only when the

@@ -494,7 +494,7 @@ void VirtualFS::LockedBy(std::string_view rawName, const ClientIdentity& client)
   const std::string_view name = Normalise(rawName);
   std::lock_guard state(stateMu_);
   for (VirtualFile& file : files_) {
-    if (name.empty() || file.Name == name) file.Versions.Locked(client);
+    if (name.empty() || file.Name == name) file.Versions.Locked(client, file.Hash);
   }
 }
 

@@ -437,6 +437,33 @@ TEST_F(BridgeSaveRules, AReadUnderTheClientsOwnLockLeavesTheCopyItOpened) {
   UnlockAs(kOfficeAgent, "partners.xlsx", token);
 }
 
+// The office program opens a CSV file by locking it first and reading it then. Reopened after it
+// was closed, with the file changed since, that read is the copy it edits: a change made to the
+// same cell once more while the document is open stays.
+TEST_F(BridgeSaveRules, AReadRightAfterTheLockOfAReopenedDocumentIsItsCopy) {
+  Start();
+  const auto open = [&] {
+    OfficePropfind("partners.csv");
+    const std::string token = OfficeLock("partners.csv");
+    EXPECT_FALSE(token.empty());
+    return std::make_pair(token, DownloadAs(kOfficeAgent, "partners.csv"));
+  };
+  auto [token, copy] = open();
+  UnlockAs(kOfficeAgent, "partners.csv", token);
+  EditThroughJsonAs("another person", kSecond, {{"city", "Kassel 1"}});
+  std::tie(token, copy) = open();
+  ASSERT_NE(copy.find("Kassel 1"), std::string::npos);
+  EditThroughJsonAs("another person", kSecond, {{"city", "Kassel 2"}});
+
+  EXPECT_EQ(Save(kOfficeAgent, "partners.csv", WithCell(copy, kFirst, "city", "Erfurt"), {"-H", "If: (" + token + ")"})
+                .status,
+            "204");
+  const auto partners = Partners();
+  EXPECT_EQ(partners.at(std::string(kFirst))["city"], "Erfurt");
+  EXPECT_EQ(partners.at(std::string(kSecond))["city"], "Kassel 2");
+  UnlockAs(kOfficeAgent, "partners.csv", token);
+}
+
 // The office program has partners.csv and partners.xlsx open in two windows, each locked; the CSV
 // is stored first, so the workbook's store finds the file changed and reads it again first.
 TEST_F(BridgeSaveRules, TwoWindowsOfAnOfficeProgramKeepBothEdits) {

@@ -786,14 +786,23 @@ TEST_F(VirtualFSTest, UnderALockTheClientsCopyMovesOnlyByItsSavesAndReadsConditi
   revise("5");
   ASSERT_TRUE(ReadFileAs(*fs, office, "partners.xlsx"));
   EXPECT_EQ(saveBases("stored 4"), std::vector<std::string>{"partners.xlsx rev 5"});
+  // Reopened later, the document is locked while the client's copy is older than the file, and
+  // read after the lock: that read is the copy it loads.
+  revise("6");
+  ASSERT_TRUE(fs->Stat("partners.xlsx"));
+  locking = {office};
+  fs->LockedBy("/partners.xlsx", office);
+  ASSERT_TRUE(ReadFileAs(*fs, office, "partners.xlsx"));
+  EXPECT_EQ(saveBases("reopened"), std::vector<std::string>{"partners.xlsx rev 6"});
+  locking.clear();
   const ClientIdentity editor{"127.0.0.1", "editor"};
   locking = {editor};
   fs->LockedBy("/partners.xlsx", editor);
   ASSERT_TRUE(ReadFileAs(*fs, editor, "partners.xlsx"));
-  revise("6");
+  revise("7");
   ASSERT_TRUE(ReadFileAs(*fs, editor, "partners.xlsx"));
   ASSERT_TRUE(WriteFileAs(*fs, editor, "partners.xlsx", "edited"));
-  EXPECT_EQ(Fake("partners").Bases().back(), std::vector<std::string>{"partners.xlsx rev 6"});
+  EXPECT_EQ(Fake("partners").Bases().back(), std::vector<std::string>{"partners.xlsx rev 7"});
 }
 
 TEST_F(VirtualFSTest, ALostCopyOfTheSavedFileIsNotReplacedByAnotherFilesCopy) {
