@@ -35,17 +35,22 @@ char SeparatorOf(std::string_view header) {
 // The text up to the first line end.
 std::string_view FirstLineOf(std::string_view text) { return text.substr(0, text.find_first_of("\r\n")); }
 
-// Reads the whole CSV text, whose first line is `header`, with the separator the header suggests;
-// the text was made from `sourceBytes` of input, which bound what the reading may build.
-core::Status ReadCSVText(MutView target, std::string_view input, std::string_view header, const TagKeys& keys,
-                         const TableOptions& options, std::size_t sourceBytes) {
+// Reads the rows of the whole CSV text, whose first line is `header`, with the separator the
+// header suggests; the text was made from `sourceBytes` of input, which bound what the reading may
+// build.
+core::Result<std::vector<CSVRow>> ReadCSVTextRows(std::string_view input, std::string_view header,
+                                                  const TableOptions& options, std::size_t sourceBytes) {
   // Byte-order marks go before the strict reader sees the text, so that a quoted first header
   // cell after one is still a quoted cell.
-  auto rows = ReadCSVRows(WithoutByteOrderMarks(input), SeparatorOf(header), sourceBytes, options.limit);
-  if (!rows) return core::Fail(rows.error());
+  return ReadCSVRows(WithoutByteOrderMarks(input), SeparatorOf(header), sourceBytes, options.limit);
+}
+
+// Reads `rows`, read from `sourceBytes` of input, into records.
+core::Status ReadRowsInto(MutView target, const std::vector<CSVRow>& rows, const TagKeys& keys,
+                          const TableOptions& options, std::size_t sourceBytes) {
   TableOptions sized = options;
   sized.inputBytes = sourceBytes;
-  return ReadTableInto(target, *rows, keys.empty() ? TagKeys{"csv"} : keys, sized);
+  return ReadTableInto(target, rows, keys.empty() ? TagKeys{"csv"} : keys, sized);
 }
 
 }  // namespace
@@ -63,10 +68,12 @@ core::Status ReadCSVStreamInto(MutView target, std::istream& in, const TagKeys& 
   auto text = AsUTF8OrWindows1252(input);
   if (!text) return core::Fail(text.error());
   // The header as the decoded text has it: the bytes of UTF-16 are no line of their own.
-  return ReadCSVText(target, *text, FirstLineOf(*text), keys, options, input.size());
+  auto rows = ReadCSVTextRows(*text, FirstLineOf(*text), options, input.size());
+  if (!rows) return core::Fail(rows.error());
+  return ReadRowsInto(target, *rows, keys, options, input.size());
 }
 
-core::Status ReadCSVInto(MutView target, std::string_view input, const TagKeys& keys, const TableOptions& options) {
+core::Result<CSVCells> ReadCSVCells(std::string_view input, const TableOptions& options) {
   auto text = AsUTF8OrWindows1252(input);
   if (!text) return core::Fail(text.error());
   std::optional<CSVSurplus> surplus;
@@ -75,7 +82,15 @@ core::Status ReadCSVInto(MutView target, std::string_view input, const TagKeys& 
     return core::Fail(core::Errorf("row %d has %d cells, more than the %d of the header (row 1)", surplus->line,
                                    surplus->cells, surplus->columns));
   }
-  return ReadCSVText(target, repaired, FirstLineOf(repaired), keys, options, input.size());
+  auto rows = ReadCSVTextRows(repaired, FirstLineOf(repaired), options, input.size());
+  if (!rows) return core::Fail(rows.error());
+  return CSVCells{std::move(*text), std::move(*rows)};
+}
+
+core::Status ReadCSVInto(MutView target, std::string_view input, const TagKeys& keys, const TableOptions& options) {
+  auto cells = ReadCSVCells(input, options);
+  if (!cells) return core::Fail(cells.error());
+  return ReadRowsInto(target, cells->rows, keys, options, input.size());
 }
 
 core::Result<std::vector<std::string>> ReadCSVHeaderNames(std::string_view input) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/error.h"
+#include "recordio/csv_rows.h"
 #include "recordio/field_paths.h"
 #include "recordio/table_reader.h"
 #include "recordio/type_info.h"
@@ -23,6 +24,18 @@ core::Result<std::string> readFirstLine(std::istream& in);
 // (AsUTF8OrWindows1252). See ReadTableInto for the rest.
 // No keys means the key "csv".
 core::Status ReadCSVStreamInto(MutView target, std::istream& in, const TagKeys& keys, const TableOptions& options = {});
+
+// CSV bytes as ReadCSVInto reads them, before their cells become records.
+struct CSVCells {
+  // The bytes as text (decoded as ReadCSVStreamInto decodes them), before the repair.
+  std::string text;
+  // The rows of cells of the repaired text, the header's first.
+  std::vector<CSVRow> rows;
+};
+
+// Decodes and repairs CSV bytes and reads their rows of cells as ReadCSVInto does (with the same
+// options and failures), without making records of them.
+core::Result<CSVCells> ReadCSVCells(std::string_view input, const TableOptions& options = {});
 
 // Repairs loosely written CSV (PreProcessCSV), then reads the result like ReadCSVStreamInto. With
 // the option refuseSurplusCells, a row with more cells than the header (CSVSurplus) fails with

@@ -192,6 +192,47 @@ std::size_t FilledWidth(const std::vector<std::string>& fields) {
   return width;
 }
 
+// The quote characters of `quotes` but the apostrophe: those of a row read as it stands.
+std::u32string WithoutApostrophe(std::u32string_view quotes) {
+  std::u32string kept;
+  for (const char32_t c : quotes) {
+    if (c != U'\'') kept.push_back(c);
+  }
+  return kept;
+}
+
+// One record gathered from input lines, split twice as it grows: as it stands (apostrophes are
+// ordinary characters) and, when the text holds apostrophes, with an apostrophe at a cell's start
+// opening a quoted section.
+class PendingRecord {
+ public:
+  PendingRecord(char32_t separator, std::u32string_view quotes, std::u32string_view plainQuotes)
+      : asItStands_(separator, plainQuotes) {
+    if (quotes.size() != plainQuotes.size()) withApostrophes_.emplace(separator, quotes);
+  }
+
+  // Scans more text of the record (see FlexibleSplitter::Feed).
+  void Feed(std::string_view text) {
+    asItStands_.Feed(text);
+    if (withApostrophes_) withApostrophes_->Feed(text);
+  }
+
+  // The reading the record is written by, or null while it is to gather more lines (only when not
+  // `final`). Apostrophes quote only when that gives the header's `width` of fields and reading the
+  // record as it stands does not; else the record as it stands is complete once it is balanced
+  // and as wide as the header, or at the end of the input.
+  FlexibleSplitter* Reading(std::size_t width, bool final) {
+    const auto fits = [&](const FlexibleSplitter& split) { return split.Balanced() && split.FieldCount() == width; };
+    if (withApostrophes_ && fits(*withApostrophes_) && !fits(asItStands_)) return &*withApostrophes_;
+    if (final || (asItStands_.Balanced() && asItStands_.FieldCount() >= width)) return &asItStands_;
+    return nullptr;
+  }
+
+ private:
+  FlexibleSplitter asItStands_;
+  std::optional<FlexibleSplitter> withApostrophes_;
+};
+
 // Gathers input lines into complete records and writes them as strict CSV lines; notes the first
 // record with a surplus (see CSVSurplus) when asked to.
 class Repairer {
@@ -200,6 +241,7 @@ class Repairer {
            std::optional<CSVSurplus>* surplus)
       : separator_(separator),
         quotes_(std::move(quotes)),
+        plainQuotes_(WithoutApostrophe(quotes_)),
         width_(headerWidth),
         named_(namedWidth),
         out_(out),
@@ -211,12 +253,13 @@ class Repairer {
     if (!pending_ && IsCleanRecord(line)) {
       // A clean line has the header's width: only a header with blank cells at its end leaves
       // room for a surplus there.
-      if (Watching() && named_ < width_) NoteSurplus(splitCSVLineFlexible(line, Separator(), quotes_).fields, number);
+      if (Watching() && named_ < width_)
+        NoteSurplus(splitCSVLineFlexible(line, Separator(), plainQuotes_).fields, number);
       AppendOutputLine(out_, line);
       return;
     }
     if (!pending_) {
-      pending_.emplace(Separator(), quotes_);
+      pending_.emplace(Separator(), quotes_, plainQuotes_);
       pendingLine_ = number;
     } else {
       pending_->Feed("\n");
@@ -230,11 +273,12 @@ class Repairer {
  private:
   char separator_;
   std::u32string quotes_;
+  std::u32string plainQuotes_;
   std::size_t width_;
   std::size_t named_;
   std::string& out_;
   std::optional<CSVSurplus>* surplus_;
-  std::optional<FlexibleSplitter> pending_;
+  std::optional<PendingRecord> pending_;
   std::size_t pendingLine_ = 0;
 
   char32_t Separator() const { return static_cast<unsigned char>(separator_); }
@@ -243,7 +287,8 @@ class Repairer {
   bool Watching() const { return surplus_ != nullptr && !surplus_->has_value(); }
 
   // Notes the record of `fields` that starts on line `number` when no earlier record was noted and
-  // it has more fields than the header, or fills one under the header's blank cells at its end.
+  // it has more fields than the header, blank ones too, or fills one under the header's blank
+  // cells at its end.
   void NoteSurplus(const std::vector<std::string>& fields, std::size_t number) {
     if (!Watching()) return;
     if (fields.size() > width_) {
@@ -283,15 +328,13 @@ class Repairer {
 
   void Emit(bool final) {
     if (!pending_) return;
-    if (!pending_->Balanced()) {
-      if (!final) return;
-      pending_->Feed("\"");
-    }
-    if (pending_->FieldCount() < width_ && !final) return;
-    std::vector<std::string> fields = pending_->Finish().fields;
+    FlexibleSplitter* reading = pending_->Reading(width_, final);
+    if (reading == nullptr) return;
+    if (!reading->Balanced()) reading->Feed("\"");
+    std::vector<std::string> fields = reading->Finish().fields;
     pending_.reset();
-    DropBlankSurplus(fields);
     NoteSurplus(fields, pendingLine_);
+    DropBlankSurplus(fields);
     if (fields.size() < width_) fields.resize(width_);
     if (fields.size() > width_) {
       std::string last = std::move(fields[width_ - 1]);
@@ -370,8 +413,9 @@ std::string PreProcessCSV(std::string_view input, std::optional<CSVSurplus>* sur
   std::u32string quotes;
   if (text.find('"') != std::string::npos) quotes.push_back(U'"');
   if (text.find('\'') != std::string::npos) quotes.push_back(U'\'');
+  // The header is read as it stands, as the strict reader reads the line that is written for it.
   const std::vector<std::string> headerFields =
-      splitCSVLineFlexible(header, static_cast<unsigned char>(separator), quotes).fields;
+      splitCSVLineFlexible(header, static_cast<unsigned char>(separator), WithoutApostrophe(quotes)).fields;
   const std::size_t width = std::max<std::size_t>(1, headerFields.size());
   const std::size_t named = std::max<std::size_t>(1, FilledWidth(headerFields));
 

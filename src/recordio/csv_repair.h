@@ -8,9 +8,9 @@
 
 namespace dz::recordio {
 
-// A record with more fields than its header: more than the header has, not all of them blank (blank
-// ones past the header are dropped), or, where the header ends in blank cells (as an office suite
-// pads every row to the widest), a filled one under those.
+// A record with more fields than its header: more than the header has, blank ones too (a cell split
+// at a separator leaves a blank one where the row's last cell was empty), or, where the header ends
+// in blank cells (as an office suite pads every row to the widest), a filled one under those.
 struct CSVSurplus {
   // The line the record starts on, counted from 1 (the header's line).
   std::size_t line = 0;
@@ -23,9 +23,11 @@ struct CSVSurplus {
 // Rewrites loosely written CSV (mixed line ends, apostrophe quotes, broken or uneven rows,
 // unclosed quotes) into strict CSV: double quotes only, CR LF line ends, and every data row
 // with as many fields as the header (surplus fields dropped when all are blank, else joined into
-// the last). An apostrophe at a field's start quotes only when its closing one follows on the same
-// line, before the separator or the line's end. It never fails. With `surplus`, it also tells the
-// first record with a surplus, if any.
+// the last). The header is read as it stands. An apostrophe at a field's start quotes only when its
+// closing one follows on the same line, before the separator or the line's end, and only when
+// reading the record so gives the header's number of fields and reading it as it stands does not
+// (`1;'x;y';3` under `a;b;c`, but not `'t Hooft;Jens';Utrecht;3511` under four columns). It never
+// fails. With `surplus`, it also tells the first record with a surplus, if any.
 std::string PreProcessCSV(std::string_view input, std::optional<CSVSurplus>* surplus = nullptr);
 
 // Result of splitting one (possibly multi-line) record.

@@ -29,8 +29,8 @@ struct TableOptions {
   std::vector<std::vector<int>>* namedColumns = nullptr;
   // What a reading may build from its input.
   BuildLimit limit = kImportLimit;
-  // CSV: fail when a row has more cells than the header (CSVSurplus), instead of joining the
-  // surplus into the last column (or ignoring it under the header's blank cells).
+  // CSV: fail when a row has more cells than the header, blank ones too (CSVSurplus), instead of
+  // dropping blank surplus cells and joining others into the last column.
   bool refuseSurplusCells = false;
 };
 

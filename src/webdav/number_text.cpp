@@ -1,7 +1,13 @@
 #include "webdav/number_text.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <system_error>
 
 #include "core/unicode.h"
 
@@ -16,9 +22,13 @@ constexpr std::size_t kPlainDigits = 15;
 constexpr std::size_t kExponentFormDigits = 17;
 // Exponents beyond this many digits are no number a spreadsheet writes.
 constexpr std::size_t kMaxExponentDigits = 6;
+// A spreadsheet writes whole numbers up to this one (2^53 - 1, the largest up to which every whole
+// number is a double) with all their digits.
+constexpr std::uint64_t kLargestWholeInFull = (std::uint64_t{1} << 53) - 1;
+constexpr std::size_t kWholeInFullDigits = 16;
 
-// A decimal number as 0.<digits> times ten to <exponent>: digits without leading or trailing
-// zeros (none for zero), rounded to kSignificantDigits.
+// A decimal number as 0.<digits> times ten to <exponent>: digits without leading zeros (none for
+// zero).
 struct Decimal {
   bool negative = false;
   std::string digits;
@@ -27,7 +37,7 @@ struct Decimal {
 
 bool IsDecimalMark(char c) { return c == '.' || c == ','; }
 
-// Rounds `number` half up to kSignificantDigits and drops the trailing zeros that leaves.
+// Rounds `number` half up to kSignificantDigits and drops the trailing zeros.
 void Round(Decimal& number) {
   if (number.digits.size() > kSignificantDigits) {
     const bool up = number.digits[kSignificantDigits] >= '5';
@@ -46,7 +56,7 @@ void Round(Decimal& number) {
   while (!number.digits.empty() && number.digits.back() == '0') number.digits.pop_back();
 }
 
-// The number `text` reads as, or nothing when it is no number.
+// The number `text` writes, exactly, or nothing when it is no number.
 std::optional<Decimal> ReadDecimal(std::string_view text) {
   Decimal number;
   std::size_t i = 0;
@@ -87,9 +97,32 @@ std::optional<Decimal> ReadDecimal(std::string_view text) {
   }
   if (i != text.size()) return std::nullopt;
   number.exponent = beforePoint + exponent;
-  Round(number);
   if (number.digits.empty()) return Decimal{};
   return number;
+}
+
+// The double nearest to `number`, or nothing when it lies beyond a double's range.
+std::optional<double> NearestDouble(const Decimal& number) {
+  const std::string text = (number.negative ? "-0." : "0.") + number.digits + "e" + std::to_string(number.exponent);
+  double value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+// The number a spreadsheet keeps of the text that `number` was read from: the nearest double,
+// written with the fewest digits that read back as it, rounded half up to kSignificantDigits (as
+// a spreadsheet writes it: 9876543210987654321 is 9876543210987655168 as a double, written
+// 9.87654321098766E+018). Nothing when the number lies beyond a double's range.
+std::optional<Decimal> SpreadsheetValue(const Decimal& number) {
+  if (number.digits.empty()) return number;
+  const std::optional<double> value = NearestDouble(number);
+  if (!value) return std::nullopt;
+  char text[32];
+  const auto written = std::to_chars(std::begin(text), std::end(text), *value, std::chars_format::scientific);
+  std::optional<Decimal> shortest = ReadDecimal(std::string_view(text, written.ptr));
+  if (shortest) Round(*shortest);
+  return shortest;
 }
 
 // The digits from the first that is not zero to the last that is not zero.
@@ -111,6 +144,15 @@ bool SpreadsheetFraction(std::string_view fraction) {
   return true;
 }
 
+// Whether `digits` (a whole number without sign or leading zeros) is one that a spreadsheet writes
+// with all its digits.
+bool IsWholeInFull(std::string_view digits) {
+  if (digits.size() > kWholeInFullDigits) return false;
+  std::uint64_t value = 0;
+  for (const char c : digits) value = value * 10 + static_cast<std::uint64_t>(c - '0');
+  return value <= kLargestWholeInFull;
+}
+
 // Whether `mantissa` (without sign) is a plain number as a spreadsheet writes it.
 bool SpreadsheetPlain(std::string_view mantissa) {
   const std::size_t mark = mantissa.find_first_of(".,");
@@ -120,7 +162,7 @@ bool SpreadsheetPlain(std::string_view mantissa) {
     if (!core::IsAsciiDigit(c)) return false;
   }
   if (mark != std::string_view::npos && !SpreadsheetFraction(mantissa.substr(mark + 1))) return false;
-  return SignificantDigits(mantissa) <= kPlainDigits;
+  return SignificantDigits(mantissa) <= kPlainDigits || (mark == std::string_view::npos && IsWholeInFull(whole));
 }
 
 // Whether `mantissa` and `exponent` (without sign and "E") form a number in exponent form as a
@@ -140,7 +182,9 @@ bool SpreadsheetExponentForm(std::string_view mantissa, std::string_view exponen
 }  // namespace
 
 std::optional<std::string> NumberKey(std::string_view text) {
-  const std::optional<Decimal> number = ReadDecimal(text);
+  const std::optional<Decimal> read = ReadDecimal(text);
+  if (!read) return std::nullopt;
+  const std::optional<Decimal> number = SpreadsheetValue(*read);
   if (!number) return std::nullopt;
   if (number->digits.empty()) return std::string("0");
   return (number->negative ? "-0." : "0.") + number->digits + "e" + std::to_string(number->exponent);

@@ -16,6 +16,7 @@
 #include "webdav/freed_memory.h"
 #include "webdav/log_line.h"
 #include "webdav/memory_file.h"
+#include "webdav/office_import.h"
 #include "webdav/office_temp_dir.h"
 #include "webdav/temp_files.h"
 
@@ -451,6 +452,10 @@ core::Status VirtualFS::ImportInto(VirtualFile& file, std::string_view bytes, co
     outcome = std::move(*imported);
   }
   bases = SaveBases{};
+  // Bytes that an office program's default import reads into other cells than this program did
+  // (a ";" left unquoted in a file stored with ",") are not shown: a program that opened them
+  // again would take such a cell for two and store the record shifted.
+  const bool shown = OfficeReadsCellsAlike(file.Format, bytes);
   std::lock_guard state(stateMu_);
   const core::Time now = options_.Clock();
   // A fetch or encoding that this save overtook is not kept: it may not show the save.
@@ -467,11 +472,12 @@ core::Status VirtualFS::ImportInto(VirtualFile& file, std::string_view bytes, co
       other.Failure.reset();
     }
   }
-  // The saved file shows what was saved, so that a client that checks its upload finds its bytes.
+  // The saved file shows what was saved, so that a client that checks its upload finds its bytes;
+  // bytes that are not shown give way to the records as this program writes them at the next read.
   auto rows = std::make_shared<const std::vector<std::string>>(std::move(outcome.Rows));
-  SetContentLocked(file, std::string(bytes), rows);
-  file.SavedDecoded = std::move(outcome.Decoded);
-  file.CacheExp = now.Add(options_.CacheLifetime);
+  SetContentLocked(file, std::string(bytes), shown ? rows : nullptr);
+  if (shown) file.SavedDecoded = std::move(outcome.Decoded);
+  file.CacheExp = shown ? now.Add(options_.CacheLifetime) : core::Time{};
   file.SavedUntil = file.CacheExp;
   file.SavedBy = client;
   file.DeletedUntil = core::Time{};

@@ -314,4 +314,75 @@ class BridgeBases : public BridgeMerges {
   }
 };
 
+// The cells of `csv` as an office suite's text import reads them by default: split at every
+// comma, semicolon and tab outside double quotes, one row per line.
+inline std::vector<std::vector<std::string>> OfficeDefaultImport(const std::string& csv) {
+  std::vector<std::vector<std::string>> rows;
+  std::vector<std::string> row;
+  std::string cell;
+  bool quoted = false;
+  for (std::size_t i = 0; i < csv.size(); ++i) {
+    const char c = csv[i];
+    if (quoted) {
+      if (c != '"') {
+        cell += c;
+      } else if (i + 1 < csv.size() && csv[i + 1] == '"') {
+        cell += c;
+        ++i;
+      } else {
+        quoted = false;
+      }
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == ',' || c == ';' || c == '\t' || c == '\n') {
+      row.push_back(std::move(cell));
+      cell.clear();
+      if (c == '\n') {
+        rows.push_back(std::move(row));
+        row.clear();
+      }
+    } else {
+      cell += c;
+    }
+  }
+  return rows;
+}
+
+// The CSV an office suite stores `rows` as: cells separated by `separator` and quoted where they
+// hold it, a quote or a line break; with `pad`, every row filled up to the widest one.
+inline std::string OfficeStore(std::vector<std::vector<std::string>> rows, char separator, bool pad) {
+  std::size_t widest = 0;
+  for (const auto& row : rows) widest = std::max(widest, row.size());
+  std::string out;
+  for (auto& row : rows) {
+    if (pad) row.resize(widest);
+    for (std::size_t i = 0; i < row.size(); ++i) {
+      if (i > 0) out += separator;
+      if (row[i].find_first_of(std::string{separator, '"', '\n'}) == std::string::npos) {
+        out += row[i];
+      } else {
+        out += '"' + ReplacedAll(row[i], "\"", "\"\"") + '"';
+      }
+    }
+    out += '\n';
+  }
+  return out;
+}
+
+// The rows and the column of `member` in a table read by OfficeDefaultImport, and the row of the
+// record `id`.
+struct OfficeTable {
+  std::vector<std::vector<std::string>> rows;
+  std::size_t column = 0;
+  std::size_t row = 0;
+};
+inline OfficeTable OpenInOffice(const std::string& csv, const std::string& member, std::string_view id) {
+  OfficeTable t{OfficeDefaultImport(csv)};
+  if (t.rows.empty()) return t;
+  t.column = static_cast<std::size_t>(std::ranges::find(t.rows[0], member) - t.rows[0].begin());
+  for (std::size_t r = 1; r < t.rows.size(); ++r)
+    if (t.rows[r][0] == id) t.row = r;
+  return t;
+}
+
 }  // namespace dz::e2e

@@ -188,8 +188,9 @@ class BridgeSaveRules : public BridgeBases {
 
 // A text that reads as a number counts as unchanged only in CSV and XLSX, and only when the saved
 // text is a form a spreadsheet writes for the stored text's number (no leading "+" or zeros, no
-// trailing decimal zeros, at most 15 significant digits plain or 17 in exponent form) that rounds
-// to the same number at 15 digits. Every other pair, and every pair in JSON and YAML, is an edit.
+// trailing decimal zeros, at most 15 significant digits plain or 17 in exponent form) that a
+// spreadsheet computes equal to it: the nearest doubles, equal at 15 digits. Every other pair, and
+// every pair in JSON and YAML, is an edit.
 TEST_F(BridgeSaveRules, ANumberTextIsUnchangedOnlyInTheFormASpreadsheetWritesForIt) {
   struct Case {
     const char* member;
@@ -205,6 +206,9 @@ TEST_F(BridgeSaveRules, ANumberTextIsUnchangedOnlyInTheFormASpreadsheetWritesFor
       {"commercialRegister", "1234567890123456789", "1,23456789012346E+018", true},
       {"accountNumber", "1234567890123456789", "1.2345678901234568E+18", true},
       {"holder", "+493012345", "493012345", true},
+      // 9876543210987655168 as a double, which a spreadsheet writes rounded up.
+      {"additionalName", "9876543210987654321", "9.87654321098766E+018", true},
+      {"firstName", "9876543210987654321", "9,87654321098765E+18", false},
       {"districtCourt", "4109", "04109", false},
       {"bankName", "4930", "+4930", false},
       {"salutation", "1.1", "1.10", false},
@@ -293,6 +297,64 @@ TEST_F(BridgeSaveRules, ASavedFileShowsTheBytesSavedWhenASiblingsSaveFollows) {
   EXPECT_EQ(HeaderValue(head.headers, "Content-Length"), std::to_string(saved.size()));
   EXPECT_EQ(HeaderValue(head.headers, "ETag"), tag);
   EXPECT_EQ(HeaderValue(head.headers, "Last-Modified"), time);
+}
+
+// LibreOffice 7.4 opens partners.csv by its URL with the default Text Import (cells split at ",",
+// ";" and tab), edits a cell and stores the file under its lock with "," between cells, a ";"
+// inside a cell left unquoted and numbers in its own forms; it closes the file, opens it again at
+// once and stores it unchanged; then it stores it as partners.xlsx. These are its requests (its
+// User-Agent, LOCK, GET, PUT with the lock's If header, UNLOCK) with the cells it reads and writes.
+TEST_F(BridgeSaveRules, AnOfficeSuiteThatOpensItsStoredCsvAgainAtOnceKeepsEveryCell) {
+  constexpr std::string_view kUlrich = "00000000-0000-4000-8000-000000000021";
+  platform.Seed({{"group", "api"},
+                 {"resource", "partner"},
+                 {"records",
+                  {{{"id", kUlrich},
+                    {"companyName", "Ulrich GmbH"},
+                    {"street", "Große Ulrichstraße 7; 2. OG"},
+                    {"city", "Halle"},
+                    {"zip", "06108"},
+                    {"accountNumber", "9876543210987654321"}}}}});
+  platform.ClearLog();
+  Start();
+  const std::string office = "LibreOffice 7.4.7.2 denylistedbackend/7.88.1 GnuTLS/3.7.9";
+  auto expected = Partners();
+  expected.at(std::string(kSecond))["phone"] = "+49 351 99";
+  for (const bool edit : {true, false}) {
+    SCOPED_TRACE(edit ? "opened, edited and stored" : "opened again at once and stored");
+    const std::string token = LockAs(office, "partners.csv");
+    const Answer got = Send(office, "partners.csv", {});
+    ASSERT_EQ(got.status, "200");
+    OfficeTable table = OpenInOffice(got.body, "phone", kSecond);
+    ASSERT_GT(table.row, 0u);
+    for (const auto& row : table.rows) ASSERT_EQ(row.size(), table.rows[0].size()) << "no cell was split";
+    if (edit) table.rows[table.row][table.column] = "+49 351 99";
+    // The number cells as the office suite writes the numbers it read.
+    const std::vector<std::string>& header = table.rows[0];
+    const auto ulrich = std::ranges::find_if(table.rows, [&](const auto& row) { return row[0] == kUlrich; });
+    ASSERT_NE(ulrich, table.rows.end());
+    (*ulrich)[std::ranges::find(header, "zip") - header.begin()] = "6108";
+    (*ulrich)[std::ranges::find(header, "accountNumber") - header.begin()] = "9.87654321098766E+018";
+    const std::string stored = OfficeStore(table.rows, ',', false);
+    ASSERT_NE(stored.find(",Große Ulrichstraße 7; 2. OG,"), std::string::npos) << stored;
+    EXPECT_EQ(Save(office, "partners.csv", stored, {"-H", "If: (" + token + ")"}).status, "204");
+    UnlockAs(office, "partners.csv", token);
+    EXPECT_EQ(Partners(), expected);
+  }
+  // Opened once more and stored as a workbook, the account number a number cell.
+  ASSERT_EQ(Send(office, "partners.csv", {}).status, "200");
+  const std::string token = LockAs(office, "partners.xlsx");
+  const std::string workbook = EditSheet(s.Home() / "saved.xlsx", Download("partners.xlsx"), [](std::string& sheet) {
+    const std::regex text(R"re(<c r="([A-Z]+[0-9]+)"[^>]*><is><t>9876543210987654321</t></is></c>)re");
+    const std::string edited = std::regex_replace(sheet, text, R"(<c r="$1" t="n"><v>9.87654321098766E+018</v></c>)");
+    if (edited == sheet) return false;
+    sheet = edited;
+    return true;
+  });
+  ASSERT_FALSE(workbook.empty());
+  EXPECT_EQ(Save(office, "partners.xlsx", workbook, {"-H", "If: (" + token + ")"}).status, "204");
+  UnlockAs(office, "partners.xlsx", token);
+  EXPECT_EQ(Partners(), expected);
 }
 
 // An office suite with partners.xlsx open stores it as partners.csv: the save is compared with

@@ -835,77 +835,6 @@ TEST_F(BridgeBases, TwoFilesSavedAtOnceWithoutChangesKeepTheirBytes) {
   }
 }
 
-// The cells of `csv` as an office suite's text import reads them by default: split at every
-// comma, semicolon and tab outside double quotes, one row per line.
-std::vector<std::vector<std::string>> OfficeDefaultImport(const std::string& csv) {
-  std::vector<std::vector<std::string>> rows;
-  std::vector<std::string> row;
-  std::string cell;
-  bool quoted = false;
-  for (std::size_t i = 0; i < csv.size(); ++i) {
-    const char c = csv[i];
-    if (quoted) {
-      if (c != '"') {
-        cell += c;
-      } else if (i + 1 < csv.size() && csv[i + 1] == '"') {
-        cell += c;
-        ++i;
-      } else {
-        quoted = false;
-      }
-    } else if (c == '"') {
-      quoted = true;
-    } else if (c == ',' || c == ';' || c == '\t' || c == '\n') {
-      row.push_back(std::move(cell));
-      cell.clear();
-      if (c == '\n') {
-        rows.push_back(std::move(row));
-        row.clear();
-      }
-    } else {
-      cell += c;
-    }
-  }
-  return rows;
-}
-
-// The CSV an office suite stores `rows` as: cells separated by `separator` and quoted where they
-// hold it, a quote or a line break; with `pad`, every row filled up to the widest one.
-std::string OfficeStore(std::vector<std::vector<std::string>> rows, char separator, bool pad) {
-  std::size_t widest = 0;
-  for (const auto& row : rows) widest = std::max(widest, row.size());
-  std::string out;
-  for (auto& row : rows) {
-    if (pad) row.resize(widest);
-    for (std::size_t i = 0; i < row.size(); ++i) {
-      if (i > 0) out += separator;
-      if (row[i].find_first_of(std::string{separator, '"', '\n'}) == std::string::npos) {
-        out += row[i];
-      } else {
-        out += '"' + ReplacedAll(row[i], "\"", "\"\"") + '"';
-      }
-    }
-    out += '\n';
-  }
-  return out;
-}
-
-// The rows and the column of `member` in a table read by OfficeDefaultImport, and the row of the
-// record `id`.
-struct OfficeTable {
-  std::vector<std::vector<std::string>> rows;
-  std::size_t column = 0;
-  std::size_t row = 0;
-};
-OfficeTable OpenInOffice(const std::string& csv, const std::string& member, std::string_view id) {
-  OfficeTable t{OfficeDefaultImport(csv)};
-  if (t.rows.empty()) return t;
-  t.column = static_cast<std::size_t>(std::ranges::find(t.rows[0], member) - t.rows[0].begin());
-  for (std::size_t r = 1; r < t.rows.size(); ++r)
-    if (t.rows[r][0] == id) t.row = r;
-  return t;
-}
-
 // Partners whose texts hold commas, as addresses, firm names and notes do.
 class BridgeCommas : public BridgeMerges {
  protected:
@@ -997,20 +926,43 @@ TEST_F(BridgeCommas, ARowWithMoreCellsThanItsHeaderIsRefusedBeforeAnythingIsImpo
   }
 }
 
-TEST_F(BridgeMerges, EmptyCellsPastTheHeaderAreDroppedFromASavedRow) {
+TEST_F(BridgeMerges, ACellSplitWhereTheRowsLastCellIsEmptyIsRefused) {
+  // A partner without capacity, the last column, whose street holds a comma.
+  constexpr std::string_view kMarkt = "00000000-0000-4000-8000-000000000003";
+  platform.Seed({{"group", "api"},
+                 {"resource", "partner"},
+                 {"records",
+                  {{{"id", kMarkt},
+                    {"companyName", "Markt GmbH"},
+                    {"street", "Am Markt 2, Hinterhaus"},
+                    {"city", "Leipzig"},
+                    {"zip", "04109"},
+                    {"country", "DE"}}}}});
+  platform.ClearLog();
   Start();
-  OfficeTable table = OpenInOffice(Download("partners.csv"), "phone", kFirst);
-  ASSERT_GT(table.row, 0u);
-  table.rows[table.row][table.column] = "+49 351 7";
-  // The edited row ends in two more separators than the header has.
-  table.rows[table.row].resize(table.rows[0].size() + 2);
-  auto expected = Partners();
-  EXPECT_EQ(Upload("partners.csv", OfficeStore(table.rows, ';', false)), "204");
-  const auto imports = Imports("/api/partner/import");
-  ASSERT_EQ(imports.size(), 1u);
-  EXPECT_EQ(imports[0].size(), 1u) << imports[0];
-  expected.at(std::string(kFirst))["phone"] = "+49 351 7";
-  EXPECT_EQ(Partners(), expected);
+  // The street saved unquoted as "Am Markt 2; Hinterhaus": read as it is, every cell after it
+  // would move one column right, and the empty capacity cell would go past the header.
+  const std::string split = WithCell(Download("partners.csv"), kMarkt, "street", "Am Markt 2; Hinterhaus");
+  std::istringstream lines(split);
+  std::string header, row;
+  std::size_t number = 1;  // the header's line
+  ASSERT_TRUE(std::getline(lines, header));
+  do {
+    ASSERT_TRUE(std::getline(lines, row));
+    ++number;
+  } while (!row.starts_with(kMarkt));
+  ASSERT_TRUE(row.ends_with(";")) << row;
+  const std::size_t columns = CsvCells(header).size();
+  ASSERT_EQ(CsvCells(row).size(), columns + 1);
+  const auto before = Partners();
+  const RunResult r = CurlStatus({"-T", WriteLocal("split.csv", split).string(), Url("partners.csv")});
+  EXPECT_EQ(StatusOf(r), "409");
+  EXPECT_NE(r.out.find("row " + std::to_string(number) + " has " + std::to_string(columns + 1) +
+                       " cells, more than the " + std::to_string(columns) + " of the header (row 1)"),
+            std::string::npos)
+      << r.out;
+  for (const std::string& request : Requests()) EXPECT_FALSE(request.ends_with("/import")) << request;
+  EXPECT_EQ(Partners(), before);
 }
 
 // Partners whose cities begin with an apostrophe, as Dutch place names do.
@@ -1051,6 +1003,41 @@ TEST_F(BridgeApostrophes, ASaveWithTheCitiesUnquotedKeepsEveryRow) {
   EXPECT_EQ(imports[0].size(), 2u) << imports[0];
   expected.at(std::string(kNoord))["phone"] = "+31 73 1";
   expected.at(std::string(kZuid))["phone"] = "+31 13 2";
+  EXPECT_EQ(Partners(), expected);
+}
+
+TEST_F(BridgeApostrophes, ANameThatBeginsWithAnApostropheSavedUnquotedKeepsItsRow) {
+  // Firm names that begin with an apostrophe in rows whose streets end in one, the first with a
+  // row after it, the second last.
+  constexpr std::string_view kHooft = "00000000-0000-4000-8000-000000000005";
+  constexpr std::string_view kNext = "00000000-0000-4000-8000-000000000006";
+  constexpr std::string_view kZandt = "00000000-0000-4000-8000-000000000007";
+  platform.Seed(
+      {{"group", "api"},
+       {"resource", "partner"},
+       {"records",
+        {{{"id", kHooft},
+          {"companyName", "'t Hooft"},
+          {"phone", "030 1234"},
+          {"street", "Jens'"},
+          {"city", "Utrecht"},
+          {"zip", "3511"}},
+         {{"id", kNext}, {"companyName", "Next BV"}, {"street", "Weg 1"}, {"city", "Gouda"}, {"zip", "2801"}},
+         {{"id", kZandt}, {"companyName", "'t Zandt BV"}, {"street", "Dorp'"}, {"city", "Zandt"}, {"zip", "9987"}}}}});
+  platform.ClearLog();
+  Start();
+  // An office suite stores the cells unquoted; the phone of the row after the first is edited.
+  OfficeTable table = OpenInOffice(Download("partners.csv"), "phone", kNext);
+  ASSERT_GT(table.row, 0u);
+  table.rows[table.row][table.column] = "+31 182 1";
+  const std::string stored = OfficeStore(table.rows, ';', false);
+  ASSERT_NE(stored.find(";'t Hooft;"), std::string::npos) << stored;
+  auto expected = Partners();
+  EXPECT_EQ(Upload("partners.csv", stored), "204");
+  const auto imports = Imports("/api/partner/import");
+  ASSERT_EQ(imports.size(), 1u);
+  EXPECT_EQ(imports[0].size(), 1u) << imports[0];
+  expected.at(std::string(kNext))["phone"] = "+31 182 1";
   EXPECT_EQ(Partners(), expected);
 }
 

@@ -154,11 +154,15 @@ TEST_F(ImportGuard, CellsThatBeginWithAnApostropheOrEmptyCellsPastTheHeaderKeepT
       {"empty cells past the header",
        "id;companyName;city\n;Gotha AG;Gotha;\n;Jena AG;Jena; ;;\n;Erfurt AG;Erfurt;Mitte\n",
        {{"Gotha AG", "Gotha"}, {"Jena AG", "Jena"}, {"Erfurt AG", "Erfurt;Mitte"}}},
+      // Read as apostrophe quotes, the first row would be one cell short and take in the next.
+      {"a name that begins with an apostrophe and a street that ends in one",
+       "companyName;street;city;zip\n't Hooft;Jens';Utrecht;3511\nNext BV;Weg 1;Gouda;2801\n",
+       {{"'t Hooft", "Utrecht"}, {"Next BV", "Gouda"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const RunResult r = Ok({"partner", "import", WriteFile("partners.csv", c.csv).string()});
-    EXPECT_TRUE(r.err.ends_with("\n3 partners imported\n")) << r.err;
+    EXPECT_TRUE(r.err.ends_with("\n" + std::to_string(c.added.size()) + " partners imported\n")) << r.err;
     want.insert(c.added.begin(), c.added.end());
     EXPECT_EQ(stored(), want);
   }

@@ -143,10 +143,15 @@ TEST(CsvReaderTest, SurplusCellsCanBeRefusedInsteadOfJoined) {
       ReadCSVInto(MutableView(list), "name;city;ref;\nAda;Bonn;R-1;\n", {}, TableOptions{.refuseSurplusCells = true}))
       << "cells under a blank header cell that are empty are no surplus";
   EXPECT_EQ(list.at(0).REF, "R-1");
+  // Empty cells past the header are what a cell split at a separator leaves where the row's last
+  // cell was empty: refused too, and dropped where surplus cells are joined.
   list.clear();
-  ASSERT_TRUE(
-      ReadCSVInto(MutableView(list), "name;city;ref\nAda;Bonn;R-1;;\n", {}, TableOptions{.refuseSurplusCells = true}))
-      << "empty cells past the header are dropped";
+  const core::Status split = ReadCSVInto(MutableView(list), "name;city;ref\nAda;Am Markt 2; Hinterhaus;\n", {},
+                                         TableOptions{.refuseSurplusCells = true});
+  ASSERT_FALSE(split);
+  EXPECT_EQ(split.error().Text(), "row 2 has 4 cells, more than the 3 of the header (row 1)");
+  list.clear();
+  ASSERT_TRUE(ReadCSVInto(MutableView(list), "name;city;ref\nAda;Bonn;R-1;;\n", {}));
   EXPECT_EQ(list.at(0).REF, "R-1");
 }
 

@@ -31,6 +31,29 @@ TEST(NumberTextTest, ASpreadsheetsFormOfTheSameNumberOnlyStandsForTheBaseText) {
       {"1234567890123456789", "1.23456789012346e18", true},
       {"123456789012345", "123456789012345", true},
       {"0.000123", "1.23E-004", true},
+      // Past 15 digits a spreadsheet keeps the nearest double: 9876543210987654321 is
+      // 9876543210987655168, written rounded half up from its shortest form 9.876543210987655E+18.
+      {"9876543210987654321", "9.87654321098766E+018", true},
+      {"9876543210987654321", "9,87654321098766E+18", true},
+      {"9876543210987654321", "9.8765432109876552E+18", true},
+      {"9876543210987654321", "9.87654321098765E+018", false},
+      {"12345678901234549999", "1.23456789012346E+019", true},
+      {"12345678901234549999", "1,23456789012345E+019", false},
+      {"555555555555555499", "5,55555555555556E+017", true},
+      {"555555555555555499", "5.55555555555555E+17", false},
+      {"98765432109876550", "9.87654321098765E+016", true},
+      {"98765432109876550", "9,87654321098766E+16", false},
+      {"77777777777777750", "7.77777777777777E+016", true},
+      {"0.7408655322280855", "0.740865532228086", true},
+      {"0.7408655322280855", "0.740865532228085", false},
+      {"0.000012345678901234565", "1.23456789012346E-05", true},
+      // Whole numbers below 2^53 are written with all their digits, in a workbook rounded.
+      {"01234567890123445", "1234567890123445", true},
+      {"+9007199254740991", "9007199254740991", true},
+      {"1234567890123445", "1234567890123450", true},
+      {"1234567890123445", "1234567890123440", false},
+      {"9007199254740993", "9.00719925474099E+015", true},
+      {"9007199254740993", "9007199254740992", false},
       // The other way round, or a form a spreadsheet does not write: another text.
       {"4109", "04109", false},
       {"4930", "+4930", false},
@@ -77,6 +100,9 @@ TEST(NumberTextTest, TextsShareAKeyWhenTheyRoundToTheSameNumber) {
       {"123456789012345", "123456789012345.4", true},
       {"-0", "0", true},
       {"12345678901234567", "12345678901234568", true},
+      {"9876543210987654321", "9.87654321098766E18", true},
+      {"9876543210987654321", "9.87654321098765E18", false},
+      {"0.7408655322280855", "0.740865532228086", true},
       {"1.1", "-1.1", false},
       {"12E3", "12E4", false},
   };
@@ -84,7 +110,8 @@ TEST(NumberTextTest, TextsShareAKeyWhenTheyRoundToTheSameNumber) {
     ASSERT_TRUE(NumberKey(c.a) && NumberKey(c.b)) << c.a << " / " << c.b;
     EXPECT_EQ(*NumberKey(c.a) == *NumberKey(c.b), c.same) << c.a << " / " << c.b;
   }
-  for (const char* text : {"", "+", "1.2.3", "1,2.3", "0x10", "1e", "12 34"}) EXPECT_FALSE(NumberKey(text)) << text;
+  for (const char* text : {"", "+", "1.2.3", "1,2.3", "0x10", "1e", "12 34", "1e400"})
+    EXPECT_FALSE(NumberKey(text)) << text;
 }
 
 }  // namespace

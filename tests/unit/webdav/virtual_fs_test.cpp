@@ -663,6 +663,31 @@ TEST_F(VirtualFSTest, ASaveShowsItsBytesAndMakesTheOtherFilesOfItsResourceStale)
   EXPECT_EQ(Fake("partners").BaseRows().back(), (std::vector<std::string>{"saved", ""}));
 }
 
+TEST_F(VirtualFSTest, SavedCsvBytesAreShownOnlyWhenAnOfficeImportReadsTheirCells) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool shown;
+  };
+  const Case cases[] = {
+      {"a cell with a semicolon quoted", "name,street\nA,\"Markt 7; 2. OG\"\n", true},
+      {"a cell with a semicolon unquoted in a comma file", "name,street\nA,Markt 7; 2. OG\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto fs = Make();
+    ASSERT_TRUE(ReadFile(*fs, "partners.csv"));
+    Fake("partners").SetRevision("2");
+    ASSERT_TRUE(WriteFile(*fs, "partners.csv", c.bytes));
+    // Bytes not shown give way to the records as this program writes them at once.
+    EXPECT_EQ(*ReadFile(*fs, "partners.csv"), c.shown ? c.bytes : "partners.csv rev 2");
+    // Either way a save that follows may have been made from them.
+    ASSERT_TRUE(WriteFile(*fs, "partners.csv", "saved again"));
+    const std::vector<std::string> bases = Fake("partners").Bases().back();
+    EXPECT_NE(std::ranges::find(bases, c.bytes), bases.end());
+  }
+}
+
 TEST_F(VirtualFSTest, ASaveHasOneBaseTheContentItsClientHoldsElseEveryKeptContentToChooseFrom) {
   const ClientIdentity office{"127.0.0.1", "office"};
   const ClientIdentity sync{"127.0.0.1", "sync"};
