@@ -574,8 +574,10 @@ class GatewayFor : public ResourceGateway {
     return names;
   }
 
-  // Learns which record each row without identifier sent as new became: the closest among the
-  // records the server has now and had not before. Without an answer they stay unknown.
+  // Learns which record each row without identifier sent as new became, among the records the
+  // server has now and had not before: the one it agrees with both ways (ClaimRecords), as a
+  // record made from a row holds what the row held, else the closest of those left. Without an
+  // answer they stay unknown.
   void LearnCreated(const std::vector<T>& saved, const SavedMembers& members, const Current& before, TextRule rule,
                     Changes& changes) const {
     const recordio::TypeInfo& type = recordio::TypeInfoOf<T>();
@@ -586,14 +588,28 @@ class GatewayFor : public ResourceGateway {
       if (std::string id = record.GetID(); IsRecordIdentifier(id) && !before.byId.contains(id))
         fresh.push_back(&record);
     }
-    for (const auto& [index, row] : changes.newRows) {
-      if (fresh.empty()) break;
+    std::vector<std::size_t> rows;
+    for (const auto& [index, row] : changes.newRows) rows.push_back(index);
+    const auto claims = ClaimAmong(saved, members, rows, fresh, rule);
+    std::vector<bool> taken(fresh.size(), false);
+    for (std::size_t r = 0; r < claims.size(); ++r) {
+      if (!claims[r]) continue;
+      changes.rows[changes.newRows[r].second] = fresh[*claims[r]]->GetID();
+      taken[*claims[r]] = true;
+    }
+    std::vector<const T*> left;
+    for (std::size_t i = 0; i < fresh.size(); ++i) {
+      if (!taken[i]) left.push_back(fresh[i]);
+    }
+    for (std::size_t r = 0; r < claims.size() && !left.empty(); ++r) {
+      if (claims[r]) continue;
+      const auto [index, row] = changes.newRows[r];
       const auto distance = [&](const T* record) {
         return CountChangedMembers(type, &saved[index], record, members.Of(index), rule);
       };
-      const auto best = std::ranges::min_element(fresh, {}, distance);
+      const auto best = std::ranges::min_element(left, {}, distance);
       changes.rows[row] = (*best)->GetID();
-      fresh.erase(best);
+      left.erase(best);
     }
   }
 
