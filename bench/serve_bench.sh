@@ -10,15 +10,19 @@
 #     the first's, while the kept versions fill;
 #  5. a GET of partners.csv holding 10,000 partners that a client saved (in another layout, so that
 #     serve checks the saved bytes against the records fetched afresh) after its cache time, against
-#     a GET of the file generated afresh after its cache time, on the same serve.
+#     a GET of the file generated afresh after its cache time, on the same serve;
+#  6. a PUT of a partners.csv of 4,000 new rows without ID ("Anna;NeuAnna<n>;Berlin") to a serve
+#     over 20,000 partners that all share their first name, each row looked up among the partners
+#     it might be, against `davezuz partner import` of the same file over the same 20,000 partners.
 # Rounds alternate which side goes first; each prints median times and the median of the ratios
 # taken within each round. serve is started afresh for every timed PROPFIND and PUT (its start-up is
 # not timed: the clock starts once it answers OPTIONS), so its cache is empty.
 # Usage: bench/serve_bench.sh [build dir] [partners]   (default: build, 100000)
 # RUNS sets the rounds (default 3), CYCLES the memory cycles (default 8; 0 skips them: each cycle
 # waits past serve's 10 second cache time), SAVES the workbook saves (default 15; 0 skips them),
-# SAVED_GETS the rounds of part 5 (default RUNS; 0 skips them: each waits past the cache time). Needs curl and python3; the build needs the test
-# platform server (tests on) and a Release configuration for figures worth comparing.
+# SAVED_GETS the rounds of part 5 (default RUNS; 0 skips them: each waits past the cache time),
+# NEW_ROW_SAVES the rounds of part 6 (default RUNS; 0 skips them). Needs curl and python3; the build
+# needs the test platform server (tests on) and a Release configuration for figures worth comparing.
 set -euo pipefail
 build=${1:-build}
 partners=${2:-100000}
@@ -26,8 +30,11 @@ runs=${RUNS:-3}
 cycles=${CYCLES:-8}
 saves=${SAVES:-15}
 saved_gets=${SAVED_GETS:-$runs}
+new_row_saves=${NEW_ROW_SAVES:-$runs}
 put_partners=10000
 xlsx_partners=5000
+claim_partners=20000
+new_rows=4000
 # serve keeps a resource's files for 10 seconds after fetching it; waiting a little longer makes
 # the next read fetch the records again.
 cache_wait=10.5
@@ -298,4 +305,50 @@ if ((saved_gets > 0)); then
   printf '%d partners: GET partners.csv saved by a client, past the cache time, against a GET of the generated file, %d rounds\n' \
     "$put_partners" "$saved_gets"
   report "GET generated:$(join "${generated_times[@]}")" "GET saved, past the cache:$(join "${saved_times[@]}")"
+fi
+
+# 6. New rows without ID saved through serve against importing them, over partners that share
+# their first name. Each side starts from a platform server freshly seeded with the same partners.
+if ((new_row_saves > 0)); then
+  python3 - "$work/new_rows.csv" "$new_rows" <<'PY'
+import sys
+path, count = sys.argv[1], int(sys.argv[2])
+with open(path, "w", newline="", encoding="utf-8") as f:
+    f.write("firstName;lastName;city\n")
+    for n in range(1, count + 1):
+        f.write(f"Anna;NeuAnna{n};Berlin\n")
+PY
+  # Checks that the platform server holds the seeded partners and each new row once.
+  check_new_rows() {
+    "$dz" -f json partner list >"$work/after.json"
+    python3 - "$work/after.json" "$claim_partners" "$new_rows" "$1" <<'PY' || fail "$1 left other partners than the seeded ones and each new row once"
+import json, sys
+records = json.load(open(sys.argv[1]))
+partners, rows = int(sys.argv[2]), int(sys.argv[3])
+names = sorted(r.get("lastName", "") for r in records if r.get("lastName", "").startswith("NeuAnna"))
+wanted = sorted(f"NeuAnna{n}" for n in range(1, rows + 1))
+if len(records) != partners + rows or names != wanted:
+    sys.exit(f"{sys.argv[4]}: {len(records)} partners, {len(names)} new rows among them")
+PY
+  }
+  put_new_rows() {
+    start_server "$claim_partners"
+    start_serve
+    put_seconds=$(put_once "$work/new_rows.csv")
+    stop_serve
+    check_new_rows "the PUT"
+  }
+  import_new_rows() {
+    start_server "$claim_partners"
+    import_seconds=$(import_once "$work/new_rows.csv")
+    check_new_rows "the import"
+  }
+  printf '%d partners named Anna: PUT partners.csv of %d new rows (Anna;NeuAnna<n>;Berlin) against partner import of the file, %d rounds (goal: within 1.5x)\n' \
+    "$claim_partners" "$new_rows" "$new_row_saves"
+  puts=() imports=()
+  for ((round = 0; round < new_row_saves; round++)); do
+    if ((round % 2 == 0)); then put_new_rows; import_new_rows; else import_new_rows; put_new_rows; fi
+    puts+=("$put_seconds") imports+=("$import_seconds")
+  done
+  report "partner import:$(join "${imports[@]}")" "PUT of the new rows:$(join "${puts[@]}")"
 fi

@@ -458,11 +458,12 @@ class GatewayFor : public ResourceGateway {
     return {};
   }
 
-  // Gives each saved row without identifier that has no base and whose filled cells all hold what
-  // a record of the server holds as it reads in `format` that record, claimed as it stands (see
-  // ClaimRecords): records the file names by identifier, or that a row stands for already, are
+  // Gives each saved row without identifier that has no base the record of the server that it
+  // agrees with both ways, as the record reads in `format`, claimed as it stands (see RowIsRecord
+  // and ClaimRecords): records the file names by identifier, or that a row stands for already, are
   // not claimed. So a row saved again after its record was made (by an earlier save whose rows
-  // are forgotten, or by another client) makes no second record.
+  // are forgotten, or by another client) makes no second record, while a row that leaves empty a
+  // cell that a record fills is no such record.
   core::Status ClaimListedRecords(const std::vector<T>& saved, const SavedMembers& members, const Current& current,
                                   std::string_view format, TextRule rule,
                                   std::vector<std::optional<Base>>& closest) const {
@@ -486,20 +487,28 @@ class GatewayFor : public ResourceGateway {
     auto shownRead = AsShown(unclaimed, format);
     if (!shownRead) return core::Fail(shownRead.error());
     const std::vector<T>& shown = *shownRead;
-    std::vector<const void*> rows, records;
-    std::vector<const MemberSet*> present;
-    for (const std::size_t i : open) {
-      rows.push_back(&saved[i]);
-      present.push_back(&members.Of(i));
-    }
+    std::vector<const T*> records;
     for (const T& record : shown) records.push_back(&record);
-    const auto claims = webdav::ClaimRecords(recordio::TypeInfoOf<T>(), rows, present, records, rule);
+    const auto claims = ClaimAmong(saved, members, open, records, rule);
     for (std::size_t r = 0; r < open.size(); ++r) {
       if (!claims[r]) continue;
       const T& record = shown[*claims[r]];
       closest[open[r]] = Base{0, record, record.GetID(), true};
     }
     return {};
+  }
+
+  // Which of `records` each saved record at the places `rows` is (ClaimRecords).
+  static std::vector<std::optional<std::size_t>> ClaimAmong(const std::vector<T>& saved, const SavedMembers& members,
+                                                            std::span<const std::size_t> rows,
+                                                            std::span<const T* const> records, TextRule rule) {
+    std::vector<const void*> rowValues, recordValues(records.begin(), records.end());
+    std::vector<const MemberSet*> present;
+    for (const std::size_t i : rows) {
+      rowValues.push_back(&saved[i]);
+      present.push_back(&members.Of(i));
+    }
+    return webdav::ClaimRecords(recordio::TypeInfoOf<T>(), rowValues, present, recordValues, rule);
   }
 
   // The records a save sends: new records as saved, and the server's current records (as the
@@ -573,8 +582,10 @@ class GatewayFor : public ResourceGateway {
     return names;
   }
 
-  // Learns which record each row without identifier sent as new became: the closest among the
-  // records the server has now and had not before. Without an answer they stay unknown.
+  // Learns which record each row without identifier sent as new became, among the records the
+  // server has now and had not before: the one it agrees with both ways (ClaimRecords), as a
+  // record made from a row holds what the row held, else the closest of those left. Without an
+  // answer they stay unknown.
   void LearnCreated(const std::vector<T>& saved, const SavedMembers& members, const Current& before, TextRule rule,
                     Changes& changes) const {
     const recordio::TypeInfo& type = recordio::TypeInfoOf<T>();
@@ -585,14 +596,28 @@ class GatewayFor : public ResourceGateway {
       if (std::string id = record.GetID(); IsRecordIdentifier(id) && !before.byId.contains(id))
         fresh.push_back(&record);
     }
-    for (const auto& [index, row] : changes.newRows) {
-      if (fresh.empty()) break;
+    std::vector<std::size_t> rows;
+    for (const auto& [index, row] : changes.newRows) rows.push_back(index);
+    const auto claims = ClaimAmong(saved, members, rows, fresh, rule);
+    std::vector<bool> taken(fresh.size(), false);
+    for (std::size_t r = 0; r < claims.size(); ++r) {
+      if (!claims[r]) continue;
+      changes.rows[changes.newRows[r].second] = fresh[*claims[r]]->GetID();
+      taken[*claims[r]] = true;
+    }
+    std::vector<const T*> left;
+    for (std::size_t i = 0; i < fresh.size(); ++i) {
+      if (!taken[i]) left.push_back(fresh[i]);
+    }
+    for (std::size_t r = 0; r < claims.size() && !left.empty(); ++r) {
+      if (claims[r]) continue;
+      const auto [index, row] = changes.newRows[r];
       const auto distance = [&](const T* record) {
         return CountChangedMembers(type, &saved[index], record, members.Of(index), rule);
       };
-      const auto best = std::ranges::min_element(fresh, {}, distance);
+      const auto best = std::ranges::min_element(left, {}, distance);
       changes.rows[row] = (*best)->GetID();
-      fresh.erase(best);
+      left.erase(best);
     }
   }
 

@@ -112,13 +112,15 @@ class ResourceGateway {
   // only the members that the saved file carries and that differ from the base are changed in the
   // server's record as the server gave it; CSV and XLSX files compare texts by
   // TextRule::SpreadsheetNumbers. A row without identifier that is the same row as one that the
-  // base's Rows names (in a copy the client held) stands for that record, unless the saved file holds that record under
-  // its identifier; else a row whose filled cells all hold what a record the server lists holds, and that no other row
-  // names or claimed before, is that record (its empty cells change nothing); other rows without identifier are new
-  // records. A record unchanged against the base is never sent. A failure that the content causes (it does not decode,
-  // holds no records, breaks the records' rules, changes a record the server no longer lists, names a record neither
-  // the base nor the server knows, or changes something while its copy is outdated) wraps ErrConflict; a failure of the
-  // server wraps ErrBadGateway.
+  // base's Rows names (in a copy the client held) stands for that record, unless the saved file
+  // holds that record under its identifier; else a row that agrees both ways with a record the
+  // server lists (each cell it fills holds the record's value, each cell it leaves empty is empty
+  // in the record too, but for the members the platform fills itself on creation), and that no
+  // other row names or claimed before, is that record; other rows without identifier are new
+  // records. A record unchanged against the base is never sent. A failure that the content causes
+  // (it does not decode, holds no records, breaks the records' rules, changes a record the server
+  // no longer lists, names a record neither the base nor the server knows, or changes something
+  // while its copy is outdated) wraps ErrConflict; a failure of the server wraps ErrBadGateway.
   virtual core::Result<SaveOutcome> Import(std::string_view bytes, std::string_view format, const SaveBases& bases) = 0;
 };
 

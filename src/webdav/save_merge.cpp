@@ -1,6 +1,9 @@
 #include "webdav/save_merge.h"
 
 #include <algorithm>
+#include <array>
+#include <functional>
+#include <map>
 #include <unordered_map>
 
 #include <nlohmann/json.hpp>
@@ -73,30 +76,95 @@ bool IsEmptyValue(const KeyedField& field, const void* record) {
   return recordio::IsEmpty(recordio::ConstView{&field.Type(), field.Of(record)});
 }
 
-// Marks a key that is a number (NumberKey) rather than a value's JSON, which never begins so.
-constexpr char kNumberKeyMark = '#';
+// The JSON keys of the members that the platform fills itself when it creates a record, so that
+// the record a row created holds them while the row left them empty: the identifier, and the
+// bookkeeping of creation and change that the platform keeps (a task's "meta", with the times of
+// creation and change and the accounts that made them, and its "einstelldatum", the creation time
+// copied from there). Accounts, partners and clients carry no such member besides the identifier.
+constexpr std::array<std::string_view, 3> kPlatformFilledKeys = {kIdentifierKey, "meta", "einstelldatum"};
 
-// The keys under which a base value is found by the saved values that keep it (KeepsBaseValue):
-// its JSON and, for a text that reads as a number under TextRule::SpreadsheetNumbers, that number.
-std::vector<std::string> BaseValueKeys(const TypeInfo& type, const void* base, TextRule rule) {
-  std::vector<std::string> keys{JsonOf(type, base)};
-  if (rule != TextRule::SpreadsheetNumbers) return keys;
-  if (const std::string* text = TextOf(type, base)) {
-    if (auto number = NumberKey(*text)) keys.push_back(kNumberKeyMark + *number);
-  }
-  return keys;
+// Whether the platform fills `field` itself when it creates a record.
+bool PlatformFills(const KeyedField& field) {
+  return std::ranges::find(kPlatformFilledKeys, field.key) != kPlatformFilledKeys.end();
 }
 
-// The key under which a saved value looks for the base values it keeps: its number when it is a
-// spreadsheet's form of one under TextRule::SpreadsheetNumbers, else its JSON.
-std::string SavedValueKey(const TypeInfo& type, const void* saved, TextRule rule) {
+// The members that a row carrying `present` is indexed by for claims: those it carries that the
+// platform does not fill itself.
+std::vector<const KeyedField*> ClaimedMembers(const TypeInfo& record, const MemberSet& present) {
+  std::vector<const KeyedField*> members;
+  for (const KeyedField& field : Compared(record)) {
+    if (present.Has(field.chain.back()) && !PlatformFills(field)) members.push_back(&field);
+  }
+  return members;
+}
+
+// The key of `field`'s value in `record` under which the values that RowIsRecord calls equal
+// meet: one mark for every empty value; else, for a text that reads as a number under
+// TextRule::SpreadsheetNumbers, that number (NumberKey), marked so that no JSON equals it; else
+// the value's JSON.
+std::string ValueClaimKey(const KeyedField& field, const void* record, TextRule rule) {
+  if (IsEmptyValue(field, record)) return std::string(1, '\x02');
   if (rule == TextRule::SpreadsheetNumbers) {
-    if (const std::string* text = TextOf(type, saved); text != nullptr && IsSpreadsheetNumber(*text)) {
-      if (auto number = NumberKey(*text)) return kNumberKeyMark + *number;
+    if (const std::string* text = TextOf(field.Type(), field.Of(record))) {
+      if (auto number = NumberKey(*text)) return '#' + *number;
     }
   }
-  return JsonOf(type, saved);
+  return JsonOf(field.Type(), field.Of(record));
 }
+
+// The claim key of a record's values in `members`: their ValueClaimKey, each preceded by its
+// length, so that no two lists of values give one key.
+std::string ClaimKey(std::span<const KeyedField* const> members, const void* record, TextRule rule) {
+  std::string key;
+  for (const KeyedField* field : members) {
+    const std::string part = ValueClaimKey(*field, record, rule);
+    key += std::to_string(part.size());
+    key += ':';
+    key += part;
+  }
+  return key;
+}
+
+// No further record in a bucket of a ClaimIndex.
+constexpr std::size_t kNoRecord = static_cast<std::size_t>(-1);
+
+// The records by their claim key in one list of members: each key's records are chained in list
+// order, and a record is unlinked once it is claimed.
+struct ClaimIndex {
+  ClaimIndex(std::span<const KeyedField* const> members, std::span<const void* const> records, TextRule rule)
+      : next(records.size(), kNoRecord) {
+    // Linking from the last record to the first leaves each chain in list order.
+    for (std::size_t i = records.size(); i-- > 0;) {
+      auto [bucket, added] = first.try_emplace(ClaimKey(members, records[i], rule), i);
+      if (!added) {
+        next[i] = bucket->second;
+        bucket->second = i;
+      }
+    }
+  }
+
+  // Claims the first record under `key` that `accepts`, unlinking it and the records found
+  // `claimed` (through another index) on the way.
+  std::optional<std::size_t> Claim(const std::string& key, std::vector<bool>& claimed,
+                                   const std::function<bool(std::size_t)>& accepts) {
+    const auto bucket = first.find(key);
+    if (bucket == first.end()) return std::nullopt;
+    for (std::size_t* link = &bucket->second; *link != kNoRecord;) {
+      const std::size_t i = *link;
+      if (claimed[i] || accepts(i)) {
+        *link = next[i];
+        if (claimed[i]) continue;
+        claimed[i] = true;
+        return i;
+      }
+      link = &next[i];
+    }
+    return std::nullopt;
+  }
+
+  std::unordered_map<std::string, std::size_t> first;
+  std::vector<std::size_t> next;
+};
 
 }  // namespace
 
@@ -127,13 +195,16 @@ bool RowShowsRecord(const TypeInfo& type, const void* row, const void* record, c
   return CountChanged(type, row, record, present, kIdentifierKey, rule) == 0;
 }
 
-bool RowFillsRecord(const TypeInfo& type, const void* row, const void* record, const MemberSet& present,
-                    TextRule rule) {
+bool RowIsRecord(const TypeInfo& type, const void* row, const void* record, const MemberSet& present, TextRule rule) {
   bool fills = false;
   for (const KeyedField& field : Compared(type)) {
-    if (field.key == kIdentifierKey || !present.Has(field.chain.back()) || IsEmptyValue(field, row)) continue;
+    if (!present.Has(field.chain.back())) continue;
+    if (IsEmptyValue(field, row)) {
+      if (!PlatformFills(field) && !IsEmptyValue(field, record)) return false;
+      continue;
+    }
     if (!KeepsBaseValue(field.Type(), field.Of(row), field.Of(record), rule)) return false;
-    fills = true;
+    fills = fills || !PlatformFills(field);
   }
   return fills;
 }
@@ -141,34 +212,19 @@ bool RowFillsRecord(const TypeInfo& type, const void* row, const void* record, c
 std::vector<std::optional<std::size_t>> ClaimRecords(const TypeInfo& type, std::span<const void* const> rows,
                                                      std::span<const MemberSet* const> present,
                                                      std::span<const void* const> records, TextRule rule) {
-  const std::vector<KeyedField>& fields = Compared(type);
-  // The records by the keys of their values, made for a member when a row first looks there.
-  std::vector<std::optional<std::unordered_map<std::string, std::vector<std::size_t>>>> index(fields.size());
+  // The records indexed by each list of members the rows are compared in, made when a row first
+  // needs it: a table's rows share one, a JSON or YAML file's objects may carry several.
+  std::map<std::vector<const KeyedField*>, ClaimIndex> indexes;
   std::vector<bool> claimed(records.size(), false);
   std::vector<std::optional<std::size_t>> claims(rows.size());
   for (std::size_t r = 0; r < rows.size(); ++r) {
-    // The row looks up the records by the first member it fills, then checks them whole.
-    const auto first = std::ranges::find_if(fields, [&](const KeyedField& field) {
-      return field.key != kIdentifierKey && present[r]->Has(field.chain.back()) && !IsEmptyValue(field, rows[r]);
+    std::vector<const KeyedField*> members = ClaimedMembers(type, *present[r]);
+    if (std::ranges::all_of(members, [&](const KeyedField* field) { return IsEmptyValue(*field, rows[r]); })) continue;
+    auto index = indexes.find(members);
+    if (index == indexes.end()) index = indexes.emplace(members, ClaimIndex(members, records, rule)).first;
+    claims[r] = index->second.Claim(ClaimKey(members, rows[r], rule), claimed, [&](std::size_t i) {
+      return RowIsRecord(type, rows[r], records[i], *present[r], rule);
     });
-    if (first == fields.end()) continue;
-    auto& byKey = index[static_cast<std::size_t>(first - fields.begin())];
-    if (!byKey) {
-      byKey.emplace();
-      for (std::size_t i = 0; i < records.size(); ++i) {
-        for (std::string& key : BaseValueKeys(first->Type(), first->Of(records[i]), rule)) {
-          (*byKey)[std::move(key)].push_back(i);
-        }
-      }
-    }
-    const auto found = byKey->find(SavedValueKey(first->Type(), first->Of(rows[r]), rule));
-    if (found == byKey->end()) continue;
-    for (const std::size_t i : found->second) {
-      if (claimed[i] || !RowFillsRecord(type, rows[r], records[i], *present[r], rule)) continue;
-      claimed[i] = true;
-      claims[r] = i;
-      break;
-    }
   }
   return claims;
 }

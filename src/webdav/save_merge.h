@@ -47,18 +47,23 @@ std::size_t CountChangedMembers(const recordio::TypeInfo& record, const void* sa
 bool RowShowsRecord(const recordio::TypeInfo& type, const void* row, const void* record, const MemberSet& present,
                     TextRule rule);
 
-// Whether a saved row without identifier is `record` as it stands: it fills at least one member
-// besides the identifier, and every member `present` that it fills keeps the record's value.
-bool RowFillsRecord(const recordio::TypeInfo& type, const void* row, const void* record, const MemberSet& present,
-                    TextRule rule);
+// Whether a saved row without identifier is `record` as it stands, agreeing with it both ways on
+// the members `present`: each member the row fills keeps the record's value (KeepsBaseValue), and
+// each member it leaves empty is empty in the record too, but for the members the platform fills
+// itself when it creates a record (the identifier and the bookkeeping of creation and change),
+// which the row may leave empty. The row must fill at least one member the platform does not fill.
+bool RowIsRecord(const recordio::TypeInfo& type, const void* row, const void* record, const MemberSet& present,
+                 TextRule rule);
 
 // The number of members `present` that `value` (a record of type `record`) fills: how many cells
 // it differs in from no record at all.
 std::size_t FilledMembers(const recordio::TypeInfo& record, const void* value, const MemberSet& present);
 
-// Which of `records` each of `rows` is (RowFillsRecord): rows are taken in order and each claims
-// the first record that no row before it claimed; nothing for a row that is no unclaimed record.
-// `present[i]` names the members row i carries.
+// Which of `records` each of `rows` is (RowIsRecord): rows are taken in order and each claims the
+// first record in list order that no row before it claimed; nothing for a row that is no unclaimed
+// record. `present[i]` names the members row i carries. The records are indexed by their values
+// once for each distinct set of members the rows carry, and a row looks only at the records whose
+// values match its own, so the time grows with rows plus records, not with their product.
 std::vector<std::optional<std::size_t>> ClaimRecords(const recordio::TypeInfo& type, std::span<const void* const> rows,
                                                      std::span<const MemberSet* const> present,
                                                      std::span<const void* const> records, TextRule rule);

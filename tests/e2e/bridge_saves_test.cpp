@@ -175,6 +175,15 @@ class BridgeSaveRules : public BridgeBases {
               "204");
   }
 
+  // Seeds a partner that holds only a company name and a city: "Alt GmbH" in Leipzig.
+  void SeedPartnerInLeipzig() {
+    platform.Seed({{"group", "api"},
+                   {"resource", "partner"},
+                   {"records", {{{"id", kLeipzig}, {"companyName", "Alt GmbH"}, {"city", "Leipzig"}}}}});
+    platform.ClearLog();
+  }
+  static constexpr std::string_view kLeipzig = "00000000-0000-4000-8000-0000000000a1";
+
   // The one record of the one import request the platform got since its log was last cleared;
   // an empty object when there were other imports.
   nlohmann::json OneImportedRecord() {
@@ -627,9 +636,11 @@ TEST_F(BridgeSaveRules, TheSameNewRowSavedByTwoClientsIsCreatedOnce) {
   }
 }
 
-// A row without identifier whose filled cells all equal a partner that no other row of the file
-// names by identifier is that partner: nothing is created, and its empty cells clear nothing. Each
-// case is a client of its own, and those that fetch a copy fetch it before any case saves.
+// A row without identifier that agrees both ways with a partner that no other row of the file
+// names by identifier (each cell it fills holds the partner's, each cell it leaves empty is empty
+// there too) is that partner: nothing is created. A row that leaves empty what the partner fills
+// is a new record, and the partner stays as it was. Each case is a client of its own, and those
+// that fetch a copy fetch it before any case saves.
 TEST_F(BridgeSaveRules, ARowWithoutIdThatEqualsAPartnerIsThatPartner) {
   const std::string firm1 = "Firma 1 GmbH & Co. KG";
   const std::string firm2 = "Firma 2 GmbH & Co. KG";
@@ -637,21 +648,23 @@ TEST_F(BridgeSaveRules, ARowWithoutIdThatEqualsAPartnerIsThatPartner) {
     std::string agent;                                    // the client, named for its case
     bool fetches;                                         // the client fetches the served copy
     std::function<std::string(const std::string&)> save;  // from that copy
-    bool creates;
+    std::string created;                                  // the company name of the record made
   };
   const std::vector<Case> cases = {
       {"the first partner's row with its id, e-mail and phone emptied", true,
        [](const std::string& csv) {
          return WithCell(WithCell(WithCell(csv, kFirst, "email", ""), kFirst, "phone", ""), kFirst, "id", "");
        },
-       false},
+       firm1},
       {"a file of its name and city from a client never seen", false,
-       [&](const std::string&) { return "companyName;city\n" + firm1 + ";Berlin\n"; }, false},
+       [&](const std::string&) { return "companyName;city\n" + firm1 + ";Berlin\n"; }, ""},
+      {"the first partner's row with its id emptied", true,
+       [](const std::string& csv) { return WithCell(csv, kFirst, "id", ""); }, ""},
       {"a row equal to a partner that the file names by id", true,
        [&](const std::string& csv) {
          return WithRow(csv, {{"companyName", firm2}, {"city", "Berlin"}});
        },
-       true},
+       firm2},
   };
   Start();
   std::map<std::string, std::string> copies;
@@ -665,11 +678,13 @@ TEST_F(BridgeSaveRules, ARowWithoutIdThatEqualsAPartnerIsThatPartner) {
     platform.ClearLog();
     EXPECT_EQ(Save(c.agent, "partners.csv", c.save(copies[c.agent])).status, "204");
     const auto imports = Imports("/api/partner/import");
-    if (c.creates) {
+    if (!c.created.empty()) {
       ASSERT_EQ(imports.size(), 1u);
       ASSERT_EQ(imports[0].size(), 1u) << imports[0];
-      names.insert(firm2);
+      names.insert(c.created);
       EXPECT_EQ(CompanyNames(), names);
+      const auto after = Partners();
+      for (const auto& [id, partner] : before) EXPECT_EQ(after.at(id), partner) << id;
     } else {
       EXPECT_TRUE(imports.empty()) << imports.size();
       EXPECT_EQ(Partners(), before);
@@ -693,6 +708,48 @@ TEST_F(BridgeSaveRules, TwoRowsEqualToOnePartnerClaimItOnce) {
   auto partners = Partners();
   ASSERT_EQ(partners.size(), 3u);
   for (const auto& [id, partner] : before) EXPECT_EQ(partners.at(id), partner) << id;
+}
+
+// A new row that fills fewer cells than a partner holds is no claim on that partner: saved as
+// `;Leipzig` under the columns companyName and city, it makes a new record beside "Alt GmbH" in
+// Leipzig, and the same copy saved again with a company name renames that new record only.
+TEST_F(BridgeSaveRules, ARowThatLeavesEmptyWhatAPartnerFillsIsANewRecord) {
+  SeedPartnerInLeipzig();
+  Start();
+  const auto before = Partners();
+  EXPECT_EQ(Save("stranger", "partners.csv", "companyName;city\n;Leipzig\n").status, "204");
+  const nlohmann::json created = OneImportedRecord();
+  EXPECT_EQ(created.value("city", ""), "Leipzig");
+  EXPECT_TRUE(created["companyName"].is_null()) << created;
+  EXPECT_EQ(Save("stranger", "partners.csv", "companyName;city\nNeue Firma;Leipzig\n").status, "204");
+  const auto after = Partners();
+  ASSERT_EQ(after.size(), before.size() + 1);
+  for (const auto& [id, partner] : before) EXPECT_EQ(after.at(id), partner) << id;
+  EXPECT_EQ(CompanyNames().count("Neue Firma"), 1u);
+}
+
+// Rows without identifier saved again after serve restarted (it remembers nothing of the first
+// save) find the records they created, which hold what the rows held: a row that fills only the
+// city, and one whose zip a spreadsheet wrote back without its leading zero. Neither is taken for
+// the partner in Leipzig that holds more.
+TEST_F(BridgeSaveRules, NewRowsSavedAgainAfterARestartFindTheRecordsTheyCreated) {
+  SeedPartnerInLeipzig();
+  Start();
+  const auto before = Partners();
+  ASSERT_EQ(Save("office", "partners.csv", "companyName;city;zip\n;Leipzig;\nNeu GmbH;Leipzig;04109\n").status, "204");
+  const auto imports = Imports("/api/partner/import");
+  ASSERT_EQ(imports.size(), 1u);
+  EXPECT_EQ(imports[0].size(), 2u) << imports[0];
+  serve->Signal(SIGTERM);
+  ASSERT_EQ(serve->Wait(), 0);
+  Start();
+  platform.ClearLog();
+
+  EXPECT_EQ(Save("office", "partners.csv", "companyName;city;zip\n;Leipzig;\nNeu GmbH;Leipzig;4109\n").status, "204");
+  EXPECT_TRUE(Imports("/api/partner/import").empty());
+  const auto after = Partners();
+  ASSERT_EQ(after.size(), before.size() + 2);
+  for (const auto& [id, partner] : before) EXPECT_EQ(after.at(id), partner) << id;
 }
 
 // A row whose identifier neither a kept copy nor the platform knows (a record removed long ago, an

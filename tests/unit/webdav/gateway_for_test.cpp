@@ -506,7 +506,7 @@ TEST_F(GatewayForTest, ARowWithoutIdentifierNeverStandsForARecordTheFileHoldsUnd
   }
 }
 
-TEST_F(GatewayForTest, ARowWithoutIdentifierThatHoldsWhatAListedRecordHoldsIsThatRecord) {
+TEST_F(GatewayForTest, ARowWithoutIdentifierThatAgreesWithAListedRecordBothWaysIsThatRecord) {
   struct Case {
     const char* name;
     const char* format;
@@ -515,21 +515,22 @@ TEST_F(GatewayForTest, ARowWithoutIdentifierThatHoldsWhatAListedRecordHoldsIsTha
     std::vector<std::string> createdNames;  // the records the save made
   };
   const Case cases[] = {
-      {"its filled cells hold the record's, its empty ones change nothing",
+      {"it leaves empty a cell that the record fills", "csv", "id;name;stamp\n;Bert;\n", {"new1"}, {"Bert"}},
+      {"two rows that agree with it: the first is the record, the second a new one",
        "csv",
-       "id;name;stamp\n;Bert;\n",
-       {"b2"},
-       {}},
-      {"two such rows: the first is the record, the second a new one",
-       "csv",
-       "id;name;stamp\n;Bert;\n;Bert;\n",
-       {"b2", "new1"},
-       {"Bert"}},
+       "id;name;stamp\n;0042;\n;0042;\n",
+       {"c3", "new1"},
+       {"0042"}},
       {"a record the file names by its identifier is no row's",
        "csv",
-       "id;name;stamp\na1;Anna;2023-11-14T22:13:20.123Z\n;Anna;\n",
+       "id;name;stamp\nc3;0042;\n;0042;\n",
        {"new1"},
-       {"Anna"}},
+       {"0042"}},
+      {"what the format does not show (the note, the time's milliseconds) is not compared",
+       "csv",
+       "id;name;stamp\n;Anna;2023-11-14T22:13:20Z\n",
+       {"a1"},
+       {}},
       {"a spreadsheet's form of the record's number-like text", "csv", "id;name;stamp\n;42;\n", {"c3"}, {}},
       {"that form in JSON is another text", "json", R"([{"name":"42"}])", {"new1"}, {"42"}},
       {"a cell that differs", "csv", "id;name;stamp\n;Bert;2024-01-02T03:04:05Z\n", {"new1"}, {"Bert"}},
