@@ -301,6 +301,35 @@ class GatewayFor : public ResourceGateway {
     return {};
   }
 
+  // The records of a fresh export whose identifiers `before` does not list. An element whose JSON
+  // object is one of `before`'s, byte for byte, is a record `before` holds: only the others are
+  // decoded, so that learning a few new records does not cost decoding every record again.
+  core::Result<std::vector<T>> FetchAdded(const Current& before) const {
+    auto text = handler_.ExportText();
+    if (!text) return core::Fail(text.error());
+    auto elements = recordio::JSONArrayElements(*text);
+    if (!elements) return core::Fail(core::NewError("the export is no JSON list"));
+    const std::unordered_set<std::string_view> known(before.objects.begin(), before.objects.end());
+    std::string unknown = "[";
+    for (const std::string_view element : *elements) {
+      if (known.contains(element)) continue;
+      if (unknown.size() > 1) unknown += ',';
+      unknown += element;
+    }
+    unknown += ']';
+    std::vector<T> records;
+    if (auto read = recordio::ReadJSONInto(recordio::MutableView(records), unknown,
+                                           recordio::JSONReadOptions{.allowUnknownKeys = true});
+        !read) {
+      return core::Fail(read.error());
+    }
+    std::erase_if(records, [&](const T& record) {
+      const std::string id = record.GetID();
+      return !IsRecordIdentifier(id) || before.byId.contains(id);
+    });
+    return records;
+  }
+
   // The format of a version's bytes; `saved`, the saved file's, when it names none.
   static std::string_view FormatOf(const BaseVersion& version, std::string_view saved) {
     return version.Format.empty() ? saved : std::string_view(version.Format);
@@ -589,13 +618,10 @@ class GatewayFor : public ResourceGateway {
   void LearnCreated(const std::vector<T>& saved, const SavedMembers& members, const Current& before, TextRule rule,
                     Changes& changes) const {
     const recordio::TypeInfo& type = recordio::TypeInfoOf<T>();
-    Current after;
-    if (!FetchCurrent(after)) return;
+    const core::Result<std::vector<T>> added = FetchAdded(before);
+    if (!added) return;
     std::vector<const T*> fresh;
-    for (const T& record : after.records) {
-      if (std::string id = record.GetID(); IsRecordIdentifier(id) && !before.byId.contains(id))
-        fresh.push_back(&record);
-    }
+    for (const T& record : *added) fresh.push_back(&record);
     std::vector<std::size_t> rows;
     for (const auto& [index, row] : changes.newRows) rows.push_back(index);
     const auto claims = ClaimAmong(saved, members, rows, fresh, rule);
