@@ -37,6 +37,10 @@ bool ETagListMatches(std::string_view list, std::string_view etag, bool weak) {
   return false;
 }
 
+bool NamesEntityTag(std::string_view ifNoneMatch, std::string_view etag) {
+  return core::TrimSpace(ifNoneMatch) != "*" && ETagListMatches(ifNoneMatch, etag, true);
+}
+
 Precondition EvaluatePreconditions(const ConditionalHeaders& headers, const std::optional<FileInfo>& info, bool safe) {
   const std::string etag = info ? EntityTag(*info) : std::string();
   // Dates compare in whole seconds, the resolution HTTP dates have.

@@ -32,6 +32,10 @@ Precondition EvaluatePreconditions(const ConditionalHeaders& headers, const std:
 // match only when `weak` comparison is asked for.
 bool ETagListMatches(std::string_view list, std::string_view etag, bool weak);
 
+// Whether an If-None-Match list names `etag` itself, by weak comparison: "*" names no content in
+// particular, so it tells nothing about which content a client holds.
+bool NamesEntityTag(std::string_view ifNoneMatch, std::string_view etag);
+
 // The part of a file a Range header asks for.
 struct RangeSelection {
   // Whether a single satisfiable range was asked for (otherwise the whole file is served).

@@ -305,8 +305,7 @@ Response Handler::Get(const Call& call) const {
   const bool serves = call.Req.Method == "GET" && !info.IsDir;
   if (auto stop = CheckPreconditions(call, info, true)) {
     const auto ifNoneMatch = call.Req.Header("If-None-Match");
-    const bool namesContent =
-        ifNoneMatch && core::TrimSpace(*ifNoneMatch) != "*" && ETagListMatches(*ifNoneMatch, EntityTag(info), true);
+    const bool namesContent = ifNoneMatch && NamesEntityTag(*ifNoneMatch, EntityTag(info));
     if (serves && stop->Status == 304 && namesContent) file.ServedTo(ClientOf(call.Req), *ifNoneMatch);
     (void)file.Close();
     return *stop;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "core/unicode.h"
 #include "webdav/conditional.h"
 
 namespace dz::webdav {
@@ -71,11 +70,8 @@ void KeptVersions::Served(const ClientIdentity& client, std::string_view hash, s
   if (const auto holder = std::ranges::find(holders_, client, &Holder::client); holder != holders_.end()) {
     if (!locking) {
       holder->heldAtLock = false;
-    } else if (holder->heldAtLock) {
-      // "*" names no copy in particular.
-      const bool namesCopy =
-          core::TrimSpace(ifNoneMatch) != "*" && ETagListMatches(ifNoneMatch, "\"" + holder->hash + "\"", true);
-      if (!namesCopy) return;
+    } else if (holder->heldAtLock && !NamesEntityTag(ifNoneMatch, "\"" + holder->hash + "\"")) {
+      return;
     }
   }
   Hold(client, hash, now);
