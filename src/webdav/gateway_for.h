@@ -24,6 +24,7 @@
 #include "webdav/file_system.h"
 #include "webdav/record_codec.h"
 #include "webdav/resource_gateway.h"
+#include "webdav/row_match.h"
 #include "webdav/save_merge.h"
 #include "webdav/saved_members.h"
 
@@ -386,9 +387,9 @@ class GatewayFor : public ResourceGateway {
 
   // Each saved record's record in `earlier`: the one of the same identifier, where a row without
   // identifier stands for the record it created unless `earlier` holds that record under its
-  // identifier too; and, when `pairRows`, for a saved row without identifier the closest row of
-  // `earlier` whose record is known (RowDistance), unless the saved file holds that record under
-  // its identifier. Two saved rows never share an earlier row: the closer keeps it.
+  // identifier too; and, when `pairRows`, for the saved rows without identifier the rows of
+  // `earlier` whose records are known and not held by the saved file under their identifiers, as
+  // PairRows pairs them: equal rows first, then the closest (RowDistance), one saved row each.
   static std::vector<std::optional<Pair>> PairRecords(const std::vector<T>& saved, const SavedMembers& members,
                                                       const Earlier& earlier, bool pairRows, TextRule rule) {
     const recordio::TypeInfo& type = recordio::TypeInfoOf<T>();
@@ -407,37 +408,33 @@ class GatewayFor : public ResourceGateway {
     }
     for (const auto& [at, created] : knownRows) byId.emplace(*created, at);
     std::unordered_set<std::string> ownIds;
-    for (const T& record : saved) {
-      if (std::string id = record.GetID(); IsRecordIdentifier(id)) ownIds.insert(std::move(id));
-    }
+    // The saved rows without identifier: their places, values and members.
+    std::vector<std::size_t> rowless;
+    std::vector<const void*> rows;
+    std::vector<const MemberSet*> present;
     for (std::size_t i = 0; i < saved.size(); ++i) {
-      const MemberSet& present = members.Of(i);
-      if (const std::string id = saved[i].GetID(); IsRecordIdentifier(id)) {
-        if (auto at = byId.find(id); at != byId.end()) {
-          pairs[i] =
-              Pair{at->second, CountChangedMembers(type, &saved[i], &earlier.records[at->second], present, rule), {}};
-        }
+      std::string id = saved[i].GetID();
+      if (!IsRecordIdentifier(id)) {
+        rowless.push_back(i);
+        rows.push_back(&saved[i]);
+        present.push_back(&members.Of(i));
         continue;
       }
-      if (!pairRows) continue;
-      for (const auto& [at, created] : knownRows) {
-        if (ownIds.contains(*created)) continue;
-        auto distance = RowDistance(type, &saved[i], &earlier.records[at], present, rule);
-        if (distance && (!pairs[i] || *distance < pairs[i]->changed)) pairs[i] = Pair{at, *distance, *created};
+      if (auto at = byId.find(id); at != byId.end()) {
+        pairs[i] = Pair{
+            at->second, CountChangedMembers(type, &saved[i], &earlier.records[at->second], members.Of(i), rule), {}};
       }
+      ownIds.insert(std::move(id));
     }
-    // Two saved rows cannot stand for one record: the closer keeps it, the other is new.
-    std::unordered_map<std::string, std::size_t> claimed;
-    for (std::size_t i = 0; i < saved.size(); ++i) {
-      if (!pairs[i] || pairs[i]->created.empty()) continue;
-      auto [at, added] = claimed.try_emplace(pairs[i]->created, i);
-      if (added) continue;
-      if (pairs[i]->changed < pairs[at->second]->changed) {
-        pairs[at->second].reset();
-        at->second = i;
-      } else {
-        pairs[i].reset();
-      }
+    if (!pairRows || rowless.empty()) return pairs;
+    std::erase_if(knownRows, [&](const auto& known) { return ownIds.contains(*known.second); });
+    std::vector<const void*> olders;
+    for (const auto& [at, created] : knownRows) olders.push_back(&earlier.records[at]);
+    const std::vector<std::optional<RowPair>> rowPairs = PairRows(type, rows, present, olders, rule);
+    for (std::size_t r = 0; r < rowless.size(); ++r) {
+      if (!rowPairs[r]) continue;
+      const auto& [at, created] = knownRows[rowPairs[r]->at];
+      pairs[rowless[r]] = Pair{at, rowPairs[r]->changed, *created};
     }
     return pairs;
   }

@@ -2,9 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <functional>
-#include <map>
-#include <unordered_map>
 
 #include <nlohmann/json.hpp>
 
@@ -52,11 +49,6 @@ const std::string* TextOf(const TypeInfo& type, const void* value) {
   return nullptr;
 }
 
-// The keyed members a save compares.
-const std::vector<KeyedField>& Compared(const TypeInfo& record) {
-  return recordio::KeyedFields(record, recordio::Format::JSON);
-}
-
 // The JSON key of every record type's identifier.
 constexpr std::string_view kIdentifierKey = "id";
 
@@ -64,7 +56,7 @@ constexpr std::string_view kIdentifierKey = "id";
 std::size_t CountChanged(const TypeInfo& record, const void* saved, const void* base, const MemberSet& present,
                          std::string_view skipped, TextRule rule) {
   std::size_t changed = 0;
-  for (const KeyedField& field : Compared(record)) {
+  for (const KeyedField& field : ComparedMembers(record)) {
     if (field.key == skipped || !present.Has(field.chain.back())) continue;
     if (!KeepsBaseValue(field.Type(), field.Of(saved), field.Of(base), rule)) ++changed;
   }
@@ -83,26 +75,17 @@ bool IsEmptyValue(const KeyedField& field, const void* record) {
 // copied from there). Accounts, partners and clients carry no such member besides the identifier.
 constexpr std::array<std::string_view, 3> kPlatformFilledKeys = {kIdentifierKey, "meta", "einstelldatum"};
 
-// Whether the platform fills `field` itself when it creates a record.
+}  // namespace
+
+const std::vector<KeyedField>& ComparedMembers(const TypeInfo& record) {
+  return recordio::KeyedFields(record, recordio::Format::JSON);
+}
+
 bool PlatformFills(const KeyedField& field) {
   return std::ranges::find(kPlatformFilledKeys, field.key) != kPlatformFilledKeys.end();
 }
 
-// The members that a row carrying `present` is indexed by for claims: those it carries that the
-// platform does not fill itself.
-std::vector<const KeyedField*> ClaimedMembers(const TypeInfo& record, const MemberSet& present) {
-  std::vector<const KeyedField*> members;
-  for (const KeyedField& field : Compared(record)) {
-    if (present.Has(field.chain.back()) && !PlatformFills(field)) members.push_back(&field);
-  }
-  return members;
-}
-
-// The key of `field`'s value in `record` under which the values that RowIsRecord calls equal
-// meet: one mark for every empty value; else, for a text that reads as a number under
-// TextRule::SpreadsheetNumbers, that number (NumberKey), marked so that no JSON equals it; else
-// the value's JSON.
-std::string ValueClaimKey(const KeyedField& field, const void* record, TextRule rule) {
+std::string ValueKey(const KeyedField& field, const void* record, TextRule rule) {
   if (IsEmptyValue(field, record)) return std::string(1, '\x02');
   if (rule == TextRule::SpreadsheetNumbers) {
     if (const std::string* text = TextOf(field.Type(), field.Of(record))) {
@@ -111,62 +94,6 @@ std::string ValueClaimKey(const KeyedField& field, const void* record, TextRule 
   }
   return JsonOf(field.Type(), field.Of(record));
 }
-
-// The claim key of a record's values in `members`: their ValueClaimKey, each preceded by its
-// length, so that no two lists of values give one key.
-std::string ClaimKey(std::span<const KeyedField* const> members, const void* record, TextRule rule) {
-  std::string key;
-  for (const KeyedField* field : members) {
-    const std::string part = ValueClaimKey(*field, record, rule);
-    key += std::to_string(part.size());
-    key += ':';
-    key += part;
-  }
-  return key;
-}
-
-// No further record in a bucket of a ClaimIndex.
-constexpr std::size_t kNoRecord = static_cast<std::size_t>(-1);
-
-// The records by their claim key in one list of members: each key's records are chained in list
-// order, and a record is unlinked once it is claimed.
-struct ClaimIndex {
-  ClaimIndex(std::span<const KeyedField* const> members, std::span<const void* const> records, TextRule rule)
-      : next(records.size(), kNoRecord) {
-    // Linking from the last record to the first leaves each chain in list order.
-    for (std::size_t i = records.size(); i-- > 0;) {
-      auto [bucket, added] = first.try_emplace(ClaimKey(members, records[i], rule), i);
-      if (!added) {
-        next[i] = bucket->second;
-        bucket->second = i;
-      }
-    }
-  }
-
-  // Claims the first record under `key` that `accepts`, unlinking it and the records found
-  // `claimed` (through another index) on the way.
-  std::optional<std::size_t> Claim(const std::string& key, std::vector<bool>& claimed,
-                                   const std::function<bool(std::size_t)>& accepts) {
-    const auto bucket = first.find(key);
-    if (bucket == first.end()) return std::nullopt;
-    for (std::size_t* link = &bucket->second; *link != kNoRecord;) {
-      const std::size_t i = *link;
-      if (claimed[i] || accepts(i)) {
-        *link = next[i];
-        if (claimed[i]) continue;
-        claimed[i] = true;
-        return i;
-      }
-      link = &next[i];
-    }
-    return std::nullopt;
-  }
-
-  std::unordered_map<std::string, std::size_t> first;
-  std::vector<std::size_t> next;
-};
-
-}  // namespace
 
 bool IsRecordIdentifier(std::string_view id) { return !id.empty() && id != kNilUuid; }
 
@@ -197,7 +124,7 @@ bool RowShowsRecord(const TypeInfo& type, const void* row, const void* record, c
 
 bool RowIsRecord(const TypeInfo& type, const void* row, const void* record, const MemberSet& present, TextRule rule) {
   bool fills = false;
-  for (const KeyedField& field : Compared(type)) {
+  for (const KeyedField& field : ComparedMembers(type)) {
     if (!present.Has(field.chain.back())) continue;
     if (IsEmptyValue(field, row)) {
       if (!PlatformFills(field) && !IsEmptyValue(field, record)) return false;
@@ -209,29 +136,9 @@ bool RowIsRecord(const TypeInfo& type, const void* row, const void* record, cons
   return fills;
 }
 
-std::vector<std::optional<std::size_t>> ClaimRecords(const TypeInfo& type, std::span<const void* const> rows,
-                                                     std::span<const MemberSet* const> present,
-                                                     std::span<const void* const> records, TextRule rule) {
-  // The records indexed by each list of members the rows are compared in, made when a row first
-  // needs it: a table's rows share one, a JSON or YAML file's objects may carry several.
-  std::map<std::vector<const KeyedField*>, ClaimIndex> indexes;
-  std::vector<bool> claimed(records.size(), false);
-  std::vector<std::optional<std::size_t>> claims(rows.size());
-  for (std::size_t r = 0; r < rows.size(); ++r) {
-    std::vector<const KeyedField*> members = ClaimedMembers(type, *present[r]);
-    if (std::ranges::all_of(members, [&](const KeyedField* field) { return IsEmptyValue(*field, rows[r]); })) continue;
-    auto index = indexes.find(members);
-    if (index == indexes.end()) index = indexes.emplace(members, ClaimIndex(members, records, rule)).first;
-    claims[r] = index->second.Claim(ClaimKey(members, rows[r], rule), claimed, [&](std::size_t i) {
-      return RowIsRecord(type, rows[r], records[i], *present[r], rule);
-    });
-  }
-  return claims;
-}
-
 std::size_t FilledMembers(const TypeInfo& record, const void* value, const MemberSet& present) {
   std::size_t filled = 0;
-  for (const KeyedField& field : Compared(record)) {
+  for (const KeyedField& field : ComparedMembers(record)) {
     if (present.Has(field.chain.back()) && !IsEmptyValue(field, value)) ++filled;
   }
   return filled;
@@ -241,7 +148,7 @@ std::optional<std::size_t> RowDistance(const TypeInfo& record, const void* saved
                                        const MemberSet& present, TextRule rule) {
   std::size_t changed = 0;
   std::size_t filled = 0;
-  for (const KeyedField& field : Compared(record)) {
+  for (const KeyedField& field : ComparedMembers(record)) {
     if (!present.Has(field.chain.back())) continue;
     const void* savedValue = field.Of(saved);
     const void* baseValue = field.Of(base);
@@ -256,7 +163,7 @@ std::optional<std::size_t> RowDistance(const TypeInfo& record, const void* saved
 core::Result<std::vector<std::string>> TakeChangedMembers(const TypeInfo& record, void* merged, const void* saved,
                                                           const void* base, const MemberSet& present, TextRule rule) {
   std::vector<std::string> keys;
-  for (const KeyedField& field : Compared(record)) {
+  for (const KeyedField& field : ComparedMembers(record)) {
     if (!present.Has(field.chain.back()) || KeepsBaseValue(field.Type(), field.Of(saved), field.Of(base), rule))
       continue;
     const recordio::MutView to = recordio::KeyedMemberForWriting(merged, field);
@@ -272,7 +179,7 @@ core::Result<std::string> ReplaceMembers(std::string_view fetched, const TypeInf
                                          std::span<const std::string> keys) {
   nlohmann::json object = nlohmann::json::parse(fetched, nullptr, false);
   if (!object.is_object()) return core::Fail(core::NewError("the platform's record is no JSON object"));
-  for (const KeyedField& field : Compared(record)) {
+  for (const KeyedField& field : ComparedMembers(record)) {
     if (std::ranges::find(keys, field.key) == keys.end()) continue;
     object[field.key] = nlohmann::json::parse(JsonOf(field.Type(), field.Of(merged)), nullptr, false);
   }

@@ -13,6 +13,13 @@
 
 namespace dz::webdav {
 
+// The members a save compares: the record's JSON keys, embedded parts entered.
+const std::vector<recordio::KeyedField>& ComparedMembers(const recordio::TypeInfo& record);
+
+// Whether the platform fills `field` itself when it creates a record: the identifier, and the
+// bookkeeping of creation and change (a task's "meta" and "einstelldatum").
+bool PlatformFills(const recordio::KeyedField& field);
+
 // Whether a record identifier names a record on the server: neither empty nor the nil UUID.
 bool IsRecordIdentifier(std::string_view id);
 
@@ -59,14 +66,11 @@ bool RowIsRecord(const recordio::TypeInfo& type, const void* row, const void* re
 // it differs in from no record at all.
 std::size_t FilledMembers(const recordio::TypeInfo& record, const void* value, const MemberSet& present);
 
-// Which of `records` each of `rows` is (RowIsRecord): rows are taken in order and each claims the
-// first record in list order that no row before it claimed; nothing for a row that is no unclaimed
-// record. `present[i]` names the members row i carries. The records are indexed by their values
-// once for each distinct set of members the rows carry, and a row looks only at the records whose
-// values match its own, so the time grows with rows plus records, not with their product.
-std::vector<std::optional<std::size_t>> ClaimRecords(const recordio::TypeInfo& type, std::span<const void* const> rows,
-                                                     std::span<const MemberSet* const> present,
-                                                     std::span<const void* const> records, TextRule rule);
+// The key of `field`'s value in `record` that the values RowIsRecord and RowDistance take for one
+// another share under `rule`: one key for every empty value; for a text that reads as a number
+// under TextRule::SpreadsheetNumbers, that number's (NumberKey), marked so that no JSON equals it;
+// else the value's JSON.
+std::string ValueKey(const recordio::KeyedField& field, const void* record, TextRule rule);
 
 // How far a saved row without identifier lies from a row without identifier of an earlier
 // content: the CountChangedMembers between them, when at most half of the members that either

@@ -1,0 +1,218 @@
+#include "webdav/row_match.h"
+
+#include <algorithm>
+#include <functional>
+#include <numeric>
+#include <string>
+#include <unordered_map>
+
+#include "recordio/emptiness.h"
+
+namespace dz::webdav {
+
+namespace {
+
+using recordio::KeyedField;
+using recordio::TypeInfo;
+
+// Whether `field`'s value in `record` is empty.
+bool IsEmptyIn(const KeyedField& field, const void* record) {
+  return recordio::IsEmpty(recordio::ConstView{&field.Type(), field.Of(record)});
+}
+
+// A list of records by the key of each member's value (ValueKey), indexed one member at a time as
+// rows ask for it; records taken (claimed or paired) are passed over from then on. Each member's
+// index holds a hash of the key and the record's place for every record: a hash two keys share
+// only makes a record a candidate, which the caller's own comparison then refuses.
+class ValueIndex {
+ public:
+  ValueIndex(std::span<const void* const> records, TextRule rule)
+      : records_(records), rule_(rule), taken_(records.size(), false) {}
+
+  // One member's entries for one key: the records that hold a value of that key, in list order.
+  struct Bucket {
+    std::size_t member = 0;
+    std::size_t begin = 0;
+    std::size_t end = 0;
+
+    // The number of records in the bucket, taken ones included.
+    std::size_t Size() const { return end - begin; }
+  };
+
+  // The records whose value of `field` has the key of `row`'s.
+  Bucket Find(const KeyedField& field, const void* row) {
+    const std::size_t member = MemberOf(field);
+    const std::vector<Entry>& entries = members_[member].entries;
+    const std::size_t hash = std::hash<std::string>{}(ValueKey(field, row, rule_));
+    const auto [first, last] = std::equal_range(entries.begin(), entries.end(), Entry{hash, 0},
+                                                [](const Entry& a, const Entry& b) { return a.hash < b.hash; });
+    return {member, static_cast<std::size_t>(first - entries.begin()),
+            static_cast<std::size_t>(last - entries.begin())};
+  }
+
+  // Calls `visit` with the place of each record of `bucket` not taken, in list order, until it
+  // returns true.
+  template <class Visit>
+  void Each(const Bucket& bucket, Visit visit) {
+    Member& member = members_[bucket.member];
+    for (std::size_t at = Open(member, bucket.begin); at < bucket.end; at = Open(member, at + 1)) {
+      if (visit(member.entries[at].record)) return;
+    }
+  }
+
+  // Takes the record at `place`: no bucket gives it any more.
+  void Take(std::size_t place) { taken_[place] = true; }
+
+ private:
+  struct Entry {
+    std::size_t hash = 0;
+    std::size_t record = 0;
+  };
+
+  // One member's index: its entries by hash, then by place, and for each entry one at or after it
+  // such that every entry between holds a taken record.
+  struct Member {
+    std::vector<Entry> entries;
+    std::vector<std::size_t> skip;
+  };
+
+  // The index of `field`, made when first asked for.
+  std::size_t MemberOf(const KeyedField& field) {
+    const auto [known, added] = byField_.try_emplace(&field, members_.size());
+    if (!added) return known->second;
+    Member& member = members_.emplace_back();
+    member.entries.reserve(records_.size());
+    for (std::size_t i = 0; i < records_.size(); ++i) {
+      member.entries.push_back({std::hash<std::string>{}(ValueKey(field, records_[i], rule_)), i});
+    }
+    std::ranges::sort(member.entries, [](const Entry& a, const Entry& b) {
+      return a.hash != b.hash ? a.hash < b.hash : a.record < b.record;
+    });
+    member.skip.resize(member.entries.size());
+    std::iota(member.skip.begin(), member.skip.end(), std::size_t{0});
+    return known->second;
+  }
+
+  // The first entry of `member` at or after `at` whose record is not taken (the end when none),
+  // shortening the way there for later looks.
+  std::size_t Open(Member& member, std::size_t at) {
+    std::size_t open = at;
+    while (open < member.entries.size() && (member.skip[open] != open || taken_[member.entries[open].record])) {
+      if (member.skip[open] == open) member.skip[open] = open + 1;
+      open = member.skip[open];
+    }
+    for (std::size_t step = at; step < open;) {
+      const std::size_t next = member.skip[step];
+      member.skip[step] = open;
+      step = next;
+    }
+    return open;
+  }
+
+  std::span<const void* const> records_;
+  TextRule rule_;
+  std::vector<bool> taken_;
+  std::vector<Member> members_;
+  std::unordered_map<const KeyedField*, std::size_t> byField_;
+};
+
+}  // namespace
+
+std::vector<std::optional<std::size_t>> ClaimRecords(const TypeInfo& type, std::span<const void* const> rows,
+                                                     std::span<const MemberSet* const> present,
+                                                     std::span<const void* const> records, TextRule rule) {
+  ValueIndex index(records, rule);
+  std::vector<std::optional<std::size_t>> claims(rows.size());
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    // A row is compared in the members it carries that the platform does not fill itself, and
+    // must fill one of them.
+    std::optional<ValueIndex::Bucket> narrowest;
+    bool fills = false;
+    for (const KeyedField& field : ComparedMembers(type)) {
+      if (!present[r]->Has(field.chain.back()) || PlatformFills(field)) continue;
+      fills = fills || !IsEmptyIn(field, rows[r]);
+      const ValueIndex::Bucket bucket = index.Find(field, rows[r]);
+      if (!narrowest || bucket.Size() < narrowest->Size()) narrowest = bucket;
+      // No record holds the row's value: the row is none of them.
+      if (narrowest->Size() == 0) break;
+    }
+    if (!fills) continue;
+    index.Each(*narrowest, [&](std::size_t i) {
+      if (!RowIsRecord(type, rows[r], records[i], *present[r], rule)) return false;
+      claims[r] = i;
+      index.Take(i);
+      return true;
+    });
+  }
+  return claims;
+}
+
+std::vector<std::optional<RowPair>> PairRows(const TypeInfo& type, std::span<const void* const> rows,
+                                             std::span<const MemberSet* const> present,
+                                             std::span<const void* const> earlier, TextRule rule) {
+  ValueIndex index(earlier, rule);
+  const auto distance = [&](std::size_t r, std::size_t i) {
+    return RowDistance(type, rows[r], earlier[i], *present[r], rule);
+  };
+  // For each row, the buckets of the members it fills, the narrowest first: an earlier row that
+  // it equals or lies close to shares a value with it only in members it fills.
+  std::vector<std::vector<ValueIndex::Bucket>> filled(rows.size());
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    for (const KeyedField& field : ComparedMembers(type)) {
+      if (present[r]->Has(field.chain.back()) && !IsEmptyIn(field, rows[r]))
+        filled[r].push_back(index.Find(field, rows[r]));
+    }
+    std::ranges::sort(filled[r], {}, &ValueIndex::Bucket::Size);
+  }
+  std::vector<std::optional<RowPair>> pairs(rows.size());
+  // Equal rows: an earlier row that a row equals shares each value it fills, so the narrowest
+  // bucket holds it.
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    if (filled[r].empty()) continue;
+    index.Each(filled[r].front(), [&](std::size_t i) {
+      if (distance(r, i) != std::size_t{0}) return false;
+      pairs[r] = RowPair{i, 0};
+      index.Take(i);
+      return true;
+    });
+  }
+  // The closest earlier row of each row left. A row close enough keeps at least half of the n
+  // values the row fills, so it shares one of any n - ceil(n/2) + 1 of them; one at a distance of
+  // d or less keeps all but d at most, so it shares one of any d + 1 of them. No earlier row left
+  // equals the row, so a distance of 1 is the least, and the first found at it is the one to take.
+  std::vector<std::optional<RowPair>> closest(rows.size());
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    if (pairs[r] || filled[r].empty()) continue;
+    const std::size_t n = filled[r].size();
+    std::optional<RowPair>& best = closest[r];
+    const auto looked = [&] { return std::min(n - (n + 1) / 2 + 1, best ? best->changed + 1 : n); };
+    for (std::size_t k = 0; k < looked(); ++k) {
+      index.Each(filled[r][k], [&](std::size_t i) {
+        if (best && best->changed <= 1 && best->at <= i) return true;
+        const auto found = distance(r, i);
+        if (found && (!best || *found < best->changed || (*found == best->changed && i < best->at)))
+          best = RowPair{i, *found};
+        return found && *found <= 1;
+      });
+    }
+  }
+  // An earlier row found by several rows goes to the closest, the first on a tie.
+  std::unordered_map<std::size_t, std::size_t> holders;
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    if (!closest[r]) continue;
+    const auto [holder, added] = holders.try_emplace(closest[r]->at, r);
+    if (added) continue;
+    if (closest[r]->changed < closest[holder->second]->changed) {
+      closest[holder->second].reset();
+      holder->second = r;
+    } else {
+      closest[r].reset();
+    }
+  }
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    if (closest[r]) pairs[r] = closest[r];
+  }
+  return pairs;
+}
+
+}  // namespace dz::webdav

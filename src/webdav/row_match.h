@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "recordio/type_info.h"
+#include "webdav/save_merge.h"
+#include "webdav/saved_members.h"
+
+namespace dz::webdav {
+
+// Which of `records` each of `rows` is (RowIsRecord): rows are taken in order and each claims the
+// first record in list order that no row before it claimed; nothing for a row that is no unclaimed
+// record. `present[i]` names the members row i carries. The records are indexed by the value of
+// each member a row is compared in, one index per member whatever sets of members the rows carry,
+// and a row looks only at the records that share its value of its most selective member (the one
+// whose value the fewest records share), so that time and memory grow with rows plus records.
+std::vector<std::optional<std::size_t>> ClaimRecords(const recordio::TypeInfo& type, std::span<const void* const> rows,
+                                                     std::span<const MemberSet* const> present,
+                                                     std::span<const void* const> records, TextRule rule);
+
+// A saved row's row among the rows of an earlier content: its place there and how far the saved
+// row lies from it (RowDistance).
+struct RowPair {
+  std::size_t at = 0;
+  std::size_t changed = 0;
+};
+
+// Pairs the saved rows without identifier `rows` with `earlier`, rows without identifier of an
+// earlier content, one saved row per earlier row; `present[i]` names the members row i carries.
+// First each row in turn takes the first earlier row not taken yet that it equals (RowDistance 0),
+// so that equal rows pair in order. Each row left then finds the closest earlier row not taken
+// (RowDistance; the first on a tie), looking only at those that share a value with it in the
+// members where any row close enough shares one; an earlier row that several rows found goes to
+// the closest (the first on a tie), and the others pair with none. Time and memory grow with rows
+// plus earlier rows unless many rows are close to none and share each of their values with many.
+std::vector<std::optional<RowPair>> PairRows(const recordio::TypeInfo& type, std::span<const void* const> rows,
+                                             std::span<const MemberSet* const> present,
+                                             std::span<const void* const> earlier, TextRule rule);
+
+}  // namespace dz::webdav
