@@ -41,6 +41,15 @@ class FlexibleSplitter {
   // Whether no quoted section would be open if the record ended here.
   bool Balanced() const { return !inQuotes_ || closingQuotePending_; }
 
+  // Whether the record, if it ended here, would be balanced with `width` fields, blank fields past
+  // them not counted.
+  bool Fits(std::size_t width) {
+    return Balanced() && (FieldCount() == width || (FieldCount() > width && FilledWidth() <= width));
+  }
+
+  // Whether the record, if it ended here, would be balanced with `width` fields or more.
+  bool Complete(std::size_t width) const { return Balanced() && FieldCount() >= width; }
+
   // Ends the record and gives its fields.
   FlexibleSplit Finish() {
     if (closingQuotePending_) CloseSection();
@@ -64,6 +73,27 @@ class FlexibleSplitter {
   bool closingQuotePending_ = false;
   // The separator as UTF-8.
   std::string separatorBytes_;
+  // The number of finished fields up to the last one that is not blank.
+  std::size_t filledFields_ = 0;
+  // Whether the current field holds a character that is no white space, and how many of its
+  // leading bytes are known to be white space.
+  bool currentFilled_ = false;
+  std::size_t blankUpTo_ = 0;
+
+  // Whether the current field holds a character that is no white space; what was found blank is
+  // not looked at again, so that a field that grows line by line is scanned once.
+  bool CurrentFilled() {
+    while (!currentFilled_ && blankUpTo_ < current_.size()) {
+      std::size_t size = 1;
+      const char32_t c = core::DecodeRune(std::string_view(current_).substr(blankUpTo_), size);
+      currentFilled_ = !core::IsSpace(c);
+      if (!currentFilled_) blankUpTo_ += std::max<std::size_t>(size, 1);
+    }
+    return currentFilled_;
+  }
+
+  // The number of fields, if the record ended here, up to the last one that is not blank.
+  std::size_t FilledWidth() { return CurrentFilled() ? fields_.size() + 1 : filledFields_; }
 
   // Length of the leading bytes of `text` that only go into the current field.
   std::size_t PlainRun(std::string_view text) const {
@@ -141,8 +171,11 @@ class FlexibleSplitter {
       return;
     }
     if (c == separator_) {
+      if (CurrentFilled()) filledFields_ = fields_.size() + 1;
       fields_.push_back(std::move(current_));
       current_.clear();
+      currentFilled_ = false;
+      blankUpTo_ = 0;
       atFieldStart_ = true;
       return;
     }
@@ -218,13 +251,15 @@ class PendingRecord {
   }
 
   // The reading the record is written by, or null while it is to gather more lines (only when not
-  // `final`). Apostrophes quote only when that gives the header's `width` of fields and reading the
-  // record as it stands does not; else the record as it stands is complete once it is balanced
-  // and as wide as the header, or at the end of the input.
+  // `final`). Apostrophes quote whenever that gives the header's `width` of fields (blank fields
+  // past them not counted); the record as it stands is taken only when it gives that width and
+  // the apostrophe reading does not (it would join cells or take in the next line). Else the
+  // record is complete once a reading is balanced and as wide as the header, or at the end of
+  // the input.
   FlexibleSplitter* Reading(std::size_t width, bool final) {
-    const auto fits = [&](const FlexibleSplitter& split) { return split.Balanced() && split.FieldCount() == width; };
-    if (withApostrophes_ && fits(*withApostrophes_) && !fits(asItStands_)) return &*withApostrophes_;
-    if (final || (asItStands_.Balanced() && asItStands_.FieldCount() >= width)) return &asItStands_;
+    FlexibleSplitter& read = withApostrophes_ ? *withApostrophes_ : asItStands_;
+    if (withApostrophes_ && !read.Fits(width) && asItStands_.Fits(width)) return &asItStands_;
+    if (final || read.Complete(width)) return &read;
     return nullptr;
   }
 

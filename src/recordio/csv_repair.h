@@ -24,10 +24,11 @@ struct CSVSurplus {
 // unclosed quotes) into strict CSV: double quotes only, CR LF line ends, and every data row
 // with as many fields as the header (surplus fields dropped when all are blank, else joined into
 // the last). The header is read as it stands. An apostrophe at a field's start quotes only when its
-// closing one follows on the same line, before the separator or the line's end, and only when
-// reading the record so gives the header's number of fields and reading it as it stands does not
-// (`1;'x;y';3` under `a;b;c`, but not `'t Hooft;Jens';Utrecht;3511` under four columns). It never
-// fails. With `surplus`, it also tells the first record with a surplus, if any.
+// closing one follows on the same line, before the separator or the line's end; a record is read
+// with such apostrophe quotes unless that reading does not give the header's number of fields and
+// reading the record as it stands does, blank fields past the header's counting for neither
+// (`1;'x;y';3` and `'a';'b';'c'` under `a;b;c`, but not `'t Hooft;Jens';Utrecht;3511` under four
+// columns). It never fails. With `surplus`, it also tells the first record with a surplus, if any.
 std::string PreProcessCSV(std::string_view input, std::optional<CSVSurplus>* surplus = nullptr);
 
 // Result of splitting one (possibly multi-line) record.

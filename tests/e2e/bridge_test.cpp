@@ -1041,6 +1041,33 @@ TEST_F(BridgeApostrophes, ANameThatBeginsWithAnApostropheSavedUnquotedKeepsItsRo
   EXPECT_EQ(Partners(), expected);
 }
 
+TEST_F(BridgeApostrophes, CellsInApostrophesAreReadAsPartnerImportReadsThem) {
+  Start();
+  // Every cell in apostrophes, and one whose apostrophes hold a separator in a row that ends in a
+  // separator, as its last cell is empty.
+  const fs::path quoted =
+      WriteLocal("quoted.csv", "companyName;city;zip\n'Apo Eins GmbH';'Leipzig';'04109'\n'Apo Vier; Sohn';Kassel;\n");
+  RunResult r = CurlStatus({"-T", quoted.string(), Url("partners.csv")});
+  EXPECT_TRUE(StatusOf(r) == "204" || StatusOf(r) == "201") << r.out << r.err;
+  const auto imports = Imports("/api/partner/import");
+  ASSERT_EQ(imports.size(), 1u);
+  ASSERT_EQ(imports[0].size(), 2u) << imports[0];
+  EXPECT_EQ(imports[0][0]["companyName"], "Apo Eins GmbH");
+  EXPECT_EQ(imports[0][0]["city"], "Leipzig");
+  EXPECT_EQ(imports[0][0]["zip"], "04109");
+  EXPECT_EQ(imports[0][1]["companyName"], "Apo Vier; Sohn");
+  EXPECT_EQ(imports[0][1]["city"], "Kassel");
+  // Read so, a row with an empty cell past the header's still has a cell too many for a save.
+  const auto before = Partners();
+  platform.ClearLog();
+  const fs::path surplus = WriteLocal("surplus.csv", "companyName;city\n'Apo Fünf; Sohn';Kassel;\n");
+  r = CurlStatus({"-T", surplus.string(), Url("partners.csv")});
+  EXPECT_EQ(StatusOf(r), "409");
+  EXPECT_NE(r.out.find("row 2 has 3 cells, more than the 2 of the header (row 1)"), std::string::npos) << r.out;
+  for (const std::string& request : Requests()) EXPECT_FALSE(request.ends_with("/import")) << request;
+  EXPECT_EQ(Partners(), before);
+}
+
 TEST_F(BridgeCommas, TheWorkbooksTextColumnsKeepWhatIsTypedAsText) {
   Start();
   const std::string workbook = Download("partners.xlsx");

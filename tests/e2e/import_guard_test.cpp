@@ -158,6 +158,13 @@ TEST_F(ImportGuard, CellsThatBeginWithAnApostropheOrEmptyCellsPastTheHeaderKeepT
       {"a name that begins with an apostrophe and a street that ends in one",
        "companyName;street;city;zip\n't Hooft;Jens';Utrecht;3511\nNext BV;Weg 1;Gouda;2801\n",
        {{"'t Hooft", "Utrecht"}, {"Next BV", "Gouda"}}},
+      // Apostrophes quote wherever the row keeps the header's width so.
+      {"every cell in apostrophes",
+       "companyName;city;zip\n'Apo Eins GmbH';'Leipzig';'04109'\n",
+       {{"Apo Eins GmbH", "Leipzig"}}},
+      {"a separator in apostrophes and an empty cell past the header",
+       "companyName;city\n'Apo Vier; Sohn';Kassel;\n",
+       {{"Apo Vier; Sohn", "Kassel"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
