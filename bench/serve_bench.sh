@@ -13,7 +13,12 @@
 #     a GET of the file generated afresh after its cache time, on the same serve;
 #  6. a PUT of a partners.csv of 4,000 new rows without ID ("Anna;NeuAnna<n>;Berlin") to a serve
 #     over 20,000 partners that all share their first name, each row looked up among the partners
-#     it might be, against `davezuz partner import` of the same file over the same 20,000 partners.
+#     it might be, against `davezuz partner import` of the same file over the same 20,000 partners;
+#  7. a PUT of a partners.json of 1,024 new records each written without its empty members (1,024
+#     sets of members) against the same records each written with all 13 members (one set), each
+#     to a fresh serve over 20,000 partners: time and serve's peak memory;
+#  8. the 4,000 new rows of 6 saved through one serve over 20,000 partners, then the same copy
+#     saved again with one row edited, whose rows are paired with those of the first save.
 # Rounds alternate which side goes first; each prints median times and the median of the ratios
 # taken within each round. serve is started afresh for every timed PROPFIND and PUT (its start-up is
 # not timed: the clock starts once it answers OPTIONS), so its cache is empty.
@@ -21,8 +26,9 @@
 # RUNS sets the rounds (default 3), CYCLES the memory cycles (default 8; 0 skips them: each cycle
 # waits past serve's 10 second cache time), SAVES the workbook saves (default 15; 0 skips them),
 # SAVED_GETS the rounds of part 5 (default RUNS; 0 skips them: each waits past the cache time),
-# NEW_ROW_SAVES the rounds of part 6 (default RUNS; 0 skips them). Needs curl and python3; the build
-# needs the test platform server (tests on) and a Release configuration for figures worth comparing.
+# NEW_ROW_SAVES the rounds of part 6, KEY_SET_SAVES those of part 7 and RESAVES those of part 8
+# (each by default RUNS; 0 skips them). Needs curl and python3; the build needs the test platform
+# server (tests on) and a Release configuration for figures worth comparing.
 set -euo pipefail
 build=${1:-build}
 partners=${2:-100000}
@@ -31,10 +37,13 @@ cycles=${CYCLES:-8}
 saves=${SAVES:-15}
 saved_gets=${SAVED_GETS:-$runs}
 new_row_saves=${NEW_ROW_SAVES:-$runs}
+key_set_saves=${KEY_SET_SAVES:-$runs}
+resaves=${RESAVES:-$runs}
 put_partners=10000
 xlsx_partners=5000
 claim_partners=20000
 new_rows=4000
+key_set_records=1024
 # serve keeps a resource's files for 10 seconds after fetching it; waiting a little longer makes
 # the next read fetch the records again.
 cache_wait=10.5
@@ -307,10 +316,8 @@ if ((saved_gets > 0)); then
   report "GET generated:$(join "${generated_times[@]}")" "GET saved, past the cache:$(join "${saved_times[@]}")"
 fi
 
-# 6. New rows without ID saved through serve against importing them, over partners that share
-# their first name. Each side starts from a platform server freshly seeded with the same partners.
-if ((new_row_saves > 0)); then
-  python3 - "$work/new_rows.csv" "$new_rows" <<'PY'
+# The new rows of parts 6 and 8: "Anna;NeuAnna<n>;Berlin", n from 1 to $new_rows.
+python3 - "$work/new_rows.csv" "$new_rows" <<'PY'
 import sys
 path, count = sys.argv[1], int(sys.argv[2])
 with open(path, "w", newline="", encoding="utf-8") as f:
@@ -318,19 +325,28 @@ with open(path, "w", newline="", encoding="utf-8") as f:
     for n in range(1, count + 1):
         f.write(f"Anna;NeuAnna{n};Berlin\n")
 PY
-  # Checks that the platform server holds the seeded partners and each new row once.
-  check_new_rows() {
-    "$dz" -f json partner list >"$work/after.json"
-    python3 - "$work/after.json" "$claim_partners" "$new_rows" "$1" <<'PY' || fail "$1 left other partners than the seeded ones and each new row once"
+# Checks that the platform server holds the seeded partners and, once each, the partners whose last
+# names are $2<n> for n from 1 to $3, the $4th of them named $5 instead (none when $4 is 0); $1 names
+# the step checked.
+check_added() {
+  "$dz" -f json partner list >"$work/after.json"
+  python3 - "$work/after.json" "$claim_partners" "$@" <<'PY' || fail "$1 left other partners than the seeded ones and each new one once"
 import json, sys
 records = json.load(open(sys.argv[1]))
-partners, rows = int(sys.argv[2]), int(sys.argv[3])
-names = sorted(r.get("lastName", "") for r in records if r.get("lastName", "").startswith("NeuAnna"))
-wanted = sorted(f"NeuAnna{n}" for n in range(1, rows + 1))
+partners, step, prefix, rows, edited, renamed = int(sys.argv[2]), sys.argv[3], sys.argv[4], int(sys.argv[5]), int(sys.argv[6]), sys.argv[7]
+wanted = sorted(renamed if n == edited else f"{prefix}{n}" for n in range(1, rows + 1))
+names = sorted(r.get("lastName", "") for r in records if r.get("lastName", "") in set(wanted) or r.get("lastName", "").startswith(prefix))
 if len(records) != partners + rows or names != wanted:
-    sys.exit(f"{sys.argv[4]}: {len(records)} partners, {len(names)} new rows among them")
+    sys.exit(f"{step}: {len(records)} partners, {len(names)} new ones among them")
 PY
-  }
+}
+# Reads serve's peak resident memory (VmHWM, MB) into peak_mb.
+serve_peak() { peak_mb=$(awk '/^VmHWM:/ { printf "%.1f", $2 / 1024 }' "/proc/$serve_pid/status"); }
+
+# 6. New rows without ID saved through serve against importing them, over partners that share
+# their first name. Each side starts from a platform server freshly seeded with the same partners.
+if ((new_row_saves > 0)); then
+  check_new_rows() { check_added "$1" NeuAnna "$new_rows" 0 -; }
   put_new_rows() {
     start_server "$claim_partners"
     start_serve
@@ -351,4 +367,81 @@ PY
     puts+=("$put_seconds") imports+=("$import_seconds")
   done
   report "partner import:$(join "${imports[@]}")" "PUT of the new rows:$(join "${puts[@]}")"
+fi
+
+# 7. New JSON records each with its own set of members against the same records with one set, each
+# side a PUT of partners.json to a fresh serve over a platform server freshly seeded with the same
+# partners.
+if ((key_set_saves > 0)); then
+  python3 - "$work/key_sets.json" "$work/one_set.json" "$key_set_records" <<'PY'
+import json, sys
+many, one, count = sys.argv[1], sys.argv[2], int(sys.argv[3])
+# Ten members filled by the bits of the record's number, so that 1,024 records carry 1,024 sets.
+optional = ["email", "phone", "salutation", "middleName", "street", "zip", "country", "bankName", "holder",
+            "generalManager"]
+def value(member, n):
+    return {"email": f"neu{n}@example.com", "phone": f"+49 30 9{n}", "salutation": "Frau", "middleName": "Maria",
+            "street": f"Neuweg {n}", "zip": "10115", "country": "DE", "bankName": "Testbank", "holder": "Anna Neu",
+            "generalManager": "Max Mustermann"}[member]
+dropped, kept = [], []
+for n in range(1, count + 1):
+    record = {"firstName": "Anna", "lastName": f"NeuJson{n}", "city": "Berlin"}
+    full = dict(record)
+    for bit, member in enumerate(optional):
+        filled = (n >> bit) & 1
+        if filled:
+            record[member] = value(member, n)
+        full[member] = value(member, n) if filled else ""
+    dropped.append(record)
+    kept.append(full)
+json.dump(dropped, open(many, "w"), ensure_ascii=False)
+json.dump(kept, open(one, "w"), ensure_ascii=False)
+PY
+  # PUTs $1 to a fresh serve over freshly seeded partners: its time into put_seconds, serve's peak
+  # memory into peak_mb.
+  put_json() {
+    start_server "$claim_partners"
+    start_serve
+    local status
+    put_seconds=$(timed "$work/status" curl -s -T "$1" -o /dev/null -w '%{http_code}' "$dav/partners.json")
+    status=$(cat "$work/status")
+    [[ $status == 2?? ]] || fail "PUT of partners.json answered $status, not 2xx"
+    serve_peak
+    stop_serve
+    check_added "the PUT of $(basename "$1")" NeuJson "$key_set_records" 0 -
+  }
+  printf '%d partners: PUT partners.json of %d new records, each without its empty members (%d sets of members), against the same with every member (one set), %d rounds (goal: within 1.5x, peak memory too)\n' \
+    "$claim_partners" "$key_set_records" "$key_set_records" "$key_set_saves"
+  one_times=() many_times=() one_peaks=() many_peaks=()
+  for ((round = 0; round < key_set_saves; round++)); do
+    if ((round % 2 == 0)); then
+      put_json "$work/one_set.json"; one_times+=("$put_seconds") one_peaks+=("$peak_mb")
+      put_json "$work/key_sets.json"; many_times+=("$put_seconds") many_peaks+=("$peak_mb")
+    else
+      put_json "$work/key_sets.json"; many_times+=("$put_seconds") many_peaks+=("$peak_mb")
+      put_json "$work/one_set.json"; one_times+=("$put_seconds") one_peaks+=("$peak_mb")
+    fi
+  done
+  report "PUT, one set of members:$(join "${one_times[@]}")" "PUT, a set of members each:$(join "${many_times[@]}")"
+  echo "  serve VmHWM in MB, one set: ${one_peaks[*]}; a set each: ${many_peaks[*]}"
+fi
+
+# 8. The new rows saved and the same copy saved again with one row edited, on one serve, so that the
+# second save pairs its rows with those of the first; each round on freshly seeded partners.
+if ((resaves > 0)); then
+  edited_row=$((new_rows / 2))
+  sed "s/;NeuAnna$edited_row;/;NeuAnna${edited_row}x;/" "$work/new_rows.csv" >"$work/new_rows_edited.csv"
+  cmp -s "$work/new_rows.csv" "$work/new_rows_edited.csv" && fail "the edited copy of the new rows is not edited"
+  printf '%d partners: PUT partners.csv of %d new rows, then the same copy with one row edited, on one serve, %d rounds (goal: the second within 1.5x of the first)\n' \
+    "$claim_partners" "$new_rows" "$resaves"
+  firsts=() seconds=()
+  for ((round = 0; round < resaves; round++)); do
+    start_server "$claim_partners"
+    start_serve
+    firsts+=("$(put_once "$work/new_rows.csv")")
+    seconds+=("$(put_once "$work/new_rows_edited.csv")")
+    stop_serve
+    check_added "the second save" NeuAnna "$new_rows" "$edited_row" "NeuAnna${edited_row}x"
+  done
+  report "first save:$(join "${firsts[@]}")" "second save, one row edited:$(join "${seconds[@]}")"
 fi
