@@ -496,6 +496,37 @@ TEST_F(BridgeMerges, ARowWithoutIdentifierSavedTwiceBecomesOneRecord) {
   EXPECT_EQ(lastNames, (std::set<std::string>{"Muster1a", "Muster2", "Neumann-Schulz"}));
 }
 
+TEST_F(BridgeMerges, NewRowsSavedAgainWithOneEditedKeepTheirRecords) {
+  Start();
+  // Three new rows that share their city, as an office suite stores them below the served ones.
+  const std::string served = Download("partners.csv");
+  const std::string header = served.substr(0, served.find_first_of("\r\n"));
+  const auto row = [&](const std::string& name) {
+    std::string cells;
+    std::istringstream columns(header);
+    bool first = true;
+    for (std::string column; std::getline(columns, column, ';'); first = false) {
+      if (!first) cells += ';';
+      if (column == "companyName") cells += name;
+      if (column == "city") cells += "Halle";
+    }
+    return cells + "\n";
+  };
+  const std::string first = served + row("Neu 1") + row("Neu 2") + row("Neu 3");
+  EXPECT_EQ(Upload("partners.csv", first), "204");
+  ASSERT_EQ(Partners().size(), 5u);
+  // The same copy with the second new row edited: it renames its partner, the others stay.
+  platform.ClearLog();
+  EXPECT_EQ(Upload("partners.csv", ReplacedAll(first, "Neu 2;", "Neu 2 GmbH;")), "204");
+  const auto imports = Imports("/api/partner/import");
+  ASSERT_EQ(imports.size(), 1u);
+  ASSERT_EQ(imports[0].size(), 1u) << imports[0];
+  EXPECT_EQ(imports[0][0]["companyName"], "Neu 2 GmbH");
+  EXPECT_FALSE(imports[0][0].value("id", "").empty()) << imports[0];
+  EXPECT_EQ(PartnerNames(),
+            (std::set<std::string>{"Firma 1 GmbH & Co. KG", "Firma 2 GmbH & Co. KG", "Neu 1", "Neu 2 GmbH", "Neu 3"}));
+}
+
 TEST_F(BridgeMerges, AMemberTheSavedFileLacksStaysAsItIs) {
   struct Case {
     const char* name;
