@@ -515,7 +515,7 @@ class GatewayFor : public ResourceGateway {
     const std::vector<T>& shown = *shownRead;
     std::vector<const T*> records;
     for (const T& record : shown) records.push_back(&record);
-    const auto claims = ClaimAmong(saved, members, open, records, rule);
+    const auto claims = MatchAmong(ClaimRecords, saved, members, open, records, rule);
     for (std::size_t r = 0; r < open.size(); ++r) {
       if (!claims[r]) continue;
       const T& record = shown[*claims[r]];
@@ -524,8 +524,10 @@ class GatewayFor : public ResourceGateway {
     return {};
   }
 
-  // Which of `records` each saved record at the places `rows` is (ClaimRecords).
-  static std::vector<std::optional<std::size_t>> ClaimAmong(const std::vector<T>& saved, const SavedMembers& members,
+  // Which of `records` each saved record at the places `rows` is, as `match` (ClaimRecords or
+  // MadeRecords) finds it.
+  static std::vector<std::optional<std::size_t>> MatchAmong(decltype(&ClaimRecords) match, const std::vector<T>& saved,
+                                                            const SavedMembers& members,
                                                             std::span<const std::size_t> rows,
                                                             std::span<const T* const> records, TextRule rule) {
     std::vector<const void*> rowValues, recordValues(records.begin(), records.end());
@@ -534,7 +536,7 @@ class GatewayFor : public ResourceGateway {
       rowValues.push_back(&saved[i]);
       present.push_back(&members.Of(i));
     }
-    return webdav::ClaimRecords(recordio::TypeInfoOf<T>(), rowValues, present, recordValues, rule);
+    return match(recordio::TypeInfoOf<T>(), rowValues, present, recordValues, rule);
   }
 
   // The records a save sends: new records as saved, and the server's current records (as the
@@ -609,38 +611,18 @@ class GatewayFor : public ResourceGateway {
   }
 
   // Learns which record each row without identifier sent as new became, among the records the
-  // server has now and had not before: the one it agrees with both ways (ClaimRecords), as a
-  // record made from a row holds what the row held, else the closest of those left. Without an
-  // answer they stay unknown.
+  // server has now and had not before (MadeRecords). Without an answer they stay unknown.
   void LearnCreated(const std::vector<T>& saved, const SavedMembers& members, const Current& before, TextRule rule,
                     Changes& changes) const {
-    const recordio::TypeInfo& type = recordio::TypeInfoOf<T>();
     const core::Result<std::vector<T>> added = FetchAdded(before);
     if (!added) return;
     std::vector<const T*> fresh;
     for (const T& record : *added) fresh.push_back(&record);
     std::vector<std::size_t> rows;
     for (const auto& [index, row] : changes.newRows) rows.push_back(index);
-    const auto claims = ClaimAmong(saved, members, rows, fresh, rule);
-    std::vector<bool> taken(fresh.size(), false);
-    for (std::size_t r = 0; r < claims.size(); ++r) {
-      if (!claims[r]) continue;
-      changes.rows[changes.newRows[r].second] = fresh[*claims[r]]->GetID();
-      taken[*claims[r]] = true;
-    }
-    std::vector<const T*> left;
-    for (std::size_t i = 0; i < fresh.size(); ++i) {
-      if (!taken[i]) left.push_back(fresh[i]);
-    }
-    for (std::size_t r = 0; r < claims.size() && !left.empty(); ++r) {
-      if (claims[r]) continue;
-      const auto [index, row] = changes.newRows[r];
-      const auto distance = [&](const T* record) {
-        return CountChangedMembers(type, &saved[index], record, members.Of(index), rule);
-      };
-      const auto best = std::ranges::min_element(left, {}, distance);
-      changes.rows[row] = (*best)->GetID();
-      left.erase(best);
+    const auto made = MatchAmong(MadeRecords, saved, members, rows, fresh, rule);
+    for (std::size_t r = 0; r < made.size(); ++r) {
+      if (made[r]) changes.rows[changes.newRows[r].second] = fresh[*made[r]]->GetID();
     }
   }
 

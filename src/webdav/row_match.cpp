@@ -215,4 +215,54 @@ std::vector<std::optional<RowPair>> PairRows(const TypeInfo& type, std::span<con
   return pairs;
 }
 
+std::vector<std::optional<std::size_t>> MadeRecords(const TypeInfo& type, std::span<const void* const> rows,
+                                                    std::span<const MemberSet* const> present,
+                                                    std::span<const void* const> records, TextRule rule) {
+  std::vector<std::optional<std::size_t>> made = ClaimRecords(type, rows, present, records, rule);
+  std::vector<bool> taken(records.size(), false);
+  for (const std::optional<std::size_t>& record : made) {
+    if (record) taken[*record] = true;
+  }
+  // The rows left, each compared in the members it carries that the platform does not fill.
+  std::vector<std::size_t> open;
+  std::vector<const void*> openRows;
+  std::vector<const MemberSet*> openMembers;
+  std::unordered_map<const MemberSet*, MemberSet> compared;
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    if (made[r]) continue;
+    const auto [set, added] = compared.try_emplace(present[r]);
+    if (added) {
+      for (const KeyedField& field : ComparedMembers(type)) {
+        if (present[r]->Has(field.chain.back()) && !PlatformFills(field)) set->second.Add(field.chain.back());
+      }
+    }
+    open.push_back(r);
+    openRows.push_back(rows[r]);
+    openMembers.push_back(&set->second);
+  }
+  // The records left.
+  std::vector<std::size_t> left;
+  std::vector<const void*> leftRecords;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    if (taken[i]) continue;
+    left.push_back(i);
+    leftRecords.push_back(records[i]);
+  }
+  const std::vector<std::optional<RowPair>> pairs = PairRows(type, openRows, openMembers, leftRecords, rule);
+  for (std::size_t k = 0; k < open.size(); ++k) {
+    if (!pairs[k]) continue;
+    made[open[k]] = left[pairs[k]->at];
+    taken[left[pairs[k]->at]] = true;
+  }
+  std::size_t next = 0;
+  for (std::size_t k = 0; k < open.size(); ++k) {
+    if (pairs[k]) continue;
+    while (next < left.size() && taken[left[next]]) ++next;
+    if (next == left.size()) break;
+    made[open[k]] = left[next];
+    taken[left[next]] = true;
+  }
+  return made;
+}
+
 }  // namespace dz::webdav

@@ -40,4 +40,13 @@ std::vector<std::optional<RowPair>> PairRows(const recordio::TypeInfo& type, std
                                              std::span<const MemberSet* const> present,
                                              std::span<const void* const> earlier, TextRule rule);
 
+// Which of `records`, the records that `rows` (rows without identifier sent as new records) made,
+// each row made: the one it is (ClaimRecords), as a record made from a row holds what the row
+// held; else, for the rows left, the closest record left (PairRows, the members that the
+// platform fills itself on creation not compared, as the row leaves them empty); else the first
+// record left, in list order. Nothing for a row once no record is left.
+std::vector<std::optional<std::size_t>> MadeRecords(const recordio::TypeInfo& type, std::span<const void* const> rows,
+                                                    std::span<const MemberSet* const> present,
+                                                    std::span<const void* const> records, TextRule rule);
+
 }  // namespace dz::webdav

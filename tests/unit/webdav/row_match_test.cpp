@@ -325,5 +325,53 @@ TEST(PairRowsTest, EqualRowsPairFirstThenEachRowLeftWithTheClosest) {
   }
 }
 
+TEST(MadeRecordsTest, ARowMadeTheRecordItIsElseTheClosestElseTheFirstLeft) {
+  constexpr auto kExact = TextRule::Exact;
+  struct Case {
+    const char* name;
+    const char* records;
+    const char* rows;
+    std::vector<std::string> carried;  // the JSON keys each row carries
+    std::vector<std::optional<std::size_t>> made;
+  };
+  const std::string table = "id name zip city einstelldatum";
+  const Case cases[] = {
+      {"each row is a record as it stands",
+       R"([{"id":"n1","name":"Zeta"},{"id":"n2","name":"Alpha"}])",
+       R"([{"name":"Alpha"},{"name":"Zeta"}])",
+       {table, table},
+       {1, 0}},
+      {"records the platform filled a member of, listed in another order, go to the closest rows",
+       R"([{"id":"n1","name":"Zeta","city":"Berlin"},{"id":"n2","name":"Alpha","city":"Berlin"}])",
+       R"([{"name":"Alpha"},{"name":"Zeta"}])",
+       {table, table},
+       {1, 0}},
+      {"the identifier and what the platform fills on creation are not compared",
+       R"([{"id":"n1","name":"Neu","zip":"1","einstelldatum":1700000001000}])",
+       R"([{"name":"Neu","zip":"2"}])",
+       {table},
+       {0}},
+      {"rows close to none take the records left in list order",
+       R"([{"id":"n1","name":"Eins"},{"id":"n2","name":"Alpha"},{"id":"n3","name":"Zwei"}])",
+       R"([{"name":"X"},{"name":"Alpha"},{"name":"Y"}])",
+       {table, table, table},
+       {0, 1, 2}},
+      {"a row left once no record is left",
+       R"([{"id":"n1","name":"Eins"}])",
+       R"([{"name":"X"},{"name":"Y"}])",
+       {table, table},
+       {0, std::nullopt}},
+  };
+  const recordio::TypeInfo& type = recordio::TypeInfoOf<Firm>();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<Firm> records = Firms(c.records);
+    const std::vector<Firm> rows = Firms(c.rows);
+    ASSERT_EQ(rows.size(), c.carried.size());
+    const MemberSets present(c.carried);
+    EXPECT_EQ(MadeRecords(type, Pointers(rows), present.pointers, Pointers(records), kExact), c.made);
+  }
+}
+
 }  // namespace
 }  // namespace dz::webdav
