@@ -47,6 +47,14 @@ TEST(NumberTextTest, ASpreadsheetsFormOfTheSameNumberOnlyStandsForTheBaseText) {
       {"0.7408655322280855", "0.740865532228086", true},
       {"0.7408655322280855", "0.740865532228085", false},
       {"0.000012345678901234565", "1.23456789012346E-05", true},
+      // A scientific format with a fixed number of decimals keeps their trailing zeros.
+      {"12E3", "1.20E+04", true},
+      {"1E5", "1.00E+05", true},
+      {"1E5", "1,00E+05", true},
+      {"0.000123", "1.230E-04", true},
+      {"1E5", "1.01E+05", false},
+      {"1E5", "1.E+05", false},
+      {"12E3", "1.20000000000000000E+04", false},
       // Whole numbers below 2^53 are written with all their digits, in a workbook rounded.
       {"01234567890123445", "1234567890123445", true},
       {"+9007199254740991", "9007199254740991", true},
@@ -59,6 +67,8 @@ TEST(NumberTextTest, ASpreadsheetsFormOfTheSameNumberOnlyStandsForTheBaseText) {
       {"4930", "+4930", false},
       {"1.1", "1.10", false},
       {"12000", "12E3", false},
+      {"1.20E+04", "12E3", false},
+      {"1.00E+05", "100000.0", false},
       {"0.5", ".5", false},
       {"1", "1.", false},
       {"1", "1.0", false},
