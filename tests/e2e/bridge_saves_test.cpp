@@ -817,7 +817,6 @@ TEST_F(BridgeSaveRules, OnlyA304ForTheCurrentTagOrAWhole206MakesACopyCurrent) {
   }
 }
 
-
 // `csv` (separated by ";") as Python's csv module writes the cells it reads from it with ";" as
 // the delimiter, as most scripts do: only cells that hold a ";" or a quote quoted, so that a ","
 // stays bare, and every line ended with CR LF.

@@ -162,8 +162,8 @@ TEST(CsvReaderTest, ShortRowsCanBeRefusedInsteadOfFilled) {
   ASSERT_FALSE(cut);
   EXPECT_EQ(cut.error().Text(), "row 3 has 2 cells, fewer than the 3 of the header (row 1)");
   list.clear();
-  const core::Status first = ReadCSVInto(MutableView(list), "name;city;ref\nAda;Bonn;R-1;x\nBob", {},
-                                         TableOptions{.refuseUnevenRows = true});
+  const core::Status first =
+      ReadCSVInto(MutableView(list), "name;city;ref\nAda;Bonn;R-1;x\nBob", {}, TableOptions{.refuseUnevenRows = true});
   ASSERT_FALSE(first);
   EXPECT_EQ(first.error().Text(), "row 2 has 4 cells, more than the 3 of the header (row 1)")
       << "the first uneven row is named";
