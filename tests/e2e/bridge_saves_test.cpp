@@ -453,7 +453,9 @@ TEST_F(BridgeSaveRules, AnEditedCopyOlderThanTheVersionsKeptIsRefused) {
   // lists): that copy does not stand in for the one it lost.
   for (const bool readOtherFile : {false, true}) {
     SCOPED_TRACE(readOtherFile ? "after reading partners.json" : "straight away");
-    if (readOtherFile) ASSERT_FALSE(DownloadAs("old", "partners.json").empty());
+    if (readOtherFile) {
+      ASSERT_FALSE(DownloadAs("old", "partners.json").empty());
+    }
     const Answer refused = Save("old", "partners.csv", WithCell(old, kSecond, "phone", "+49 30 222"));
     EXPECT_EQ(refused.status, "409");
     EXPECT_NE(refused.body.find("older than the versions kept"), std::string::npos) << refused.body;
