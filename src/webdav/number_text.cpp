@@ -23,6 +23,8 @@ constexpr std::size_t kPlainDigits = 15;
 constexpr std::size_t kExponentFormDigits = 17;
 // Exponents beyond this many digits are no number a spreadsheet writes.
 constexpr std::size_t kMaxExponentDigits = 6;
+// The significant digits a scientific format of two decimals ("0.00E+00") shows.
+constexpr std::size_t kScientificFormatDigits = 3;
 // A spreadsheet writes whole numbers up to this one (2^53 - 1, the largest up to which every whole
 // number is a double) with all their digits.
 constexpr std::uint64_t kLargestWholeInFull = (std::uint64_t{1} << 53) - 1;
@@ -193,6 +195,14 @@ bool IsSpreadsheetNumber(std::string_view text) {
   const std::size_t e = text.find_first_of("eE");
   if (e == std::string_view::npos) return SpreadsheetPlain(text);
   return SpreadsheetExponentForm(text.substr(0, e), text.substr(e + 1));
+}
+
+bool ScientificFormRounds(std::string_view text) {
+  if (text.find_first_of("eE") == std::string_view::npos) return false;
+  std::optional<Decimal> number = ReadDecimal(text);
+  if (!number) return false;
+  while (!number->digits.empty() && number->digits.back() == '0') number->digits.pop_back();
+  return number->digits.size() > kScientificFormatDigits;
 }
 
 bool SpreadsheetWroteNumber(std::string_view saved, std::string_view base) {

@@ -23,6 +23,12 @@ std::optional<std::string> NumberKey(std::string_view text);
 // ("1.20E+04", "1,00E+05"); the decimal mark "." or ",".
 bool IsSpreadsheetNumber(std::string_view text);
 
+// Whether `text` is a number in exponent form that a spreadsheet's scientific format of two
+// decimals, which an office import gives every such cell, shows rounded: more than three
+// significant digits ("9.87654321098766E+018", shown and stored again as "9.88E+18"; not "12E3",
+// "1.20E+04").
+bool ScientificFormRounds(std::string_view text);
+
 // Whether `saved` is what a spreadsheet that read the text `base` as a number writes back for
 // it: a spreadsheet's form of a number that a spreadsheet computes equal to `base` (NumberKey):
 // "04109" saved as "4109", "+4930" as "4930", "9876543210987654321" as "9.87654321098766E+018".

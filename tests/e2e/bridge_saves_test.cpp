@@ -370,6 +370,44 @@ TEST_F(BridgeSaveRules, AnOfficeSuiteThatOpensItsStoredCsvAgainAtOnceKeepsEveryC
   EXPECT_EQ(Partners(), expected);
 }
 
+// An office suite writes a long number it read as a number in exponent form and gives a number it
+// reads in exponent form its scientific format of two decimals, which it stores rounded: stored,
+// opened again at once and stored again, partners.csv would lose the account number's digits had it
+// shown the stored bytes, so it shows the records as serve writes them.
+TEST_F(BridgeSaveRules, AnOfficeSuiteThatOpensItsStoredCsvAgainKeepsALongNumber) {
+  constexpr std::string_view kLong = "00000000-0000-4000-8000-000000000022";
+  platform.Seed(
+      {{"group", "api"},
+       {"resource", "partner"},
+       {"records", {{{"id", kLong}, {"companyName", "Lang GmbH"}, {"accountNumber", "9876543210987654321"}}}}});
+  platform.ClearLog();
+  Start();
+  // What the office suite stores for a cell it read.
+  const std::map<std::string, std::string> stores = {{"9876543210987654321", "9.87654321098766E+018"},
+                                                     {"9.87654321098766E+018", "9.88E+18"}};
+  auto expected = Partners();
+  expected.at(std::string(kSecond))["phone"] = "+49 351 99";
+  for (const bool edit : {true, false}) {
+    SCOPED_TRACE(edit ? "opened, edited and stored" : "opened again at once and stored");
+    const std::string token = LockAs(kOfficeAgent, "partners.csv");
+    const Answer got = Send(kOfficeAgent, "partners.csv", {});
+    ASSERT_EQ(got.status, "200");
+    OfficeTable table = OpenInOffice(got.body, "phone", kSecond);
+    ASSERT_GT(table.row, 0u);
+    if (edit) table.rows[table.row][table.column] = "+49 351 99";
+    for (auto& row : table.rows) {
+      for (std::string& cell : row) {
+        if (auto stored = stores.find(cell); stored != stores.end()) cell = stored->second;
+      }
+    }
+    const std::string stored = OfficeStore(table.rows, ',', false);
+    ASSERT_NE(stored.find(",9.87654321098766E+018,"), std::string::npos) << stored;
+    EXPECT_EQ(Save(kOfficeAgent, "partners.csv", stored, {"-H", "If: (" + token + ")"}).status, "204");
+    UnlockAs(kOfficeAgent, "partners.csv", token);
+    EXPECT_EQ(Partners(), expected);
+  }
+}
+
 // An office suite with partners.xlsx open stores it as partners.csv: the save is compared with
 // the workbook's copy, newer than the client's copy of partners.csv, so that what others changed
 // between the two copies and after them stays.

@@ -96,6 +96,26 @@ TEST(NumberTextTest, ASpreadsheetsFormOfTheSameNumberOnlyStandsForTheBaseText) {
     EXPECT_EQ(SpreadsheetWroteNumber(c.saved, c.base), c.wrote) << c.base << " -> " << c.saved;
 }
 
+TEST(NumberTextTest, AScientificFormatOfTwoDecimalsRoundsNumbersOfMoreThanThreeDigits) {
+  struct Case {
+    const char* text;
+    bool rounds;
+  };
+  const Case cases[] = {
+      {"9.87654321098766E+018", true},
+      {"1,234E5", true},
+      {"1234E3", true},
+      {"12E3", false},
+      {"1.20E+04", false},
+      {"1.2300E-4", false},
+      {"0E0", false},
+      {"9876543210987654321", false},
+      {"DE89E123", false},
+      {"E1234", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ScientificFormRounds(c.text), c.rounds) << c.text;
+}
+
 TEST(NumberTextTest, TextsShareAKeyWhenTheyRoundToTheSameNumber) {
   struct Case {
     const char* a;
