@@ -111,8 +111,8 @@ Response Handler::CopyOrMove(const Call& call, bool move) const {
     }
   }
 
-  // A source whose content cannot be made now is answered with that failure, not as missing.
   if (HiddenFromClient(call, call.Path)) return PlainResponse(404);
+  // A source whose content cannot be made now is answered with that failure, not as missing.
   const core::Result<FileInfo> info = fs_->Stat(call.Path);
   if (!info) return ErrorResponse(info.error());
   // A tree copied or moved into itself never ends, and replacing a folder the source lies in

@@ -74,9 +74,9 @@ Response Handler::Propfind(const Call& call) const {
   }
   auto request = ParsePropfind(call.Req.Body);
   if (!request) return detail::BodyRefusal(request.error());
+  if (HiddenFromClient(call, call.Path)) return PlainResponse(404);
   // A file whose content cannot be made now is answered with that failure, never as missing: a
   // client that mirrors the folder would delete its copy.
-  if (HiddenFromClient(call, call.Path)) return PlainResponse(404);
   const core::Result<FileInfo> root = fs_->Stat(call.Path);
   if (!root) return detail::ErrorResponse(root.error());
 

@@ -452,9 +452,10 @@ core::Status VirtualFS::ImportInto(VirtualFile& file, std::string_view bytes, co
   }
   bases = SaveBases{};
   // Bytes that an office program's default import reads into other cells than this program did
-  // (a ";" left unquoted in a file stored with ",", a "," in a file stored with ";") are not kept
-  // as the file's content: a program that opened them again would take such a cell for two and
-  // store the record shifted. A client that holds no lock on the file (rclone, a script) still
+  // (a ";" left unquoted in a file stored with ",", a "," in a file stored with ";"), or would store
+  // again rounded (a long number in exponent form), are not kept as the file's content: a program
+  // that opened them again would take such a cell for two and store the record shifted, or store
+  // another number. A client that holds no lock on the file (rclone, a script) still
   // reads them back as it saved them for the cache's lifetime, as it checks its upload; an office
   // program stores under its lock and may reopen the file at once, so under a lock they are not
   // shown at all.
@@ -575,6 +576,8 @@ core::Result<std::unique_ptr<File>> VirtualFS::OpenFile(std::string_view rawName
   if (IsExcelTempFile(name)) {
     auto path = TempPath(name);
     if (!path) return core::Fail(path.error());
+    // A temporary file written is the first step of an office save (see RemoveAllBy); a lock file
+    // is written when a document is opened, not when it is saved.
     const int access = flags & O_ACCMODE;
     std::function<void(const ClientIdentity&)> writtenBy;
     if ((access == O_WRONLY || access == O_RDWR) && !IsOfficeLockFile(name)) {
