@@ -77,10 +77,17 @@ core::Result<CSVCells> ReadCSVCells(std::string_view input, const TableOptions& 
   auto text = AsUTF8OrWindows1252(input);
   if (!text) return core::Fail(text.error());
   std::optional<CSVSurplus> surplus;
-  const std::string repaired = PreProcessCSV(*text, options.refuseSurplusCells ? &surplus : nullptr);
-  if (surplus) {
+  std::optional<CSVShortRow> shortRow;
+  const bool refuse = options.refuseUnevenRows;
+  const std::string repaired = PreProcessCSV(*text, refuse ? &surplus : nullptr, refuse ? &shortRow : nullptr);
+  // The first uneven row in the file is the one named.
+  if (surplus && !(shortRow && shortRow->line < surplus->line)) {
     return core::Fail(core::Errorf("row %d has %d cells, more than the %d of the header (row 1)", surplus->line,
                                    surplus->cells, surplus->columns));
+  }
+  if (shortRow) {
+    return core::Fail(core::Errorf("row %d has %d cells, fewer than the %d of the header (row 1)", shortRow->line,
+                                   shortRow->cells, shortRow->columns));
   }
   auto rows = ReadCSVTextRows(repaired, FirstLineOf(repaired), options, input.size());
   if (!rows) return core::Fail(rows.error());

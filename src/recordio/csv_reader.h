@@ -38,8 +38,9 @@ struct CSVCells {
 core::Result<CSVCells> ReadCSVCells(std::string_view input, const TableOptions& options = {});
 
 // Repairs loosely written CSV (PreProcessCSV), then reads the result like ReadCSVStreamInto. With
-// the option refuseSurplusCells, a row with more cells than the header (CSVSurplus) fails with
-// "row R has N cells, more than the H of the header (row 1)", rows counted as lines.
+// the option refuseUnevenRows, a row with more cells than the header (CSVSurplus) fails with
+// "row R has N cells, more than the H of the header (row 1)", and one with fewer (CSVShortRow)
+// with "row R has N cells, fewer than the H of the header (row 1)", rows counted as lines.
 core::Status ReadCSVInto(MutView target, std::string_view input, const TagKeys& keys, const TableOptions& options = {});
 
 // The column names of CSV bytes as ReadCSVInto reads its header (HeaderNames), from the first line

@@ -269,18 +269,20 @@ class PendingRecord {
 };
 
 // Gathers input lines into complete records and writes them as strict CSV lines; notes the first
-// record with a surplus (see CSVSurplus) when asked to.
+// record with a surplus (see CSVSurplus) and the first with too few fields (CSVShortRow) when
+// asked to.
 class Repairer {
  public:
   Repairer(char separator, std::u32string quotes, std::size_t headerWidth, std::size_t namedWidth, std::string& out,
-           std::optional<CSVSurplus>* surplus)
+           std::optional<CSVSurplus>* surplus, std::optional<CSVShortRow>* shortRow)
       : separator_(separator),
         quotes_(std::move(quotes)),
         plainQuotes_(WithoutApostrophe(quotes_)),
         width_(headerWidth),
         named_(namedWidth),
         out_(out),
-        surplus_(surplus) {}
+        surplus_(surplus),
+        shortRow_(shortRow) {}
 
   // Adds input line number `number` (from 1).
   void AddLine(std::string_view line, std::size_t number) {
@@ -313,6 +315,7 @@ class Repairer {
   std::size_t named_;
   std::string& out_;
   std::optional<CSVSurplus>* surplus_;
+  std::optional<CSVShortRow>* shortRow_;
   std::optional<PendingRecord> pending_;
   std::size_t pendingLine_ = 0;
 
@@ -331,6 +334,14 @@ class Repairer {
     } else if (const std::size_t filled = FilledWidth(fields); filled > named_) {
       *surplus_ = CSVSurplus{number, filled, named_};
     }
+  }
+
+  // Notes the record of `fields` that starts on line `number` when no earlier record was noted and
+  // it has fewer fields than the header's filled ones. Only the input's last record can: a shorter
+  // one gathers the lines after it.
+  void NoteShortRow(const std::vector<std::string>& fields, std::size_t number) {
+    if (shortRow_ != nullptr && !shortRow_->has_value() && fields.size() < named_)
+      *shortRow_ = CSVShortRow{number, fields.size(), named_};
   }
 
   // Whether a line already is one strict record: exactly the header's number of fields, no
@@ -369,6 +380,7 @@ class Repairer {
     std::vector<std::string> fields = reading->Finish().fields;
     pending_.reset();
     NoteSurplus(fields, pendingLine_);
+    NoteShortRow(fields, pendingLine_);
     DropBlankSurplus(fields);
     if (fields.size() < width_) fields.resize(width_);
     if (fields.size() > width_) {
@@ -422,8 +434,10 @@ std::string sanitizeCSVFields(const std::vector<std::string>& fields, char separ
   return out;
 }
 
-std::string PreProcessCSV(std::string_view input, std::optional<CSVSurplus>* surplus) {
+std::string PreProcessCSV(std::string_view input, std::optional<CSVSurplus>* surplus,
+                          std::optional<CSVShortRow>* shortRow) {
   if (surplus != nullptr) surplus->reset();
+  if (shortRow != nullptr) shortRow->reset();
   if (input.empty()) return std::string(input);
   std::string normalised;
   std::string_view text = input;
@@ -457,7 +471,7 @@ std::string PreProcessCSV(std::string_view input, std::optional<CSVSurplus>* sur
   std::string out;
   out.reserve(input.size() + input.size() / 8);
   out.append(header);
-  Repairer repairer(separator, quotes, width, named, out, surplus);
+  Repairer repairer(separator, quotes, width, named, out, surplus, shortRow);
   for (std::size_t i = 1; i < inputLines.size(); ++i) repairer.AddLine(inputLines[i], i + 1);
   repairer.Finish();
   return out;

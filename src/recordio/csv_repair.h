@@ -20,6 +20,17 @@ struct CSVSurplus {
   std::size_t columns = 0;
 };
 
+// A record with fewer fields than the header's filled ones (up to its last cell that is not
+// blank): a file that ends inside its last row, as a read cut short leaves it.
+struct CSVShortRow {
+  // The line the record starts on, counted from 1 (the header's line).
+  std::size_t line = 0;
+  // The record's fields.
+  std::size_t cells = 0;
+  // The header's fields up to its last filled one.
+  std::size_t columns = 0;
+};
+
 // Rewrites loosely written CSV (mixed line ends, apostrophe quotes, broken or uneven rows,
 // unclosed quotes) into strict CSV: double quotes only, CR LF line ends, and every data row
 // with as many fields as the header (surplus fields dropped when all are blank, else joined into
@@ -28,8 +39,10 @@ struct CSVSurplus {
 // with such apostrophe quotes unless that reading does not give the header's number of fields and
 // reading the record as it stands does, blank fields past the header's counting for neither
 // (`1;'x;y';3` and `'a';'b';'c'` under `a;b;c`, but not `'t Hooft;Jens';Utrecht;3511` under four
-// columns). It never fails. With `surplus`, it also tells the first record with a surplus, if any.
-std::string PreProcessCSV(std::string_view input, std::optional<CSVSurplus>* surplus = nullptr);
+// columns). It never fails. With `surplus`, it also tells the first record with a surplus, if any,
+// and with `shortRow` the first record with too few fields (which it fills with empty ones).
+std::string PreProcessCSV(std::string_view input, std::optional<CSVSurplus>* surplus = nullptr,
+                          std::optional<CSVShortRow>* shortRow = nullptr);
 
 // Result of splitting one (possibly multi-line) record.
 struct FlexibleSplit {

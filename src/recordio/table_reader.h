@@ -30,8 +30,9 @@ struct TableOptions {
   // What a reading may build from its input.
   BuildLimit limit = kImportLimit;
   // CSV: fail when a row has more cells than the header, blank ones too (CSVSurplus), instead of
-  // dropping blank surplus cells and joining others into the last column.
-  bool refuseSurplusCells = false;
+  // dropping blank surplus cells and joining others into the last column, and when a row has
+  // fewer cells than the header's filled ones (CSVShortRow) instead of filling it with empty ones.
+  bool refuseUnevenRows = false;
 };
 
 // A table of cells to be read into records; row 0 names the columns. A row lists the cells it

@@ -86,6 +86,12 @@ class FileSystem {
   virtual core::Status RemoveAll(std::string_view name) = 0;
   // Moves a file or folder to a new name; an existing file at the new name is replaced.
   virtual core::Status Rename(std::string_view oldName, std::string_view newName) = 0;
+  // RemoveAll on behalf of `client`; a file system that keeps nothing per client removes as
+  // RemoveAll does.
+  virtual core::Status RemoveAllBy(std::string_view name, const ClientIdentity& /*client*/) { return RemoveAll(name); }
+  // Whether the file `name` is hidden from `client` alone (by its own RemoveAllBy) while the others
+  // still see it; never by default.
+  virtual bool HiddenFrom(std::string_view /*name*/, const ClientIdentity& /*client*/) { return false; }
   // Rename on behalf of `client`; a file system that keeps nothing per client renames as Rename does.
   virtual core::Status RenameBy(std::string_view oldName, std::string_view newName, const ClientIdentity& /*client*/) {
     return Rename(oldName, newName);

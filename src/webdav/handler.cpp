@@ -221,7 +221,12 @@ std::optional<FileInfo> Handler::LookupPath(std::string_view path) const {
 }
 
 std::optional<FileInfo> Handler::TargetInfo(const Call& call) const {
+  if (HiddenFromClient(call, call.Path)) return std::nullopt;
   return HasConditions(call.Req) ? StatPath(call.Path) : LookupPath(call.Path);
+}
+
+bool Handler::HiddenFromClient(const Call& call, std::string_view path) const {
+  return fs_->HiddenFrom(path, ClientOf(call.Req));
 }
 
 bool Handler::IfHolds(const Call& call) const {
@@ -294,6 +299,7 @@ Response Handler::Options(const Call& call) const {
 
 // HEAD answers the same: the server sends only the length of its body.
 Response Handler::Get(const Call& call) const {
+  if (HiddenFromClient(call, call.Path)) return PlainResponse(404);
   auto opened = fs_->OpenFile(call.Path, O_RDONLY, 0);
   if (!opened) return ErrorResponse(opened.error());
   File& file = **opened;
@@ -318,6 +324,7 @@ Response Handler::Get(const Call& call) const {
     std::ranges::sort(*entries, {}, &FileInfo::Name);
     std::vector<std::pair<std::string, std::string>> links;
     for (const FileInfo& entry : *entries) {
+      if (HiddenFromClient(call, JoinPath(call.Path, entry.Name))) continue;
       links.emplace_back(Href(JoinPath(call.Path, entry.Name), entry.IsDir), entry.Name + (entry.IsDir ? "/" : ""));
     }
     res.Headers.emplace_back("Content-Type", "text/html; charset=utf-8");
@@ -419,7 +426,7 @@ Response Handler::Delete(const Call& call) const {
   if (auto stop = CheckPreconditions(call, info, false)) return *stop;
   LockHold hold;
   if (auto refused = ConfirmLocks(call, {{call.Path, true}, {ParentPath(call.Path), false}}, hold)) return *refused;
-  if (auto removed = fs_->RemoveAll(call.Path); !removed) return ErrorResponse(removed.error());
+  if (auto removed = fs_->RemoveAllBy(call.Path, ClientOf(call.Req)); !removed) return ErrorResponse(removed.error());
   locks_->RemoveTree(call.Path);
   deadProperties_.RemoveTree(call.Path);
   return PlainResponse(204);

@@ -74,8 +74,11 @@ class Handler {
   // Metadata of a path as far as the file system knows it without work (see FileSystem::Lookup).
   std::optional<FileInfo> LookupPath(std::string_view path) const;
   // Metadata of the request's path: current when conditional headers need its tag and time, else
-  // as far as it is known without work.
+  // as far as it is known without work; absent when the file system hides it from the request's
+  // client.
   std::optional<FileInfo> TargetInfo(const Call& call) const;
+  // Whether the file system hides `path` from the client of the request (FileSystem::HiddenFrom).
+  bool HiddenFromClient(const Call& call, std::string_view path) const;
   // Whether the If header holds; true without one.
   bool IfHolds(const Call& call) const;
   // Checks the locks over the resources a change touches; a 423 answer when a token is missing.

@@ -111,6 +111,7 @@ Response Handler::CopyOrMove(const Call& call, bool move) const {
     }
   }
 
+  if (HiddenFromClient(call, call.Path)) return PlainResponse(404);
   // A source whose content cannot be made now is answered with that failure, not as missing.
   const core::Result<FileInfo> info = fs_->Stat(call.Path);
   if (!info) return ErrorResponse(info.error());
@@ -121,7 +122,8 @@ Response Handler::CopyOrMove(const Call& call, bool move) const {
   }
   const std::optional<FileInfo> parent = StatPath(ParentPath(*destination));
   if (!parent || !parent->IsDir) return PlainResponse(409, "the destination folder does not exist");
-  const std::optional<FileInfo> existing = LookupPath(*destination);
+  const std::optional<FileInfo> existing =
+      HiddenFromClient(call, *destination) ? std::nullopt : LookupPath(*destination);
   // A name in a folder's form names no file: a file goes there only in place of a folder.
   if (NamesFolder(*decoded) && !info->IsDir && !(existing && existing->IsDir)) {
     return PlainResponse(409, "a file cannot take a folder's name");

@@ -30,7 +30,7 @@ Response LockAnswer(int status, const DiscoveredLock& lock) {
 Response Handler::Lock(const Call& call) const {
   const auto timeout = ParseTimeout(call.Req.Header("Timeout").value_or(""));
   // A lock needs to know what the name is, not its current content.
-  const std::optional<FileInfo> info = LookupPath(call.Path);
+  const std::optional<FileInfo> info = HiddenFromClient(call, call.Path) ? std::nullopt : LookupPath(call.Path);
 
   if (call.Req.Body.empty()) {
     // A refresh: the If header names the lock, which must cover the resource.

@@ -74,6 +74,7 @@ Response Handler::Propfind(const Call& call) const {
   }
   auto request = ParsePropfind(call.Req.Body);
   if (!request) return detail::BodyRefusal(request.error());
+  if (HiddenFromClient(call, call.Path)) return PlainResponse(404);
   // A file whose content cannot be made now is answered with that failure, never as missing: a
   // client that mirrors the folder would delete its copy.
   const core::Result<FileInfo> root = fs_->Stat(call.Path);
@@ -98,7 +99,10 @@ Response Handler::Propfind(const Call& call) const {
       (void)(*dir)->Close();
       // A listing that leaves out entries it could not make would tell of files that are gone.
       if (!entries) return detail::ErrorResponse(entries.error());
-      for (FileInfo& entry : *entries) next.emplace_back(JoinPath(path, entry.Name), std::move(entry));
+      for (FileInfo& entry : *entries) {
+        std::string entryPath = JoinPath(path, entry.Name);
+        if (!HiddenFromClient(call, entryPath)) next.emplace_back(std::move(entryPath), std::move(entry));
+      }
     }
     level = std::move(next);
   }

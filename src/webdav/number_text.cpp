@@ -1,5 +1,6 @@
 #include "webdav/number_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
@@ -22,6 +23,8 @@ constexpr std::size_t kPlainDigits = 15;
 constexpr std::size_t kExponentFormDigits = 17;
 // Exponents beyond this many digits are no number a spreadsheet writes.
 constexpr std::size_t kMaxExponentDigits = 6;
+// The significant digits a scientific format of two decimals ("0.00E+00") shows.
+constexpr std::size_t kScientificFormatDigits = 3;
 // A spreadsheet writes whole numbers up to this one (2^53 - 1, the largest up to which every whole
 // number is a double) with all their digits.
 constexpr std::uint64_t kLargestWholeInFull = (std::uint64_t{1} << 53) - 1;
@@ -134,15 +137,14 @@ std::size_t SignificantDigits(std::string_view digits) {
   return count;
 }
 
+// Whether `digits` is one digit at least and nothing else.
+bool AllDigits(std::string_view digits) {
+  return !digits.empty() && std::ranges::all_of(digits, [](char c) { return core::IsAsciiDigit(c); });
+}
+
 // Whether `fraction` (the digits after a decimal mark) is written as a spreadsheet writes it:
 // one digit at least, the last not a zero.
-bool SpreadsheetFraction(std::string_view fraction) {
-  if (fraction.empty() || fraction.back() == '0') return false;
-  for (const char c : fraction) {
-    if (!core::IsAsciiDigit(c)) return false;
-  }
-  return true;
-}
+bool SpreadsheetFraction(std::string_view fraction) { return AllDigits(fraction) && fraction.back() != '0'; }
 
 // Whether `digits` (a whole number without sign or leading zeros) is one that a spreadsheet writes
 // with all its digits.
@@ -166,17 +168,15 @@ bool SpreadsheetPlain(std::string_view mantissa) {
 }
 
 // Whether `mantissa` and `exponent` (without sign and "E") form a number in exponent form as a
-// spreadsheet writes it: one digit from 1 to 9, a fraction when there is one, and exponent digits.
+// spreadsheet writes it: one digit from 1 to 9, a fraction when there is one (with trailing zeros
+// too, as a scientific format with a fixed number of decimals writes it: "1.20E+04"), and exponent
+// digits.
 bool SpreadsheetExponentForm(std::string_view mantissa, std::string_view exponent) {
   if (mantissa.empty() || mantissa.front() < '1' || mantissa.front() > '9') return false;
-  if (mantissa.size() > 1 && (!IsDecimalMark(mantissa[1]) || !SpreadsheetFraction(mantissa.substr(2)))) return false;
+  if (mantissa.size() > 1 && (!IsDecimalMark(mantissa[1]) || !AllDigits(mantissa.substr(2)))) return false;
   if (mantissa.size() - (mantissa.size() > 1 ? 1 : 0) > kExponentFormDigits) return false;
   if (!exponent.empty() && (exponent.front() == '+' || exponent.front() == '-')) exponent.remove_prefix(1);
-  if (exponent.empty() || exponent.size() > kMaxExponentDigits) return false;
-  for (const char c : exponent) {
-    if (!core::IsAsciiDigit(c)) return false;
-  }
-  return true;
+  return exponent.size() <= kMaxExponentDigits && AllDigits(exponent);
 }
 
 }  // namespace
@@ -195,6 +195,14 @@ bool IsSpreadsheetNumber(std::string_view text) {
   const std::size_t e = text.find_first_of("eE");
   if (e == std::string_view::npos) return SpreadsheetPlain(text);
   return SpreadsheetExponentForm(text.substr(0, e), text.substr(e + 1));
+}
+
+bool ScientificFormRounds(std::string_view text) {
+  if (text.find_first_of("eE") == std::string_view::npos) return false;
+  std::optional<Decimal> number = ReadDecimal(text);
+  if (!number) return false;
+  while (!number->digits.empty() && number->digits.back() == '0') number->digits.pop_back();
+  return number->digits.size() > kScientificFormatDigits;
 }
 
 bool SpreadsheetWroteNumber(std::string_view saved, std::string_view base) {

@@ -19,8 +19,15 @@ std::optional<std::string> NumberKey(std::string_view text);
 // zeros (a single "0" before the decimal mark aside) and no trailing decimal zeros; plain with at
 // most 15 significant digits ("4109", "0.5") or a whole number below 2^53 with all its digits
 // ("1234567890123445"), or in exponent form with at most 17 ("1.23456789012346E+018",
-// "1,2345678901234568E+18"); the decimal mark "." or ",".
+// "1,2345678901234568E+18"), whose fraction may end in zeros as a scientific format writes it
+// ("1.20E+04", "1,00E+05"); the decimal mark "." or ",".
 bool IsSpreadsheetNumber(std::string_view text);
+
+// Whether `text` is a number in exponent form that a spreadsheet's scientific format of two
+// decimals, which an office import gives every such cell, shows rounded: more than three
+// significant digits ("9.87654321098766E+018", shown and stored again as "9.88E+18"; not "12E3",
+// "1.20E+04").
+bool ScientificFormRounds(std::string_view text);
 
 // Whether `saved` is what a spreadsheet that read the text `base` as a number writes back for
 // it: a spreadsheet's form of a number that a spreadsheet computes equal to `base` (NumberKey):

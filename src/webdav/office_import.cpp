@@ -1,9 +1,11 @@
 #include "webdav/office_import.h"
 
+#include <algorithm>
 #include <string>
 
 #include "recordio/csv_reader.h"
 #include "recordio/table_reader.h"
+#include "webdav/number_text.h"
 
 namespace dz::webdav {
 
@@ -95,6 +97,8 @@ bool OfficeReadsCellsAlike(std::string_view format, std::string_view bytes) {
   if (format != "csv") return true;
   auto read = recordio::ReadCSVCells(bytes);
   if (!read) return false;
+  const auto rounds = [](const CSVRow& row) { return std::ranges::any_of(row, ScientificFormRounds); };
+  if (std::ranges::any_of(read->rows, rounds)) return false;
   auto office = OfficeImportRows(recordio::WithoutByteOrderMarks(read->text));
   return office && AsSheet(std::move(*office)) == AsSheet(std::move(read->rows));
 }

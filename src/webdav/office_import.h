@@ -16,9 +16,12 @@ namespace dz::webdav {
 std::optional<std::vector<recordio::CSVRow>> OfficeImportRows(std::string_view text);
 
 // Whether an office program that opens `bytes`, saved in `format`, with its default import reads
-// the cells this program reads from them: always for formats other than "csv"; for CSV when
-// OfficeImportRows gives the rows and cells that recordio::ReadCSVCells gives (rows without any
-// filled cell, and empty cells at a row's end, aside).
+// the cells this program reads from them, and stores them again as they are: always for formats
+// other than "csv"; for CSV when OfficeImportRows gives the rows and cells that
+// recordio::ReadCSVCells gives (rows without any filled cell, and empty cells at a row's end,
+// aside) and no cell holds a number in exponent form that the import's scientific format shows
+// rounded (ScientificFormRounds: an office program stores "9.87654321098766E+018" it opened as
+// "9.88E+18").
 bool OfficeReadsCellsAlike(std::string_view format, std::string_view bytes);
 
 }  // namespace dz::webdav

@@ -98,9 +98,10 @@ core::Result<SavedMembers> DecodeSavedRecords(recordio::MutView list, std::strin
     // A table names its members once, in its header; the readers are those of DecodeRecords. A
     // CSV row with more cells than its header was split where it should not have been (an office
     // suite that split a cell at a comma, say): read as it is, its cells would shift into the
-    // columns of others, so it is refused.
+    // columns of others, so it is refused; so is one with fewer, the end of a file read cut short,
+    // whose missing cells would clear members and whose last cell may be cut inside.
     std::vector<std::vector<int>> columns;
-    const recordio::TableOptions options{.namedColumns = &columns, .refuseSurplusCells = true};
+    const recordio::TableOptions options{.namedColumns = &columns, .refuseUnevenRows = true};
     const core::Status read = format == "csv" ? recordio::ReadCSVInto(list, bytes, {}, options)
                                               : recordio::ReadXLSXInto(list, bytes, {}, options);
     if (!read) return core::Fail(core::Errorf("failed to parse %s: %w", format, read.error()));

@@ -7,6 +7,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
 #include "core/console.h"
 #include "core/fmt.h"
@@ -53,7 +54,8 @@ FileInfo InfoOf(const struct stat& st, std::string_view name) {
 // A file on disk in the private temporary folder.
 class TempFile : public File {
  public:
-  TempFile(int fd, std::string path, std::size_t maxBytes) : fd_(fd), path_(std::move(path)), maxBytes_(maxBytes) {}
+  TempFile(int fd, std::string path, std::size_t maxBytes, std::function<void(const ClientIdentity&)> writtenBy = {})
+      : fd_(fd), path_(std::move(path)), maxBytes_(maxBytes), writtenBy_(std::move(writtenBy)) {}
   ~TempFile() override {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -122,10 +124,15 @@ class TempFile : public File {
     return InfoOf(st, path_.substr(path_.rfind('/') + 1));
   }
 
+  void SaveFrom(const ClientIdentity& client, std::string_view) override {
+    if (writtenBy_) writtenBy_(client);
+  }
+
  private:
   int fd_;
   const std::string path_;
   const std::size_t maxBytes_;
+  const std::function<void(const ClientIdentity&)> writtenBy_;
 };
 
 }  // namespace
@@ -163,10 +170,11 @@ core::Error SystemError(std::string_view op, std::string_view path, int errnum) 
 }
 
 core::Result<std::unique_ptr<File>> OpenTempFile(const std::string& path, int flags, std::uint32_t mode,
-                                                 std::size_t maxBytes) {
+                                                 std::size_t maxBytes,
+                                                 std::function<void(const ClientIdentity&)> writtenBy) {
   const int fd = ::open(path.c_str(), flags | O_CLOEXEC, static_cast<mode_t>(mode));
   if (fd < 0) return core::Fail(SystemError("open", path, errno));
-  return std::unique_ptr<File>(std::make_unique<TempFile>(fd, path, maxBytes));
+  return std::unique_ptr<File>(std::make_unique<TempFile>(fd, path, maxBytes, std::move(writtenBy)));
 }
 
 core::Result<FileInfo> StatTempFile(const std::string& path, std::string_view name) {

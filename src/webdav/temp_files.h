@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -31,8 +32,10 @@ core::Error SystemError(std::string_view op, std::string_view path, int errnum);
 // Opens the file at `path` on disk with open flags and `mode`, as a handle whose writes may not take
 // the file past `maxBytes` (such a write fails with ErrTooLarge and discards the file) and whose
 // Close prints "[virtualfs] closed temp file: <path> (keeping for Excel rename)" and keeps the file.
+// `writtenBy`, when set, learns the client that writes the handle (File::SaveFrom).
 core::Result<std::unique_ptr<File>> OpenTempFile(const std::string& path, int flags, std::uint32_t mode,
-                                                 std::size_t maxBytes);
+                                                 std::size_t maxBytes,
+                                                 std::function<void(const ClientIdentity&)> writtenBy = {});
 
 // The metadata of the file at `path` on disk, under the name `name`.
 core::Result<FileInfo> StatTempFile(const std::string& path, std::string_view name);

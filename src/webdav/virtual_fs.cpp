@@ -208,8 +208,7 @@ void VirtualFS::SetContentLocked(VirtualFile& file, std::string content,
   file.ModTime = options_.Clock();
 }
 
-core::Result<VirtualFS::Snapshot> VirtualFS::SnapshotLocked(const VirtualFile& file, core::Time now) const {
-  if (file.DeletedUntil.After(now)) return core::Fail(core::Errorf("open %s: %w", file.Name, ErrNotExist()));
+VirtualFS::Snapshot VirtualFS::SnapshotLocked(const VirtualFile& file) const {
   return Snapshot{file.Content, InfoLocked(file)};
 }
 
@@ -217,7 +216,7 @@ std::optional<core::Result<VirtualFS::Snapshot>> VirtualFS::SettledLocked(Virtua
                                                                           bool logFailure) {
   Resource& res = *file.Res;
   if (res.Records && now.After(res.RecordsExp)) res.Records.reset();
-  if (file.DeletedUntil.After(now) || !now.After(file.CacheExp)) return SnapshotLocked(file, now);
+  if (!now.After(file.CacheExp)) return SnapshotLocked(file);
   if (file.Failure && file.FailedUntil.After(now)) {
     if (logFailure) Printf("[virtualfs] error generating %s: %v\n", file.Name, *file.Failure);
     return core::Fail(*file.Failure);
@@ -336,7 +335,7 @@ core::Result<VirtualFS::Snapshot> VirtualFS::Current(VirtualFile& file, bool log
     if (!content) {
       result = core::Fail(FailLocked(file, content.error(), now, logFailure));
     } else if (version == res.Version && (!keepsSaved || file.Content == saved.Version.Bytes)) {
-      // Saved bytes that a DELETE replaced meanwhile are neither kept nor replaced.
+      // Saved bytes replaced meanwhile are neither kept nor replaced.
       if (!keepsSaved) SetContentLocked(file, std::move(*content));
       file.CacheExp = now.Add(options_.CacheLifetime);
       file.Failure.reset();
@@ -354,7 +353,7 @@ core::Result<VirtualFS::Snapshot> VirtualFS::Current(VirtualFile& file, bool log
         released = true;
       }
     }
-    if (content) result = SnapshotLocked(file, now);
+    if (content) result = SnapshotLocked(file);
   }
   if (released) {
     // The records go with the last reference, outside the locks; their memory goes back at once,
@@ -453,9 +452,16 @@ core::Status VirtualFS::ImportInto(VirtualFile& file, std::string_view bytes, co
   }
   bases = SaveBases{};
   // Bytes that an office program's default import reads into other cells than this program did
-  // (a ";" left unquoted in a file stored with ",") are not shown: a program that opened them
-  // again would take such a cell for two and store the record shifted.
-  const bool shown = OfficeReadsCellsAlike(file.Format, bytes);
+  // (a ";" left unquoted in a file stored with ",", a "," in a file stored with ";"), or would store
+  // again rounded (a long number in exponent form), are not kept as the file's content: a program
+  // that opened them again would take such a cell for two and store the record shifted, or store
+  // another number. A client that holds no lock on the file (rclone, a script) still
+  // reads them back as it saved them for the cache's lifetime, as it checks its upload; an office
+  // program stores under its lock and may reopen the file at once, so under a lock they are not
+  // shown at all.
+  const bool kept = OfficeReadsCellsAlike(file.Format, bytes);
+  const std::vector<ClientIdentity> lockHolders = LockHoldersOf(file);
+  const bool shown = kept || std::ranges::find(lockHolders, client) == lockHolders.end();
   std::lock_guard state(stateMu_);
   const core::Time now = options_.Clock();
   // A fetch or encoding that this save overtook is not kept: it may not show the save.
@@ -475,8 +481,8 @@ core::Status VirtualFS::ImportInto(VirtualFile& file, std::string_view bytes, co
   // The saved file shows what was saved, so that a client that checks its upload finds its bytes;
   // bytes that are not shown give way to the records as this program writes them at the next read.
   auto rows = std::make_shared<const std::vector<std::string>>(std::move(outcome.Rows));
-  SetContentLocked(file, std::string(bytes), shown ? rows : nullptr);
-  if (shown) file.SavedDecoded = std::move(outcome.Decoded);
+  SetContentLocked(file, std::string(bytes), kept ? rows : nullptr);
+  if (kept) file.SavedDecoded = std::move(outcome.Decoded);
   file.CacheExp = shown ? now.Add(options_.CacheLifetime) : core::Time{};
   file.SavedUntil = file.CacheExp;
   file.SavedBy = client;
@@ -550,9 +556,6 @@ core::Result<std::vector<FileInfo>> VirtualFS::List() {
     const core::Result<FileInfo>& info = *infos[i];
     if (info) {
       list.push_back(std::move(*infos[i]).value());
-    } else if (info.error().Is(ErrNotExist())) {
-      // A file hidden by a DELETE, as an office save sequence does for a moment.
-      Printf("[virtualfs] skipping %s in readdir: %v\n", files_[i].Name, info.error());
     } else {
       // A file whose content cannot be made is neither left out nor listed with a size it does
       // not have: a client that mirrors the folder would delete or empty its copy.
@@ -573,7 +576,14 @@ core::Result<std::unique_ptr<File>> VirtualFS::OpenFile(std::string_view rawName
   if (IsExcelTempFile(name)) {
     auto path = TempPath(name);
     if (!path) return core::Fail(path.error());
-    auto file = OpenTempFile(*path, flags, perm, options_.MaxFileBytes);
+    // A temporary file written is the first step of an office save (see RemoveAllBy); a lock file
+    // is written when a document is opened, not when it is saved.
+    const int access = flags & O_ACCMODE;
+    std::function<void(const ClientIdentity&)> writtenBy;
+    if ((access == O_WRONLY || access == O_RDWR) && !IsOfficeLockFile(name)) {
+      writtenBy = [fs = shared_from_this()](const ClientIdentity& client) { fs->NoteTempWrite(client); };
+    }
+    auto file = OpenTempFile(*path, flags, perm, options_.MaxFileBytes, std::move(writtenBy));
     if (file) Printf("[virtualfs] created temp file: %s\n", *path);
     return file;
   }
@@ -617,7 +627,9 @@ core::Result<FileInfo> VirtualFS::Stat(std::string_view rawName) {
   return std::move(current->Info);
 }
 
-core::Status VirtualFS::RemoveAll(std::string_view rawName) {
+core::Status VirtualFS::RemoveAll(std::string_view rawName) { return RemoveAllBy(rawName, ClientIdentity{}); }
+
+core::Status VirtualFS::RemoveAllBy(std::string_view rawName, const ClientIdentity& client) {
   const std::string_view name = Normalise(rawName);
   if (IsOfficeLockFile(name)) {
     auto path = TempPath(name);
@@ -627,13 +639,39 @@ core::Status VirtualFS::RemoveAll(std::string_view rawName) {
   VirtualFile* file = Find(name);
   if (file == nullptr) return core::Fail(core::Errorf("remove %s: %w", name, ErrPermission()));
   std::lock_guard state(stateMu_);
+  const core::Time now = options_.Clock();
+  const auto wrote = std::ranges::find_if(tempWriters_, [&](const auto& writer) {
+    return writer.first == client && writer.second.Add(options_.TempWriteLifetime).After(now);
+  });
+  // Only the office save sequence (temporary file, DELETE, rename onto the name) needs the file gone,
+  // and only for the program that saves: anyone else's DELETE (a client cleaning up after a
+  // failed upload, say) would make the records vanish from every client, so it changes nothing.
+  if (!client.Known() || wrote == tempWriters_.end()) {
+    Printf("[virtualfs] DELETE %s ignored: records are never deleted by a DELETE\n", file->Name);
+    return {};
+  }
   Printf("[virtualfs] DELETE %s (Excel atomic write - marking as deleted)\n", file->Name);
-  // Hidden until a write or rename follows, as an office save needs, and never for good.
-  file->DeletedUntil = options_.Clock().Add(options_.DeletedLifetime);
-  file->CacheExp = core::Time{};
-  file->SavedUntil = core::Time{};
-  SetContentLocked(*file, "");
+  // Hidden from its client until a write or rename follows, as an office save needs, and never for good.
+  file->DeletedUntil = now.Add(options_.DeletedLifetime);
+  file->DeletedBy = client;
   return {};
+}
+
+bool VirtualFS::HiddenFrom(std::string_view rawName, const ClientIdentity& client) {
+  VirtualFile* file = Find(Normalise(rawName));
+  if (file == nullptr) return false;
+  std::lock_guard state(stateMu_);
+  return file->DeletedUntil.After(options_.Clock()) && file->DeletedBy == client;
+}
+
+void VirtualFS::NoteTempWrite(const ClientIdentity& client) {
+  // A client's entry moves to the end, and the oldest go first beyond the limit, so that clients
+  // that send many User-Agents cost no more than that.
+  constexpr std::size_t kTempWriters = 64;
+  std::lock_guard state(stateMu_);
+  std::erase_if(tempWriters_, [&](const auto& writer) { return writer.first == client; });
+  if (tempWriters_.size() >= kTempWriters) tempWriters_.erase(tempWriters_.begin());
+  tempWriters_.emplace_back(client, options_.Clock());
 }
 
 core::Status VirtualFS::Rename(std::string_view rawOld, std::string_view rawNew) {
@@ -671,9 +709,7 @@ core::Result<FileInfo> VirtualFS::Lookup(std::string_view rawName) {
   VirtualFile* file = Find(name);
   if (file == nullptr) return Stat(name);
   std::lock_guard state(stateMu_);
-  auto snapshot = SnapshotLocked(*file, options_.Clock());
-  if (!snapshot) return core::Fail(snapshot.error());
-  return std::move(snapshot->Info);
+  return InfoLocked(*file);
 }
 
 bool VirtualFS::KeepsVersion(std::string_view rawName, std::string_view ifMatch) {

@@ -45,8 +45,11 @@ struct VirtualFSOptions {
   std::size_t MaxFileBytes = 64u << 20;
   // How long generated content, and saved content, counts as current.
   core::Duration CacheLifetime = std::chrono::seconds(10);
-  // How long a DELETE hides a table file when no write or rename onto it follows.
+  // How long a DELETE hides a table file from its client when no write or rename onto it follows.
   core::Duration DeletedLifetime = std::chrono::seconds(30);
+  // How long after a client wrote an office temporary file its DELETE of a table file hides that
+  // file from it (the office save sequence: temporary file, DELETE, rename onto the name).
+  core::Duration TempWriteLifetime = std::chrono::minutes(1);
   // How long a failed generation is remembered: readers meanwhile get the failure at once.
   core::Duration FailureLifetime = std::chrono::seconds(3);
   // How many requests may wait for the platform server at a time; further requests that would
@@ -89,9 +92,15 @@ class VirtualFS : public FileSystem, public std::enable_shared_from_this<Virtual
   // Opens the root, a table file (a read makes its content current and fails when that fails) or
   // an office temporary file.
   core::Result<std::unique_ptr<File>> OpenFile(std::string_view name, int flags, std::uint32_t perm) override;
-  // Hides a table file for a while (until it is written or imported again, at most DeletedLifetime)
-  // and removes office lock files; refuses other names.
+  // Removes office lock files and changes nothing for a table file (records are never deleted by a
+  // DELETE); refuses other names.
   core::Status RemoveAll(std::string_view name) override;
+  // RemoveAll on behalf of `client`, which hides a table file from `client` alone for a while (until
+  // it is written or imported again, at most DeletedLifetime) when `client` wrote an office
+  // temporary file within TempWriteLifetime: an office program's save sequence.
+  core::Status RemoveAllBy(std::string_view name, const ClientIdentity& client) override;
+  // Whether a DELETE by `client` hides the table file `name` from it now.
+  bool HiddenFrom(std::string_view name, const ClientIdentity& client) override;
   // Imports an office temporary file into the table file it is renamed onto; refuses other renames.
   core::Status Rename(std::string_view oldName, std::string_view newName) override;
   // Rename on behalf of `client`, whose save it is.
@@ -162,8 +171,10 @@ class VirtualFS : public FileSystem, public std::enable_shared_from_this<Virtual
     core::Time ModTime;
     // Until when Content counts as current; the zero time means expired.
     core::Time CacheExp;
-    // Until when a DELETE hides the file; the zero time means shown.
+    // Until when a DELETE hides the file from the client that sent it, DeletedBy; the zero time
+    // means shown.
     core::Time DeletedUntil;
+    ClientIdentity DeletedBy;
     // The last generation's failure and until when it is remembered.
     std::optional<core::Error> Failure;
     core::Time FailedUntil;
@@ -204,14 +215,13 @@ class VirtualFS : public FileSystem, public std::enable_shared_from_this<Virtual
   // it shows the fetched records (RecordSnapshot::Shows), else the records are encoded. A failed generation fails
   // (wrapping ErrBadGateway; the previous content is kept for later saves, not served) and is printed when
   // `logFailure`; so does a generation that would wait while MaxWaitingForServer requests already
-  // do (ErrBusy), unless the request it runs for was `counted` among them already. Fails with
-  // ErrNotExist for a deleted file.
+  // do (ErrBusy), unless the request it runs for was `counted` among them already.
   core::Result<Snapshot> Current(VirtualFile& file, bool logFailure, bool counted = false);
-  // The answer for a file that needs no generation now (hidden, current, or failed a moment ago),
+  // The answer for a file that needs no generation now (current, or failed a moment ago),
   // printing a remembered failure when `logFailure`. Needs stateMu_.
   std::optional<core::Result<Snapshot>> SettledLocked(VirtualFile& file, core::Time now, bool logFailure);
   // What a reader sees of a table file. Needs stateMu_.
-  core::Result<Snapshot> SnapshotLocked(const VirtualFile& file, core::Time now) const;
+  Snapshot SnapshotLocked(const VirtualFile& file) const;
   // Remembers a failed generation of `file` as a failure of the platform server (ErrBadGateway),
   // prints it when `logFailure` and gives it. Needs stateMu_.
   core::Error FailLocked(VirtualFile& file, const core::Error& failure, core::Time now, bool logFailure);
@@ -241,13 +251,15 @@ class VirtualFS : public FileSystem, public std::enable_shared_from_this<Virtual
   // other file of the resource becomes stale, except one saved a moment ago (SavedUntil).
   core::Status ImportInto(VirtualFile& file, std::string_view bytes, const ClientIdentity& client,
                           std::string_view ifMatch = {});
+  // Notes that `client` wrote an office temporary file now.
+  void NoteTempWrite(const ClientIdentity& client);
   // Notes that `client` was served the content of the table file `name` whose hash is `hash` by a
   // GET whose If-None-Match list was `ifNoneMatch`.
   void NoteServed(std::string_view name, const ClientIdentity& client, std::string_view hash,
                   std::string_view ifNoneMatch);
   // The entries of the root folder, generated by a few workers at once for a request that counts
-  // once among those waiting for the server; a file hidden by a DELETE is left out, and a file
-  // whose content cannot be made fails the listing.
+  // once among those waiting for the server; a file whose content cannot be made fails the
+  // listing.
   core::Result<std::vector<FileInfo>> List();
   // The metadata of the root folder.
   FileInfo RootInfo() const;
@@ -266,6 +278,9 @@ class VirtualFS : public FileSystem, public std::enable_shared_from_this<Virtual
   std::vector<std::unique_ptr<Resource>> resources_;
   // The table files in table order; the set never changes.
   std::vector<VirtualFile> files_;
+  // The clients that wrote an office temporary file lately, with when they last did, oldest first;
+  // at most 64 of them (NoteTempWrite). Guarded by stateMu_.
+  std::vector<std::pair<ClientIdentity, core::Time>> tempWriters_;
 };
 
 // Makes the temporary folder and the sixteen table files over `gateways`, printing the set-up lines.

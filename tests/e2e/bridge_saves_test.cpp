@@ -223,6 +223,10 @@ TEST_F(BridgeSaveRules, ANumberTextIsUnchangedOnlyInTheFormASpreadsheetWritesFor
       {"salutation", "1.1", "1.10", false},
       {"generalManager", "1234567890123456789", "1234567890123456788", false},
       {"middleName", "12345678901234567", "12345678901234568", false},
+      // A scientific format with two decimals, as a spreadsheet stores a code it read as a number.
+      {"email", "12E3", "1.20E+04", true},
+      {"street", "1E5", "1,00E+05", true},
+      {"city", "1.20E+04", "12E3", false},
   };
   // One partner per format, each saved through its own file.
   struct Format {
@@ -366,6 +370,44 @@ TEST_F(BridgeSaveRules, AnOfficeSuiteThatOpensItsStoredCsvAgainAtOnceKeepsEveryC
   EXPECT_EQ(Partners(), expected);
 }
 
+// An office suite writes a long number it read as a number in exponent form and gives a number it
+// reads in exponent form its scientific format of two decimals, which it stores rounded: stored,
+// opened again at once and stored again, partners.csv would lose the account number's digits had it
+// shown the stored bytes, so it shows the records as serve writes them.
+TEST_F(BridgeSaveRules, AnOfficeSuiteThatOpensItsStoredCsvAgainKeepsALongNumber) {
+  constexpr std::string_view kLong = "00000000-0000-4000-8000-000000000022";
+  platform.Seed(
+      {{"group", "api"},
+       {"resource", "partner"},
+       {"records", {{{"id", kLong}, {"companyName", "Lang GmbH"}, {"accountNumber", "9876543210987654321"}}}}});
+  platform.ClearLog();
+  Start();
+  // What the office suite stores for a cell it read.
+  const std::map<std::string, std::string> stores = {{"9876543210987654321", "9.87654321098766E+018"},
+                                                     {"9.87654321098766E+018", "9.88E+18"}};
+  auto expected = Partners();
+  expected.at(std::string(kSecond))["phone"] = "+49 351 99";
+  for (const bool edit : {true, false}) {
+    SCOPED_TRACE(edit ? "opened, edited and stored" : "opened again at once and stored");
+    const std::string token = LockAs(kOfficeAgent, "partners.csv");
+    const Answer got = Send(kOfficeAgent, "partners.csv", {});
+    ASSERT_EQ(got.status, "200");
+    OfficeTable table = OpenInOffice(got.body, "phone", kSecond);
+    ASSERT_GT(table.row, 0u);
+    if (edit) table.rows[table.row][table.column] = "+49 351 99";
+    for (auto& row : table.rows) {
+      for (std::string& cell : row) {
+        if (auto stored = stores.find(cell); stored != stores.end()) cell = stored->second;
+      }
+    }
+    const std::string stored = OfficeStore(table.rows, ',', false);
+    ASSERT_NE(stored.find(",9.87654321098766E+018,"), std::string::npos) << stored;
+    EXPECT_EQ(Save(kOfficeAgent, "partners.csv", stored, {"-H", "If: (" + token + ")"}).status, "204");
+    UnlockAs(kOfficeAgent, "partners.csv", token);
+    EXPECT_EQ(Partners(), expected);
+  }
+}
+
 // An office suite with partners.xlsx open stores it as partners.csv: the save is compared with
 // the workbook's copy, newer than the client's copy of partners.csv, so that what others changed
 // between the two copies and after them stays.
@@ -449,7 +491,9 @@ TEST_F(BridgeSaveRules, AnEditedCopyOlderThanTheVersionsKeptIsRefused) {
   // lists): that copy does not stand in for the one it lost.
   for (const bool readOtherFile : {false, true}) {
     SCOPED_TRACE(readOtherFile ? "after reading partners.json" : "straight away");
-    if (readOtherFile) ASSERT_FALSE(DownloadAs("old", "partners.json").empty());
+    if (readOtherFile) {
+      ASSERT_FALSE(DownloadAs("old", "partners.json").empty());
+    }
     const Answer refused = Save("old", "partners.csv", WithCell(old, kSecond, "phone", "+49 30 222"));
     EXPECT_EQ(refused.status, "409");
     EXPECT_NE(refused.body.find("older than the versions kept"), std::string::npos) << refused.body;
@@ -811,6 +855,145 @@ TEST_F(BridgeSaveRules, OnlyA304ForTheCurrentTagOrAWhole206MakesACopyCurrent) {
     EXPECT_EQ(partners.at(std::string(kFirst))["street"], "Allee 1");
     EXPECT_EQ(partners.at(std::string(kSecond))["city"], city);
   }
+}
+
+// `csv` (separated by ";") as Python's csv module writes the cells it reads from it with ";" as
+// the delimiter, as most scripts do: only cells that hold a ";" or a quote quoted, so that a ","
+// stays bare, and every line ended with CR LF.
+std::string AsPythonWritesIt(const std::string& csv) {
+  std::istringstream in(csv);
+  std::string out;
+  for (std::string line; std::getline(in, line);) {
+    const std::vector<std::string> cells = CsvCells(line);
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      const std::string cell = Unquoted(cells[i]);
+      if (i > 0) out += ';';
+      out += cell.find_first_of(";\"") == std::string::npos ? cell : '"' + ReplacedAll(cell, "\"", "\"\"") + '"';
+    }
+    out += "\r\n";
+  }
+  return out;
+}
+
+// The User-Agent of rclone, whose copies and mounts some tests replay.
+constexpr const char* kRcloneAgent = "rclone/v1.60.1";
+
+// A mount that keeps the size it listed reads partners.csv cut short once the file grew, and the
+// copy it saves ends inside its last row: refused with 409 naming the row before anything is
+// imported, since the missing cells would clear that record's members and its last cell may be
+// cut inside.
+TEST_F(BridgeSaveRules, AFileCutShortInsideItsLastRowIsRefused) {
+  Start();
+  // The first partner's city edited; the file ends inside the second partner's company name.
+  std::string saved = WithCell(DownloadAs(kRcloneAgent, "partners.csv"), kFirst, "city", "Jena");
+  const std::vector<std::string> header = CsvCells(saved.substr(0, saved.find('\n')));
+  const std::size_t name = std::ranges::find(header, "companyName") - header.begin();
+  const std::size_t last = saved.rfind('\n', saved.size() - 2) + 1;
+  const std::vector<std::string> cells = CsvCells(saved.substr(last, saved.size() - last - 1));
+  ASSERT_EQ(Unquoted(cells[0]), kSecond);
+  ASSERT_LT(name + 1, cells.size()) << saved;
+  saved.resize(last);
+  for (std::size_t i = 0; i < name; ++i) saved += cells[i] + ";";
+  saved += "Firma";
+  const std::string row = std::to_string(std::ranges::count(saved, '\n') + 1);
+  const auto before = Partners();
+
+  const Answer put = Save(kRcloneAgent, "partners.csv", saved);
+  EXPECT_EQ(put.status, "409");
+  EXPECT_NE(put.body.find("row " + row + " has " + std::to_string(name + 1) + " cells, fewer than the " +
+                          std::to_string(header.size()) + " of the header (row 1)"),
+            std::string::npos)
+      << put.body;
+  for (const std::string& request : Requests()) EXPECT_FALSE(request.ends_with("/import")) << request;
+  EXPECT_EQ(Partners(), before);
+}
+
+// Python's csv module leaves a "," in a ";" file bare, which an office import would split. Saved by
+// a client that holds no lock (rclone, a script, curl), the bytes read back as saved, so that
+// rclone's check of its upload passes; saved under a lock (an office program, which may open the
+// file again at once) the file shows the records as serve writes them, the "," quoted.
+TEST_F(BridgeSaveRules, BytesSavedWithoutALockReadBackAsSavedWhereAnOfficeImportWouldSplitThem) {
+  constexpr std::string_view kMarkt = "00000000-0000-4000-8000-000000000031";
+  platform.Seed({{"group", "api"},
+                 {"resource", "partner"},
+                 {"records", {{{"id", kMarkt}, {"companyName", "Markt GmbH"}, {"street", "Am Markt 2, Hinterhaus"}}}}});
+  platform.ClearLog();
+  Start();
+  struct Case {
+    const char* name;
+    const char* agent;
+    bool locked;
+    const char* city;
+  };
+  const Case cases[] = {
+      {"saved under a lock", kOfficeAgent, true, "Gera"},
+      {"saved without a lock", kRcloneAgent, false, "Jena"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string token = c.locked ? LockAs(c.agent, "partners.csv") : "";
+    const std::string served = DownloadAs(c.agent, "partners.csv");
+    ASSERT_NE(served.find(";\"Am Markt 2, Hinterhaus\";"), std::string::npos) << served;
+    const std::string script = AsPythonWritesIt(WithCell(served, kFirst, "city", c.city));
+    ASSERT_NE(script.find(";Am Markt 2, Hinterhaus;"), std::string::npos) << script;
+    std::vector<std::string> extra;
+    if (c.locked) extra = {"-H", "If: (" + token + ")"};
+    const Answer put = Save(c.agent, "partners.csv", script, extra);
+    ASSERT_EQ(put.status, "204") << put.body;
+    const Answer got = Send(c.agent, "partners.csv", {});
+    EXPECT_EQ(got.status, "200");
+    EXPECT_EQ(got.body == script, !c.locked);
+    EXPECT_EQ(HeaderValue(got.headers, "ETag") == HeaderValue(put.headers, "ETag"), !c.locked);
+    if (c.locked) {
+      EXPECT_NE(got.body.find(";\"Am Markt 2, Hinterhaus\";"), std::string::npos) << got.body;
+      UnlockAs(c.agent, "partners.csv", token);
+    }
+    EXPECT_EQ(Partners().at(std::string(kFirst))["city"], c.city);
+  }
+}
+
+// rclone sends a DELETE after every upload that failed, and a mount retries its upload: a DELETE
+// of a table file by a client that wrote no temporary file changes nothing and succeeds, and every
+// client, the one that sent it too, still reads and lists the file (a mirror keeps its copy).
+TEST_F(BridgeSaveRules, ADeleteWithoutATemporaryFileChangesNothing) {
+  Start();
+  const std::string served = DownloadAs(kRcloneAgent, "partners.csv");
+  const auto before = Partners();
+  EXPECT_EQ(Send(kRcloneAgent, "partners.csv", {"-o", "/dev/null", "-X", "DELETE"}).status, "204");
+  for (const char* agent : {kRcloneAgent, "another client"}) {
+    SCOPED_TRACE(agent);
+    EXPECT_EQ(DownloadAs(agent, "partners.csv"), served);
+    const Answer listed = Send(agent, "", {"-X", "PROPFIND", "-H", "Depth: 1"});
+    EXPECT_EQ(listed.status, "207");
+    EXPECT_NE(listed.body.find("/partners.csv<"), std::string::npos) << listed.body;
+  }
+  for (const std::string& request : Requests()) EXPECT_FALSE(request.ends_with("/import")) << request;
+  EXPECT_EQ(Partners(), before);
+}
+
+// The office save sequence (temporary file, DELETE, MOVE onto the name): the DELETE hides the file
+// from the client that sent it until the MOVE imports the temporary file, and from no one else.
+TEST_F(BridgeSaveRules, ADeleteAfterATemporaryFileHidesTheFileOnlyFromItsClient) {
+  Start();
+  const std::string served = DownloadAs("mount", "partners.csv");
+  const std::string saved = WithCell(served, kFirst, "city", "Jena");
+  EXPECT_EQ(Save("mount", "lu123.tmp", saved).status, "201");
+  EXPECT_EQ(Send("mount", "partners.csv", {"-o", "/dev/null", "-X", "DELETE"}).status, "204");
+  EXPECT_EQ(Send("mount", "partners.csv", {"-o", "/dev/null"}).status, "404");
+  EXPECT_EQ(Send("mount", "partners.csv", {"-o", "/dev/null", "-X", "PROPFIND", "-H", "Depth: 0"}).status, "404");
+  const Answer hidden = Send("mount", "", {"-X", "PROPFIND", "-H", "Depth: 1"});
+  EXPECT_EQ(hidden.body.find("/partners.csv<"), std::string::npos) << hidden.body;
+  EXPECT_NE(hidden.body.find("/partners.json<"), std::string::npos) << hidden.body;
+  EXPECT_EQ(DownloadAs("another client", "partners.csv"), served);
+  const Answer listed = Send("another client", "", {"-X", "PROPFIND", "-H", "Depth: 1"});
+  EXPECT_NE(listed.body.find("/partners.csv<"), std::string::npos) << listed.body;
+
+  const Answer moved =
+      Send("mount", "lu123.tmp", {"-o", "/dev/null", "-X", "MOVE", "-H", "Destination: " + Url("partners.csv")});
+  EXPECT_EQ(moved.status, "201");
+  EXPECT_EQ(OneImportedRecord().value("id", ""), kFirst);
+  EXPECT_EQ(Partners().at(std::string(kFirst))["city"], "Jena");
+  EXPECT_EQ(DownloadAs("mount", "partners.csv"), saved);
 }
 
 }  // namespace

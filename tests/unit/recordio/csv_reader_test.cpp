@@ -135,24 +135,41 @@ TEST(CsvReaderTest, RepairsLooseInputFirst) {
 TEST(CsvReaderTest, SurplusCellsCanBeRefusedInsteadOfJoined) {
   const std::string_view input = "name;city;ref\nAda;Bonn;R-1\n\nBob;Köln;R-2;extra\n";
   std::vector<Customer> list;
-  const core::Status read = ReadCSVInto(MutableView(list), input, {}, TableOptions{.refuseSurplusCells = true});
+  const core::Status read = ReadCSVInto(MutableView(list), input, {}, TableOptions{.refuseUnevenRows = true});
   ASSERT_FALSE(read);
   EXPECT_EQ(read.error().Text(), "row 4 has 4 cells, more than the 3 of the header (row 1)");
   list.clear();
   ASSERT_TRUE(
-      ReadCSVInto(MutableView(list), "name;city;ref;\nAda;Bonn;R-1;\n", {}, TableOptions{.refuseSurplusCells = true}))
+      ReadCSVInto(MutableView(list), "name;city;ref;\nAda;Bonn;R-1;\n", {}, TableOptions{.refuseUnevenRows = true}))
       << "cells under a blank header cell that are empty are no surplus";
   EXPECT_EQ(list.at(0).REF, "R-1");
   // Empty cells past the header are what a cell split at a separator leaves where the row's last
   // cell was empty: refused too, and dropped where surplus cells are joined.
   list.clear();
   const core::Status split = ReadCSVInto(MutableView(list), "name;city;ref\nAda;Am Markt 2; Hinterhaus;\n", {},
-                                         TableOptions{.refuseSurplusCells = true});
+                                         TableOptions{.refuseUnevenRows = true});
   ASSERT_FALSE(split);
   EXPECT_EQ(split.error().Text(), "row 2 has 4 cells, more than the 3 of the header (row 1)");
   list.clear();
   ASSERT_TRUE(ReadCSVInto(MutableView(list), "name;city;ref\nAda;Bonn;R-1;;\n", {}));
   EXPECT_EQ(list.at(0).REF, "R-1");
+}
+
+TEST(CsvReaderTest, ShortRowsCanBeRefusedInsteadOfFilled) {
+  std::vector<Customer> list;
+  const core::Status cut =
+      ReadCSVInto(MutableView(list), "name;city;ref\nAda;Bonn;R-1\nBob;Kö", {}, TableOptions{.refuseUnevenRows = true});
+  ASSERT_FALSE(cut);
+  EXPECT_EQ(cut.error().Text(), "row 3 has 2 cells, fewer than the 3 of the header (row 1)");
+  list.clear();
+  const core::Status first =
+      ReadCSVInto(MutableView(list), "name;city;ref\nAda;Bonn;R-1;x\nBob", {}, TableOptions{.refuseUnevenRows = true});
+  ASSERT_FALSE(first);
+  EXPECT_EQ(first.error().Text(), "row 2 has 4 cells, more than the 3 of the header (row 1)")
+      << "the first uneven row is named";
+  list.clear();
+  ASSERT_TRUE(ReadCSVInto(MutableView(list), "name;city;ref\nAda;Bonn;R-1\nBob;Kö", {}));
+  EXPECT_EQ(list.at(1).REF, "") << "filled with empty cells where short rows are not refused";
 }
 
 TEST(CsvReaderTest, StrictReaderErrorsPassUnchanged) {

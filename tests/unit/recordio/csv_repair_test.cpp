@@ -97,6 +97,36 @@ TEST(PreProcessCSV, TellsTheFirstRecordWithMoreCellsThanTheHeader) {
   }
 }
 
+TEST(PreProcessCSV, TellsTheFirstRecordWithFewerCellsThanTheHeader) {
+  struct Case {
+    const char* name;
+    std::string input;
+    std::optional<CSVShortRow> want;
+  };
+  const std::vector<Case> cases = {
+      {"rows as wide as the header", "a;b;c\n1;2;3\n4;;\n", std::nullopt},
+      {"a file ending inside its last row", "a;b;c\n1;2;3\n4;5", CSVShortRow{3, 2, 3}},
+      {"a file ending inside a quoted cell", "a;b;c\n1;2;3\n4;\"Am Mar", CSVShortRow{3, 2, 3}},
+      {"a file ending inside its last cell is full", "a;b;c\n1;2;3\n4;5;6", std::nullopt},
+      {"a short row gathers the rows after it", "a;b;c\n1\n2\n", CSVShortRow{2, 1, 3}},
+      {"a header padded with blank cells counts its filled ones", "a,b,,\n1,2,,\n3,4", std::nullopt},
+      {"under a padded header", "a,b,c,,\n1,2,3,,\n4,5", CSVShortRow{3, 2, 3}},
+      {"a header alone", "a;b;c\n", std::nullopt},
+      {"one column", "a\n1\n\n2", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::optional<CSVShortRow> shortRow;
+    const std::string repaired = PreProcessCSV(c.input, nullptr, &shortRow);
+    EXPECT_EQ(repaired, PreProcessCSV(c.input)) << "the repair itself is the same";
+    ASSERT_EQ(shortRow.has_value(), c.want.has_value());
+    if (!c.want) continue;
+    EXPECT_EQ(shortRow->line, c.want->line);
+    EXPECT_EQ(shortRow->cells, c.want->cells);
+    EXPECT_EQ(shortRow->columns, c.want->columns);
+  }
+}
+
 TEST(SplitCSVLineFlexible, ReportsOpenQuotes) {
   const auto open = splitCSVLineFlexible("1;\"abc", U';', U"\"");
   EXPECT_FALSE(open.balanced);

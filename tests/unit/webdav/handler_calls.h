@@ -21,7 +21,7 @@ class HandlerCalls {
   // The handler that Call sends requests to.
   virtual const Handler& CalledHandler() const = 0;
 
-  // Serves one request with a local Host header.
+  // Serves one request with a local Host header, from one local address.
   Response Call(std::string method, std::string target, Headers headers = {}, std::string body = "") const {
     Request request;
     request.Method = std::move(method);
@@ -29,6 +29,7 @@ class HandlerCalls {
     request.Headers = std::move(headers);
     request.Headers.emplace_back("Host", "localhost:8090");
     request.Body = std::move(body);
+    request.RemoteAddress = "127.0.0.1:40000";
     return CalledHandler().Serve(request);
   }
 

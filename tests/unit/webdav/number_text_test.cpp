@@ -47,6 +47,14 @@ TEST(NumberTextTest, ASpreadsheetsFormOfTheSameNumberOnlyStandsForTheBaseText) {
       {"0.7408655322280855", "0.740865532228086", true},
       {"0.7408655322280855", "0.740865532228085", false},
       {"0.000012345678901234565", "1.23456789012346E-05", true},
+      // A scientific format with a fixed number of decimals keeps their trailing zeros.
+      {"12E3", "1.20E+04", true},
+      {"1E5", "1.00E+05", true},
+      {"1E5", "1,00E+05", true},
+      {"0.000123", "1.230E-04", true},
+      {"1E5", "1.01E+05", false},
+      {"1E5", "1.E+05", false},
+      {"12E3", "1.20000000000000000E+04", false},
       // Whole numbers below 2^53 are written with all their digits, in a workbook rounded.
       {"01234567890123445", "1234567890123445", true},
       {"+9007199254740991", "9007199254740991", true},
@@ -59,6 +67,8 @@ TEST(NumberTextTest, ASpreadsheetsFormOfTheSameNumberOnlyStandsForTheBaseText) {
       {"4930", "+4930", false},
       {"1.1", "1.10", false},
       {"12000", "12E3", false},
+      {"1.20E+04", "12E3", false},
+      {"1.00E+05", "100000.0", false},
       {"0.5", ".5", false},
       {"1", "1.", false},
       {"1", "1.0", false},
@@ -84,6 +94,26 @@ TEST(NumberTextTest, ASpreadsheetsFormOfTheSameNumberOnlyStandsForTheBaseText) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(SpreadsheetWroteNumber(c.saved, c.base), c.wrote) << c.base << " -> " << c.saved;
+}
+
+TEST(NumberTextTest, AScientificFormatOfTwoDecimalsRoundsNumbersOfMoreThanThreeDigits) {
+  struct Case {
+    const char* text;
+    bool rounds;
+  };
+  const Case cases[] = {
+      {"9.87654321098766E+018", true},
+      {"1,234E5", true},
+      {"1234E3", true},
+      {"12E3", false},
+      {"1.20E+04", false},
+      {"1.2300E-4", false},
+      {"0E0", false},
+      {"9876543210987654321", false},
+      {"DE89E123", false},
+      {"E1234", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ScientificFormRounds(c.text), c.rounds) << c.text;
 }
 
 TEST(NumberTextTest, TextsShareAKeyWhenTheyRoundToTheSameNumber) {

@@ -55,6 +55,8 @@ TEST(OfficeImportTest, SavedBytesAreAlikeWhenAnOfficeImportReadsTheCellsThisProg
        "\xFF\xFE"
        "a",
        false},
+      {"a number in exponent form a scientific format shows rounded", "csv", "a,b\nx,9.87654321098766E+018\n", false},
+      {"numbers in exponent form a scientific format shows as they are", "csv", "a;b;c\nx;1.20E+04;12E3\n", true},
       {"other formats", "json", "[\"a,b;c\"]", true},
   };
   for (const Case& c : cases) EXPECT_EQ(OfficeReadsCellsAlike(c.format, c.bytes), c.alike) << c.name;

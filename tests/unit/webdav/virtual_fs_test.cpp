@@ -72,6 +72,9 @@ class VirtualFSTest : public testing::Test {
 
   void Advance(int seconds) { seconds_ += seconds; }
 
+  // An office program on this machine.
+  static inline const ClientIdentity kOffice{"127.0.0.1", "office"};
+
   // Holds the fetches of a fake resource inside the call until it is opened.
   class FetchGate {
    public:
@@ -342,7 +345,7 @@ TEST_F(VirtualFSTest, AFailedGenerationFailsAndIsRememberedBriefly) {
 }
 
 // A listing shows every file with the size of its current content, or fails: a file that cannot
-// be made is never left out nor listed empty; a file hidden by a DELETE is left out.
+// be made is never left out nor listed empty.
 TEST_F(VirtualFSTest, AListingFailsWhenAFileCannotBeMade) {
   auto fs = Make();
   const auto list = [&]() -> core::Result<std::vector<FileInfo>> {
@@ -352,7 +355,7 @@ TEST_F(VirtualFSTest, AListingFailsWhenAFileCannotBeMade) {
   };
   ASSERT_EQ(list()->size(), 16u);
   ASSERT_TRUE(fs->RemoveAll("clients.json"));
-  EXPECT_EQ(list()->size(), 15u);
+  EXPECT_EQ(list()->size(), 16u) << "a DELETE hides a file from its own client at most (HiddenFrom)";
   Fake("partners").SetExportError(core::NewError("failed to export partners from server: 503"));
   Advance(11);
   const auto failed = list();
@@ -399,13 +402,14 @@ TEST_F(VirtualFSTest, AFailedImportIsReportedByClose) {
 TEST_F(VirtualFSTest, AnOpenWithoutAWriteImportsNothing) {
   auto fs = Make();
   ASSERT_EQ(*ReadFile(*fs, "tasks.yaml"), "tasks.yaml rev 1");
-  ASSERT_TRUE(fs->RemoveAll("tasks.yaml"));
-  EXPECT_TRUE(fs->Stat("tasks.yaml").error().Is(ErrNotExist()));
+  ASSERT_TRUE(WriteFileAs(*fs, kOffice, "Save.tmp", "bytes"));
+  ASSERT_TRUE(fs->RemoveAllBy("tasks.yaml", kOffice));
+  EXPECT_TRUE(fs->HiddenFrom("tasks.yaml", kOffice));
   auto file = fs->OpenFile("tasks.yaml", O_WRONLY | O_TRUNC, 0644);
   ASSERT_TRUE(file);
   ASSERT_TRUE((*file)->Close());
   EXPECT_EQ(TotalImports(), 0u);
-  EXPECT_TRUE(fs->Stat("tasks.yaml")) << "the write open cleared the deleted mark";
+  EXPECT_FALSE(fs->HiddenFrom("tasks.yaml", kOffice)) << "the write open cleared the deleted mark";
 }
 
 TEST_F(VirtualFSTest, HandlesReadWriteAndSeekTheirOwnCopy) {
@@ -493,12 +497,13 @@ TEST_F(VirtualFSTest, TempFilesAreRealFilesInTheTempDir) {
 TEST_F(VirtualFSTest, TheOfficeSaveSequenceImportsOnce) {
   auto fs = Make();
   ASSERT_TRUE(ReadFile(*fs, "accounts.xlsx"));
-  ASSERT_TRUE(WriteFile(*fs, "~$accounts.xlsx", "owner lock"));
-  ASSERT_TRUE(WriteFile(*fs, "ABC.tmp", "workbook bytes"));
-  ASSERT_TRUE(fs->RemoveAll("accounts.xlsx"));
-  EXPECT_TRUE(fs->Stat("accounts.xlsx").error().Is(ErrNotExist()));
-  EXPECT_TRUE(fs->OpenFile("accounts.xlsx", O_RDONLY, 0).error().Is(ErrNotExist()));
+  ASSERT_TRUE(WriteFileAs(*fs, kOffice, "~$accounts.xlsx", "owner lock"));
+  ASSERT_TRUE(WriteFileAs(*fs, kOffice, "ABC.tmp", "workbook bytes"));
+  ASSERT_TRUE(fs->RemoveAllBy("accounts.xlsx", kOffice));
+  EXPECT_TRUE(fs->HiddenFrom("/accounts.xlsx", kOffice));
+  EXPECT_EQ(*ReadFile(*fs, "accounts.xlsx"), "accounts.xlsx rev 1") << "the others still read it";
   ASSERT_TRUE(fs->Rename("/ABC.tmp", "/accounts.xlsx"));
+  EXPECT_FALSE(fs->HiddenFrom("accounts.xlsx", kOffice));
   EXPECT_EQ(Fake("accounts").Imports(), (std::vector<std::pair<std::string, std::string>>{{"workbook bytes", "xlsx"}}));
   EXPECT_EQ(TotalImports(), 1u);
   const std::string log = Log();
@@ -528,26 +533,69 @@ TEST_F(VirtualFSTest, TheOfficeSaveSequenceImportsOnce) {
 
 TEST_F(VirtualFSTest, AFailedRenameImportLeavesTheFileDeleted) {
   auto fs = Make();
-  ASSERT_TRUE(WriteFile(*fs, "ABC.tmp", "no workbook"));
-  ASSERT_TRUE(fs->RemoveAll("accounts.xlsx"));
+  ASSERT_TRUE(WriteFileAs(*fs, kOffice, "ABC.tmp", "no workbook"));
+  ASSERT_TRUE(fs->RemoveAllBy("accounts.xlsx", kOffice));
   Fake("accounts").SetImportError(AsConflict(core::NewError("failed to parse xlsx: error opening xlsx reader")));
-  auto renamed = fs->Rename("ABC.tmp", "accounts.xlsx");
+  auto renamed = fs->RenameBy("ABC.tmp", "accounts.xlsx", kOffice);
   ASSERT_FALSE(renamed);
   EXPECT_TRUE(renamed.error().Is(ErrConflict()));
-  EXPECT_TRUE(fs->Stat("accounts.xlsx").error().Is(ErrNotExist()));
+  EXPECT_TRUE(fs->HiddenFrom("accounts.xlsx", kOffice));
   EXPECT_NE(Log().find("[virtualfs] error importing from temp file: failed to parse xlsx: error opening xlsx reader\n"),
             std::string::npos);
   auto missing = fs->Rename("Gone.tmp", "accounts.xlsx");
   ASSERT_FALSE(missing);
   EXPECT_TRUE(missing.error().Is(ErrNotExist()));
   EXPECT_NE(Log().find("[virtualfs] error reading temp file " + fs->TempDir() + "/Gone.tmp: "), std::string::npos);
-  // A deleted file that no save follows is listed again after 30 seconds.
+  // A deleted file that no save follows is shown to its client again after 30 seconds.
   Advance(29);
-  EXPECT_TRUE(fs->Stat("accounts.xlsx").error().Is(ErrNotExist()));
+  EXPECT_TRUE(fs->HiddenFrom("accounts.xlsx", kOffice));
   Advance(2);
+  EXPECT_FALSE(fs->HiddenFrom("accounts.xlsx", kOffice));
   auto back = fs->Stat("accounts.xlsx");
   ASSERT_TRUE(back);
   EXPECT_EQ(back->Size, static_cast<std::int64_t>(std::string("accounts.xlsx rev 1").size()));
+}
+
+// A DELETE of a table file hides it only from the client that sent it, and only when that client
+// wrote an office temporary file (not a lock file) within the last minute; any other DELETE changes
+// nothing.
+TEST_F(VirtualFSTest, ADeleteHidesATableFileOnlyFromAClientThatWroteATemporaryFileLately) {
+  const ClientIdentity other{"127.0.0.1", "rclone/v1.60.1"};
+  struct Case {
+    const char* name;
+    const char* written;  // the temporary file kOffice writes first, none when empty
+    int secondsBefore;    // how long before the DELETE it does
+    bool hidden;
+  };
+  const Case cases[] = {
+      {"a temporary file a moment before", "Save.tmp", 1, true},
+      {"a temporary file 59 seconds before", "lu123.tmp", 59, true},
+      {"a temporary file 61 seconds before", "Save.tmp", 61, false},
+      {"a lock file only", ".~lock.partners.csv#", 1, false},
+      {"nothing written", "", 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto fs = Make();
+    if (*c.written != '\0') {
+      ASSERT_TRUE(WriteFileAs(*fs, kOffice, c.written, "bytes"));
+    }
+    Advance(c.secondsBefore);
+    ASSERT_TRUE(fs->RemoveAllBy("partners.csv", kOffice));
+    EXPECT_EQ(fs->HiddenFrom("partners.csv", kOffice), c.hidden);
+    EXPECT_FALSE(fs->HiddenFrom("partners.csv", other));
+    EXPECT_FALSE(fs->HiddenFrom("partners.json", kOffice));
+    EXPECT_EQ(*ReadFile(*fs, "partners.csv"), "partners.csv rev 1");
+    EXPECT_NE(Log().find(c.hidden ? "[virtualfs] DELETE partners.csv (Excel atomic write - marking as deleted)\n"
+                                  : "[virtualfs] DELETE partners.csv ignored: records are never deleted by a DELETE\n"),
+              std::string::npos);
+  }
+  // Another client's temporary file lets no DELETE of this one hide anything.
+  auto fs = Make();
+  ASSERT_TRUE(WriteFileAs(*fs, other, "Save.tmp", "bytes"));
+  ASSERT_TRUE(fs->RemoveAllBy("partners.csv", kOffice));
+  EXPECT_FALSE(fs->HiddenFrom("partners.csv", kOffice));
+  EXPECT_EQ(TotalImports(), 0u);
 }
 
 TEST_F(VirtualFSTest, TempNamesThatAreNotOnePlainNameAreRefused) {
@@ -663,24 +711,39 @@ TEST_F(VirtualFSTest, ASaveShowsItsBytesAndMakesTheOtherFilesOfItsResourceStale)
   EXPECT_EQ(Fake("partners").BaseRows().back(), (std::vector<std::string>{"saved", ""}));
 }
 
-TEST_F(VirtualFSTest, SavedCsvBytesAreShownOnlyWhenAnOfficeImportReadsTheirCells) {
+// Saved CSV bytes that an office import reads into other cells are not shown to a client that
+// saved them under its lock (an office program that may open them again at once), and shown to one
+// without a lock for the cache's lifetime only (a client that checks its upload).
+TEST_F(VirtualFSTest, SavedCsvBytesAreKeptOnlyWhenAnOfficeImportReadsTheirCells) {
   struct Case {
     const char* name;
     std::string bytes;
+    bool locked;
     bool shown;
+    bool kept;  // still shown once the cache's lifetime is over
   };
+  const std::string unalike = "name,street\nA,Markt 7; 2. OG\n";
   const Case cases[] = {
-      {"a cell with a semicolon quoted", "name,street\nA,\"Markt 7; 2. OG\"\n", true},
-      {"a cell with a semicolon unquoted in a comma file", "name,street\nA,Markt 7; 2. OG\n", false},
+      {"a cell with a semicolon quoted", "name,street\nA,\"Markt 7; 2. OG\"\n", true, true, true},
+      {"a cell with a semicolon unquoted in a comma file, under a lock", unalike, true, false, false},
+      {"a cell with a semicolon unquoted in a comma file, without a lock", unalike, false, true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto fs = Make();
-    ASSERT_TRUE(ReadFile(*fs, "partners.csv"));
+    VirtualFSOptions options;
+    options.LockHolders = [&](std::string_view) {
+      return c.locked ? std::vector<ClientIdentity>{kOffice} : std::vector<ClientIdentity>{};
+    };
+    auto fs = Make(options);
+    ASSERT_TRUE(ReadFileAs(*fs, kOffice, "partners.csv"));
     Fake("partners").SetRevision("2");
-    ASSERT_TRUE(WriteFile(*fs, "partners.csv", c.bytes));
-    // Bytes not shown give way to the records as this program writes them at once.
+    ASSERT_TRUE(WriteFileAs(*fs, kOffice, "partners.csv", c.bytes));
+    // Bytes not shown give way to the records as this program writes them.
     EXPECT_EQ(*ReadFile(*fs, "partners.csv"), c.shown ? c.bytes : "partners.csv rev 2");
+    Advance(11);
+    if (!c.kept) {
+      EXPECT_EQ(*ReadFile(*fs, "partners.csv"), "partners.csv rev 2");
+    }
     // Either way a save that follows may have been made from them.
     ASSERT_TRUE(WriteFile(*fs, "partners.csv", "saved again"));
     const std::vector<std::string> bases = Fake("partners").Bases().back();
