@@ -104,8 +104,8 @@ class VirtualFS : public FileSystem, public std::enable_shared_from_this<Virtual
   core::Result<FileInfo> Lookup(std::string_view name) override;
   // Whether an If-Match list names a kept content of a table file.
   bool KeepsVersion(std::string_view name, std::string_view ifMatch) override;
-  // Notes for each table file the lock covers that `client` took a lock on it while the file
-  // showed the content it last made.
+  // Notes for each table file the lock covers that `client` took a lock on it now
+  // (KeptVersions::Locked).
   void LockedBy(std::string_view name, const ClientIdentity& client) override;
 
   // The private temporary folder ("/tmp" when it could not be made).
