@@ -66,7 +66,20 @@ void KeptVersions::Prune(core::Time oldest, std::size_t maxCount) {
       entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
     }
   }
-  std::erase_if(holders_, [&](const Holder& holder) { return !holder.locking && oldest.After(holder.noted); });
+  std::erase_if(holders_, [&](const Holder& holder) {
+    if (holder.locking || !oldest.After(holder.noted)) return false;
+    Forget(holder);
+    return true;
+  });
+  const core::Time formerOldest = oldest.Add(-kFormerLifetime);
+  std::erase_if(former_, [&](const auto& former) { return formerOldest.After(former.second); });
+}
+
+void KeptVersions::Forget(const Holder& holder) {
+  if (former_.size() >= kMaxFormer) {
+    former_.erase(std::ranges::min_element(former_, {}, [](const auto& former) { return former.second; }));
+  }
+  former_.insert_or_assign(holder.client, holder.noted);
 }
 
 KeptVersions::Holder* KeptVersions::Hold(const ClientIdentity& client, std::string_view hash, bool read,
@@ -80,9 +93,12 @@ KeptVersions::Holder* KeptVersions::Hold(const ClientIdentity& client, std::stri
     holders_.erase(known);
   }
   if (holders_.size() >= kMaxHolders) {
-    if (auto first = std::ranges::find(holders_, false, &Holder::locking); first != holders_.end())
+    if (auto first = std::ranges::find(holders_, false, &Holder::locking); first != holders_.end()) {
+      Forget(*first);
       holders_.erase(first);
+    }
   }
+  former_.erase(holder.client);
   holder.hash = hash;
   holder.token = entry->token.Text;
   holder.noted = now;
@@ -120,6 +136,10 @@ void KeptVersions::Served(const ClientIdentity& client, std::string_view hash, s
 
 std::optional<KeptVersions::Holding> KeptVersions::HeldBy(const ClientIdentity& client) const {
   const Holder* holder = HolderOf(client);
+  if (holder == nullptr && client.Known()) {
+    if (const auto former = former_.find(ClientKey(client)); former != former_.end())
+      return Holding{std::nullopt, former->second};
+  }
   if (holder == nullptr) return std::nullopt;
   Holding holding{std::nullopt, holder->noted};
   if (const Entry* entry = Find(holder->hash)) holding.Version = entry->version;

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/types/time.h"
@@ -34,6 +35,10 @@ class KeptVersions {
   // How many clients are remembered at most besides those holding a lock; the one noted longest
   // ago goes first. Each takes some hundred bytes, whatever its address and User-Agent.
   static constexpr std::size_t kMaxHolders = 4096;
+  // How long a client forgotten on the file is still known to have held a copy of it, and how
+  // many such clients are known at most (the one noted longest ago goes first).
+  static constexpr core::Duration kFormerLifetime = std::chrono::hours(24);
+  static constexpr std::size_t kMaxFormer = 16384;
   // How long before it takes a lock a client's read counts as the document it opens.
   static constexpr core::Duration kLoadWindow = std::chrono::seconds(10);
 
@@ -57,7 +62,8 @@ class KeptVersions {
   // themselves, are kept whatever the limits until the next call leaves them out.
   void Pin(std::span<const ClientIdentity> lockHolders);
   // Drops the versions last seen before `oldest` and those beyond the newest `maxCount`, and
-  // forgets the clients noted before `oldest`; pinned versions and clients stay.
+  // forgets the clients noted before `oldest` (they are known to have held a copy for
+  // kFormerLifetime more); pinned versions and clients stay.
   void Prune(core::Time oldest, std::size_t maxCount);
   // Notes at `now` that `client` saved the kept version whose hash is `hash`, holding a lock on
   // the file (`locking`) or not: that is its copy, and under a lock it stays so but for its later
@@ -75,7 +81,8 @@ class KeptVersions {
   // (`locking`) or not. Outside a lock that is its copy; under a lock see Locked.
   void Served(const ClientIdentity& client, std::string_view hash, std::string_view ifNoneMatch, bool locking,
               core::Time now);
-  // What `client` was last noted to hold, also when that version is no longer kept.
+  // What `client` was last noted to hold, also when that version is no longer kept; for a client
+  // forgotten in the kFormerLifetime before, no version.
   std::optional<Holding> HeldBy(const ClientIdentity& client) const;
   // The version a workbook that carries `token` was made from, for a save by `client`: the
   // client's copy when that carries the token (it read or saved those bytes), else its latest save
@@ -125,6 +132,8 @@ class KeptVersions {
   // The holder of `client`, or null.
   Holder* HolderOf(const ClientIdentity& client);
   const Holder* HolderOf(const ClientIdentity& client) const;
+  // Forgets `holder`, which is still known to have held a copy.
+  void Forget(const Holder& holder);
   // Notes at `now` that `client` holds the kept version whose hash is `hash`, by a read outside a
   // lock (`read`) or otherwise; gives its holder, or null for an unknown client or a version that
   // is not kept.
@@ -134,6 +143,8 @@ class KeptVersions {
   std::deque<Entry> entries_;
   // The clients by when they were noted, oldest first.
   std::deque<Holder> holders_;
+  // The clients forgotten lately, by the digest of their identity, with when they were last noted.
+  std::unordered_map<std::string, core::Time> former_;
 };
 
 }  // namespace dz::webdav

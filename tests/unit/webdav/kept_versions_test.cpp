@@ -169,7 +169,12 @@ TEST(KeptVersionsTest, ClientsAreForgottenByTimeNotByATeamsCount) {
   v.kept_.Served({"10.0.0.2", std::string(60'000, 'x')}, "a", "", false, v.now_);
   EXPECT_EQ(v.Held(), "a");
   EXPECT_EQ(v.Held({"10.0.0.2", std::string(60'000, 'x')}), "a");
+  // Forgotten after the hour, it is still known to have held a copy, whose version is gone, for a
+  // day more.
   v.Advance(3601);
+  v.kept_.Prune(v.now_.Add(-std::chrono::hours(1)), 32);
+  EXPECT_EQ(v.Held(), "lost");
+  v.Advance(24 * 3600);
   v.kept_.Prune(v.now_.Add(-std::chrono::hours(1)), 32);
   EXPECT_EQ(v.Held(), "unknown");
 }

@@ -761,11 +761,17 @@ TEST_F(VirtualFSTest, ASaveHasOneBaseTheContentItsClientHoldsElseEveryKeptConten
   ASSERT_TRUE(WriteFileAs(*fs, sync, "partners.csv", "locked"));
   EXPECT_EQ(Fake("partners").Bases().back(), std::vector<std::string>{"partners.csv rev 3"});
   EXPECT_FALSE(Fake("partners").Outdated().back());
-  // Nor after the kept hour, when the client is forgotten too.
+  // After the kept hour the clients are forgotten, but known for a day more to have held a copy
+  // that is gone: their saves may change nothing. After that they are strangers.
   locking.clear();
   Advance(3601);
   ASSERT_TRUE(ReadFile(*fs, "partners.csv"));
   ASSERT_TRUE(WriteFileAs(*fs, office, "partners.csv", "later"));
+  EXPECT_EQ(Fake("partners").Bases().back(), std::vector<std::string>{"partners.csv rev 6"});
+  EXPECT_TRUE(Fake("partners").Outdated().back());
+  Advance(24 * 3600 + 1);
+  ASSERT_TRUE(ReadFile(*fs, "partners.csv"));
+  ASSERT_TRUE(WriteFileAs(*fs, sync, "partners.csv", "a day later"));
   EXPECT_EQ(Fake("partners").Bases().back(), std::vector<std::string>{"partners.csv rev 6"});
   EXPECT_FALSE(Fake("partners").Outdated().back());
 }
