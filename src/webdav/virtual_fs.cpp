@@ -448,10 +448,10 @@ core::Status VirtualFS::ImportInto(VirtualFile& file, std::string_view bytes, co
     const std::string_view base = std::string_view(file.Name).substr(0, file.Name.size() - file.Format.size() - 1);
     if (auto fits = options_.CheckSave(base, file.Format, bytes); !fits) return fits;
   }
-  // One save of the resource at a time, so that each is compared with what the one before left:
-  // a save sent again while the first is still running finds the first one's rows.
   // The token a workbook carries, read within the bounds of a workbook's reading.
   const std::optional<std::string> token = file.Format == "xlsx" ? WorkbookTokenOf(bytes) : std::nullopt;
+  // One save of the resource at a time, so that each is compared with what the one before left:
+  // a save sent again while the first is still running finds the first one's rows.
   std::lock_guard saving(res.SaveMu);
   SaveBases bases;
   {
