@@ -638,6 +638,8 @@ TEST_F(BridgeSaveRules, ASaveBetweenAnOfficeReadAndItsLockStays) {
 TEST_F(BridgeSaveRules, AWorkbookFromBeforeARestartIsNoLongerKept) {
   Start();
   const std::string old = DownloadAs("mount", "partners.xlsx");
+  EXPECT_NE(WorkbookPart(s.Home() / "part.xlsx", old, "docProps/custom.xml").find("name=\"davezuz-version\""),
+            std::string::npos);
   serve->Signal(SIGTERM);
   ASSERT_EQ(serve->Wait(), 0);
   Start();
