@@ -655,6 +655,30 @@ TEST_F(BridgeSaveRules, AWorkbookFromBeforeARestartIsNoLongerKept) {
   EXPECT_EQ(Partners().at(std::string(kSecond))["city"], "Kassel");
 }
 
+// A workbook without the token (a program that drops custom properties stored it) is compared
+// with the copy its client holds: another client's change made meanwhile stays.
+TEST_F(BridgeSaveRules, AWorkbookWithoutTheTokenIsComparedWithTheClientsCopy) {
+  Start();
+  const std::string opened = DownloadAs("script", "partners.xlsx");
+  EditThroughJsonAs("another person", kSecond, {{"city", "Kassel"}});
+  std::string stored = WithSheetCells(s.Home() / "edit.xlsx", opened, kFirst, {{"city", "Erfurt"}});
+  {
+    int error = 0;
+    zip_t* archive = zip_open((s.Home() / "edit.xlsx").c_str(), 0, &error);
+    ASSERT_NE(archive, nullptr);
+    zip_delete(archive, static_cast<zip_uint64_t>(zip_name_locate(archive, "docProps/custom.xml", 0)));
+    ASSERT_EQ(zip_close(archive), 0);
+    std::ifstream in(s.Home() / "edit.xlsx", std::ios::binary);
+    stored.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  ASSERT_EQ(WorkbookPart(s.Home() / "part.xlsx", stored, "docProps/custom.xml"), "");
+
+  EXPECT_EQ(Save("script", "partners.xlsx", stored).status, "204");
+  const auto partners = Partners();
+  EXPECT_EQ(partners.at(std::string(kFirst))["city"], "Erfurt");
+  EXPECT_EQ(partners.at(std::string(kSecond))["city"], "Kassel");
+}
+
 // A client saved partners.csv; the platform changed it since, and nobody read the file in the
 // 10 seconds after, so serve still shows the save. The client locks, then reads (as cadaver's
 // `edit` does), and stores an edit under the lock after one more change on the platform: it is
