@@ -56,7 +56,9 @@ class CountingGateway : public ResourceGateway {
  private:
   // The same 1 MiB in every format; saved bytes show it when they are those bytes.
   struct Megabyte : RecordSnapshot {
-    dz::core::Result<std::string> Encode(std::string_view) const override { return Bytes(); }
+    dz::core::Result<std::string> Encode(std::string_view, const dz::recordio::WorkbookProperties&) const override {
+      return Bytes();
+    }
     bool Shows(const SavedContent& saved, std::string_view, ShowRule, std::string_view encoded) const override {
       return saved.Version.Bytes && *saved.Version.Bytes == encoded;
     }

@@ -1,11 +1,5 @@
 #include "recordio/xlsx_rows.h"
 
-#include <expat.h>
-#include <zip.h>
-
-#include <functional>
-#include <memory>
-#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -14,106 +8,11 @@
 #include "recordio/number_text.h"
 #include "recordio/xlsx_dates.h"
 #include "recordio/xlsx_escapes.h"
+#include "recordio/xlsx_parts.h"
 
 namespace dz::recordio {
 
 namespace {
-
-// Upper bound of one decompressed workbook part; protects against zip bombs.
-constexpr zip_uint64_t kMaxPartSize = 512ULL * 1024 * 1024;
-
-struct ZipCloser {
-  void operator()(zip_t* z) const { zip_discard(z); }
-};
-using ZipHandle = std::unique_ptr<zip_t, ZipCloser>;
-
-struct ZipFileCloser {
-  void operator()(zip_file_t* f) const { zip_fclose(f); }
-};
-
-// Local part of a prefixed name ("x:row" → "row"). Workbook parts use one fixed vocabulary, so
-// prefixes are dropped instead of resolving namespaces, which would cost a string per element.
-std::string_view LocalName(const XML_Char* name) {
-  std::string_view n(name);
-  const auto colon = n.rfind(':');
-  return colon == std::string_view::npos ? n : n.substr(colon + 1);
-}
-
-// Value of the attribute with the given local name, or empty.
-std::string_view Attribute(const XML_Char** attrs, std::string_view local) {
-  for (int i = 0; attrs[i] != nullptr; i += 2) {
-    if (LocalName(attrs[i]) == local) return attrs[i + 1];
-  }
-  return {};
-}
-
-// Streaming XML parse of one zip entry with element callbacks.
-class PartParser {
- public:
-  std::function<void(std::string_view, const XML_Char**)> onStart;
-  std::function<void(std::string_view)> onEnd;
-  std::function<void(std::string_view)> onText;
-
-  // Ends the parse from inside a callback; Parse returns `err`.
-  void Stop(core::Error err) {
-    if (!failure_) failure_ = std::move(err);
-    if (parser_ != nullptr) XML_StopParser(parser_, XML_FALSE);
-  }
-
-  core::Status Parse(zip_t* zip, const std::string& name) {
-    zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_stat(zip, name.c_str(), 0, &st) != 0) return core::Fail(core::Errorf("%s: not found in workbook", name));
-    if ((st.valid & ZIP_STAT_SIZE) && st.size > kMaxPartSize) {
-      return core::Fail(core::Errorf("%s: part too large", name));
-    }
-    std::unique_ptr<zip_file_t, ZipFileCloser> file(zip_fopen(zip, name.c_str(), 0));
-    if (!file) return core::Fail(core::Errorf("%s: %s", name, zip_strerror(zip)));
-
-    std::unique_ptr<std::remove_pointer_t<XML_Parser>, decltype(&XML_ParserFree)> parser(XML_ParserCreate(nullptr),
-                                                                                         &XML_ParserFree);
-    parser_ = parser.get();
-    XML_SetUserData(parser.get(), this);
-    XML_SetElementHandler(
-        parser.get(),
-        [](void* self, const XML_Char* el, const XML_Char** attrs) {
-          auto* p = static_cast<PartParser*>(self);
-          if (p->onStart) p->onStart(LocalName(el), attrs);
-        },
-        [](void* self, const XML_Char* el) {
-          auto* p = static_cast<PartParser*>(self);
-          if (p->onEnd) p->onEnd(LocalName(el));
-        });
-    XML_SetCharacterDataHandler(parser.get(), [](void* self, const XML_Char* s, int len) {
-      auto* p = static_cast<PartParser*>(self);
-      if (p->onText) p->onText(std::string_view(s, static_cast<std::size_t>(len)));
-    });
-
-    char buf[64 * 1024];
-    zip_uint64_t total = 0;
-    while (true) {
-      const zip_int64_t n = zip_fread(file.get(), buf, sizeof buf);
-      if (n < 0) return core::Fail(core::Errorf("%s: %s", name, zip_file_strerror(file.get())));
-      total += static_cast<zip_uint64_t>(n);
-      if (total > kMaxPartSize) return core::Fail(core::Errorf("%s: part too large", name));
-      const bool last = n == 0;
-      if (XML_Parse(parser.get(), buf, static_cast<int>(n), last) == XML_STATUS_ERROR) {
-        parser_ = nullptr;
-        if (failure_) return core::Fail(*failure_);
-        return core::Fail(core::Errorf("%s: XML syntax error on line %d: %s", name,
-                                       static_cast<int>(XML_GetCurrentLineNumber(parser.get())),
-                                       XML_ErrorString(XML_GetErrorCode(parser.get()))));
-      }
-      if (last) break;
-    }
-    parser_ = nullptr;
-    return {};
-  }
-
- private:
-  XML_Parser parser_ = nullptr;
-  std::optional<core::Error> failure_;
-};
 
 // Resolves a relationship target against the xl/ folder.
 std::string PartPath(std::string_view target) {
@@ -323,31 +222,19 @@ core::Status Sheet::Add(std::size_t position, std::size_t column, SheetValue val
 }
 
 core::Result<Sheet> ReadXLSXSheet(std::string_view workbook) {
-  zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* source = zip_source_buffer_create(workbook.data(), workbook.size(), 0, &error);
-  if (source == nullptr) {
-    zip_error_fini(&error);
-    return core::Fail(core::NewError("zip: not a valid zip file"));
-  }
-  ZipHandle zip(zip_open_from_source(source, ZIP_RDONLY, &error));
-  if (!zip) {
-    zip_source_free(source);
-    zip_error_fini(&error);
-    return core::Fail(core::NewError("zip: not a valid zip file"));
-  }
-  zip_error_fini(&error);
+  auto zip = OpenZip(workbook);
+  if (!zip) return core::Fail(zip.error());
 
-  auto parts = LocateParts(zip.get());
+  auto parts = LocateParts(zip->get());
   if (!parts) return core::Fail(parts.error());
   // The workbook's compressed size bounds what its cells may take in memory.
   const CellBudget budget = CellBudget::For(workbook.size());
   std::size_t sharedBytes = 0;
-  auto shared = ReadSharedStrings(zip.get(), parts->sharedStrings, sharedBytes, budget);
+  auto shared = ReadSharedStrings(zip->get(), parts->sharedStrings, sharedBytes, budget);
   if (!shared) return core::Fail(shared.error());
   Sheet sheet(budget, sharedBytes);
   sheet.date1904 = parts->date1904;
-  auto styles = ReadDateStyles(zip.get(), parts->styles, sheet.dateFormats);
+  auto styles = ReadDateStyles(zip->get(), parts->styles, sheet.dateFormats);
   if (!styles) return core::Fail(styles.error());
 
   // The row and column the next row or cell takes when it names none.
@@ -431,7 +318,7 @@ core::Result<Sheet> ReadXLSXSheet(std::string_view workbook) {
     if (inInlineText) inlineText.append(text);
     if (value.size() + inlineText.size() > budget.maxBytes) parser.Stop(budget.Error(value.size() + inlineText.size()));
   };
-  if (auto st = parser.Parse(zip.get(), parts->sheet); !st) return core::Fail(st.error());
+  if (auto st = parser.Parse(zip->get(), parts->sheet); !st) return core::Fail(st.error());
   return sheet;
 }
 

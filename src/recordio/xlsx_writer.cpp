@@ -1,5 +1,7 @@
 #include "recordio/xlsx_writer.h"
 
+#include <span>
+
 #include "core/console.h"
 #include "core/fmt.h"
 #include "core/unicode.h"
@@ -30,29 +32,49 @@ constexpr std::string_view kColumnWidth = "9.140625";
 #define DZ_MAIN_NS "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
 #define DZ_REL_NS "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
 #define DZ_PACKAGE_REL_NS "http://schemas.openxmlformats.org/package/2006/relationships"
+#define DZ_REL_NS_ROOT "http://schemas.openxmlformats.org/officeDocument/2006"
+#define DZ_CUSTOM_PART "docProps/custom.xml"
 
-// A part of the workbook around the sheet; these do not depend on the records.
+// A part of the workbook around the sheet.
 struct FixedPart {
   std::string_view name;
   std::string_view body;
 };
 
+// The content types and the package's relationships, each split where a workbook with custom
+// document properties names their part.
+constexpr std::string_view kContentTypesHead = DZ_XML_HEAD
+    "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+    "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+    "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+    "<Override PartName=\"/xl/workbook.xml\" "
+    "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
+    "<Override PartName=\"/xl/worksheets/sheet1.xml\" "
+    "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
+    "<Override PartName=\"/xl/styles.xml\" "
+    "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>";
+constexpr std::string_view kCustomContentType =
+    "<Override PartName=\"/" DZ_CUSTOM_PART
+    "\" "
+    "ContentType=\"application/vnd.openxmlformats-officedocument.custom-properties+xml\"/>";
+constexpr std::string_view kContentTypesTail = "</Types>";
+constexpr std::string_view kPackageRelsHead =
+    DZ_XML_HEAD "<Relationships xmlns=\"" DZ_PACKAGE_REL_NS
+                "\">"
+                "<Relationship Id=\"rId1\" Type=\"" DZ_REL_NS "/officeDocument\" Target=\"xl/workbook.xml\"/>";
+constexpr std::string_view kCustomRel =
+    "<Relationship Id=\"rId2\" Type=\"" DZ_REL_NS "/custom-properties\" Target=\"" DZ_CUSTOM_PART "\"/>";
+constexpr std::string_view kPackageRelsTail = "</Relationships>";
+// The custom document properties part.
+constexpr std::string_view kCustomPart = DZ_CUSTOM_PART;
+// The start and end of the custom document properties part, and the start of one text property.
+constexpr std::string_view kCustomHead = DZ_XML_HEAD
+    "<Properties xmlns=\"" DZ_REL_NS_ROOT "/custom-properties\" xmlns:vt=\"" DZ_REL_NS_ROOT "/docPropsVTypes\">";
+constexpr std::string_view kCustomTail = "</Properties>";
+constexpr std::string_view kPropertyHead = "<property fmtid=\"{D5CDD505-2E9C-101B-9397-08002B2CF9AE}\" pid=\"";
+
+// The parts of the workbook after the package's own, which do not depend on the records.
 constexpr FixedPart kFixedParts[] = {
-    {"[Content_Types].xml", DZ_XML_HEAD
-     "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-     "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-     "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
-     "<Override PartName=\"/xl/workbook.xml\" "
-     "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
-     "<Override PartName=\"/xl/worksheets/sheet1.xml\" "
-     "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
-     "<Override PartName=\"/xl/styles.xml\" "
-     "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>"
-     "</Types>"},
-    {"_rels/.rels",
-     DZ_XML_HEAD "<Relationships xmlns=\"" DZ_PACKAGE_REL_NS "\">"
-                 "<Relationship Id=\"rId1\" Type=\"" DZ_REL_NS "/officeDocument\" Target=\"xl/workbook.xml\"/>"
-                 "</Relationships>"},
     {"xl/workbook.xml", DZ_XML_HEAD "<workbook xmlns=\"" DZ_MAIN_NS "\" xmlns:r=\"" DZ_REL_NS "\">"
                                     "<bookViews><workbookView activeTab=\"0\"/></bookViews>"
                                     "<sheets><sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
@@ -83,6 +105,8 @@ constexpr std::string_view kSheetHead =
 #undef DZ_MAIN_NS
 #undef DZ_REL_NS
 #undef DZ_PACKAGE_REL_NS
+#undef DZ_REL_NS_ROOT
+#undef DZ_CUSTOM_PART
 
 // The letters of a column from 0 ("A", "Z", "AA").
 std::string ColumnLetters(std::size_t column) {
@@ -133,6 +157,17 @@ void AppendXmlText(std::string& out, std::string_view text) {
         break;
       default:
         out += c;
+    }
+  }
+}
+
+// Appends text as an XML attribute value in double quotes, without the quotes.
+void AppendXmlAttribute(std::string& out, std::string_view text) {
+  for (const char c : text) {
+    if (c == '"') {
+      out += "&quot;";
+    } else {
+      AppendXmlText(out, std::string_view(&c, 1));
     }
   }
 }
@@ -310,17 +345,49 @@ core::Status WriteSheet(ZipWriter& zip, const TableLayout& layout) {
   return sheet.End();
 }
 
+// Writes the custom document properties part with `properties` (text properties).
+core::Status WriteCustomProperties(ZipWriter& zip, const std::vector<WorkbookProperty>& properties) {
+  std::string xml(kCustomHead);
+  // Property identifiers start at 2, as the format asks.
+  int pid = 2;
+  for (const WorkbookProperty& property : properties) {
+    xml += kPropertyHead;
+    xml += std::to_string(pid++);
+    xml += "\" name=\"";
+    AppendXmlAttribute(xml, property.Name);
+    xml += "\"><vt:lpwstr>";
+    AppendXmlText(xml, ValidUTF8(property.Value));
+    xml += "</vt:lpwstr></property>";
+  }
+  xml += kCustomTail;
+  return zip.Write(xml);
+}
+
 }  // namespace
 
-core::Result<std::string> ToXLSX(ConstView data, const TagKeys& keys, EmptyTable empty) {
+core::Result<std::string> ToXLSX(ConstView data, const TagKeys& keys, EmptyTable empty,
+                                 const WorkbookProperties& properties) {
   auto layout = LayoutTable(data, keys, empty);
   if (!layout) return core::Fail(layout.error());
   ZipWriter zip(kCompressionLevel);
-  for (const FixedPart& part : kFixedParts) {
-    if (auto st = zip.Begin(part.name); !st) return core::Fail(st.error());
-    if (auto st = zip.Write(part.body); !st) return core::Fail(st.error());
+  const bool custom = static_cast<bool>(properties);
+  const std::string contentTypes =
+      std::string(kContentTypesHead).append(custom ? kCustomContentType : "").append(kContentTypesTail);
+  const std::string packageRels =
+      std::string(kPackageRelsHead).append(custom ? kCustomRel : "").append(kPackageRelsTail);
+  const FixedPart packageParts[] = {{"[Content_Types].xml", contentTypes}, {"_rels/.rels", packageRels}};
+  for (const auto& parts : {std::span<const FixedPart>(packageParts), std::span<const FixedPart>(kFixedParts)}) {
+    for (const FixedPart& part : parts) {
+      if (auto st = zip.Begin(part.name); !st) return core::Fail(st.error());
+      if (auto st = zip.Write(part.body); !st) return core::Fail(st.error());
+    }
   }
   if (auto st = WriteSheet(zip, *layout); !st) return core::Fail(st.error());
+  if (custom) {
+    // The properties come last, made from every part before them.
+    if (auto st = zip.Begin(kCustomPart); !st) return core::Fail(st.error());
+    if (auto st = WriteCustomProperties(zip, properties(zip.Written())); !st) return core::Fail(st.error());
+  }
   return zip.Finish();
 }
 

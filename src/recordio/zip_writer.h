@@ -26,6 +26,10 @@ class ZipWriter {
   core::Status Begin(std::string_view name);
   // Adds bytes to the current entry.
   core::Status Write(std::string_view bytes);
+  // The archive's bytes before the current entry: every entry before it, complete.
+  std::string_view Written() const {
+    return std::string_view(out_).substr(0, open_ ? entries_.back().offset : out_.size());
+  }
   // Ends the last entry and gives the archive's bytes; the writer is spent.
   core::Result<std::string> Finish();
 

@@ -139,8 +139,9 @@ class GatewayFor : public ResourceGateway {
    public:
     Snapshot(std::vector<T> records, std::string plural) : records_(std::move(records)), plural_(std::move(plural)) {}
 
-    core::Result<std::string> Encode(std::string_view format) const override {
-      auto bytes = EncodeRecords(recordio::View(records_), format, plural_);
+    core::Result<std::string> Encode(std::string_view format,
+                                     const recordio::WorkbookProperties& properties) const override {
+      auto bytes = EncodeRecords(recordio::View(records_), format, plural_, properties);
       if (!bytes) return bytes;
       core::console::Printf("[virtualfs] generated %s.%s with %d %s from server\n", plural_, format, records_.size(),
                             plural_);

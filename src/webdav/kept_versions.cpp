@@ -2,28 +2,57 @@
 
 #include <algorithm>
 
+#include "core/crypto.h"
 #include "webdav/conditional.h"
 
 namespace dz::webdav {
 
+namespace {
+
+// The digest that stands for a client's identity.
+std::string ClientKey(const ClientIdentity& client) { return core::Sha256(client.Host + '\n' + client.Agent); }
+
+}  // namespace
+
+const KeptVersions::Entry* KeptVersions::Find(std::string_view hash) const {
+  const auto entry = std::ranges::find(entries_, hash, &Entry::hash);
+  return entry == entries_.end() ? nullptr : &*entry;
+}
+
+KeptVersions::Holder* KeptVersions::HolderOf(const ClientIdentity& client) {
+  return const_cast<Holder*>(std::as_const(*this).HolderOf(client));
+}
+
+const KeptVersions::Holder* KeptVersions::HolderOf(const ClientIdentity& client) const {
+  if (!client.Known()) return nullptr;
+  const auto holder = std::ranges::find(holders_, ClientKey(client), &Holder::client);
+  return holder == holders_.end() ? nullptr : &*holder;
+}
+
 void KeptVersions::Keep(std::shared_ptr<const std::string> bytes, std::string_view hash, core::Time now,
-                        std::shared_ptr<const std::vector<std::string>> rows) {
+                        std::shared_ptr<const std::vector<std::string>> rows, VersionToken token) {
   bool pinned = false;
   if (auto kept = std::ranges::find(entries_, hash, &Entry::hash); kept != entries_.end()) {
     if (!rows) rows = kept->version.Rows;
+    if (!token.Names) token = kept->token;
     pinned = kept->pinned;
     entries_.erase(kept);
   }
-  entries_.push_front(Entry{BaseVersion{std::move(bytes), std::move(rows), format_}, std::string(hash), now, pinned});
+  entries_.push_front(
+      Entry{BaseVersion{std::move(bytes), std::move(rows), format_}, std::string(hash), now, pinned, std::move(token)});
 }
 
 void KeptVersions::Pin(std::span<const ClientIdentity> lockHolders) {
+  std::vector<std::string> keys;
+  keys.reserve(lockHolders.size());
+  for (const ClientIdentity& client : lockHolders) keys.push_back(ClientKey(client));
   for (Entry& entry : entries_) entry.pinned = false;
   for (Holder& holder : holders_) {
-    holder.locking = std::ranges::find(lockHolders, holder.client) != lockHolders.end();
+    holder.locking = std::ranges::find(keys, holder.client) != keys.end();
     if (!holder.locking) continue;
-    if (auto entry = std::ranges::find(entries_, holder.hash, &Entry::hash); entry != entries_.end())
-      entry->pinned = true;
+    for (Entry& entry : entries_) {
+      if (entry.hash == holder.hash || entry.hash == holder.savedHash) entry.pinned = true;
+    }
   }
 }
 
@@ -37,54 +66,99 @@ void KeptVersions::Prune(core::Time oldest, std::size_t maxCount) {
       entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
     }
   }
-  std::erase_if(holders_, [&](const Holder& holder) { return !holder.locking && oldest.After(holder.noted); });
+  std::erase_if(holders_, [&](const Holder& holder) {
+    if (holder.locking || !oldest.After(holder.noted)) return false;
+    Forget(holder);
+    return true;
+  });
+  const core::Time formerOldest = oldest.Add(-kFormerLifetime);
+  std::erase_if(former_, [&](const auto& former) { return formerOldest.After(former.second); });
 }
 
-void KeptVersions::Hold(const ClientIdentity& client, std::string_view hash, core::Time now) {
-  if (!client.Known() || std::ranges::find(entries_, hash, &Entry::hash) == entries_.end()) return;
-  bool locking = false;
-  bool heldAtLock = false;
-  if (auto known = std::ranges::find(holders_, client, &Holder::client); known != holders_.end()) {
-    locking = known->locking;
-    heldAtLock = known->heldAtLock;
+void KeptVersions::Forget(const Holder& holder) {
+  if (former_.size() >= kMaxFormer) {
+    former_.erase(std::ranges::min_element(former_, {}, [](const auto& former) { return former.second; }));
+  }
+  former_.insert_or_assign(holder.client, holder.noted);
+}
+
+KeptVersions::Holder* KeptVersions::Hold(const ClientIdentity& client, std::string_view hash, bool read,
+                                         core::Time now) {
+  const Entry* entry = Find(hash);
+  if (!client.Known() || entry == nullptr) return nullptr;
+  Holder holder;
+  holder.client = ClientKey(client);
+  if (auto known = std::ranges::find(holders_, holder.client, &Holder::client); known != holders_.end()) {
+    holder = std::move(*known);
     holders_.erase(known);
   }
   if (holders_.size() >= kMaxHolders) {
-    if (auto first = std::ranges::find(holders_, false, &Holder::locking); first != holders_.end())
+    if (auto first = std::ranges::find(holders_, false, &Holder::locking); first != holders_.end()) {
+      Forget(*first);
       holders_.erase(first);
+    }
   }
-  holders_.push_back(Holder{client, std::string(hash), now, locking, heldAtLock});
+  former_.erase(holder.client);
+  holder.hash = hash;
+  holder.token = entry->token.Text;
+  holder.noted = now;
+  holder.read = read;
   // A locking client's new version is kept from now on, as its old one was.
-  if (locking) std::ranges::find(entries_, hash, &Entry::hash)->pinned = true;
+  if (holder.locking) std::ranges::find(entries_, hash, &Entry::hash)->pinned = true;
+  holders_.push_back(std::move(holder));
+  return &holders_.back();
 }
 
-void KeptVersions::Locked(const ClientIdentity& client, std::string_view currentHash) {
-  const auto holder = std::ranges::find(holders_, client, &Holder::client);
-  if (!client.Known() || holder == holders_.end()) return;
-  holder->heldAtLock =
-      holder->hash == currentHash && std::ranges::find(entries_, holder->hash, &Entry::hash) != entries_.end();
+void KeptVersions::Saved(const ClientIdentity& client, std::string_view hash, bool locking, core::Time now) {
+  Holder* holder = Hold(client, hash, false, now);
+  if (holder == nullptr) return;
+  holder->fixed = locking;
+  if (!holder->token.empty()) {
+    holder->savedHash = hash;
+    holder->savedToken = holder->token;
+  }
+}
+
+void KeptVersions::Locked(const ClientIdentity& client, core::Time now) {
+  Holder* holder = HolderOf(client);
+  if (holder == nullptr) return;
+  holder->fixed = holder->read && !now.After(holder->noted.Add(kLoadWindow));
 }
 
 void KeptVersions::Served(const ClientIdentity& client, std::string_view hash, std::string_view ifNoneMatch,
                           bool locking, core::Time now) {
-  if (const auto holder = std::ranges::find(holders_, client, &Holder::client); holder != holders_.end()) {
-    if (!locking) {
-      holder->heldAtLock = false;
-    } else if (holder->heldAtLock && !NamesEntityTag(ifNoneMatch, "\"" + holder->hash + "\"")) {
-      return;
-    }
+  if (const Holder* holder = HolderOf(client);
+      holder != nullptr && locking && holder->fixed && !NamesEntityTag(ifNoneMatch, "\"" + holder->hash + "\"")) {
+    return;
   }
-  Hold(client, hash, now);
+  if (Holder* holder = Hold(client, hash, !locking, now); holder != nullptr) holder->fixed = locking;
 }
 
 std::optional<KeptVersions::Holding> KeptVersions::HeldBy(const ClientIdentity& client) const {
-  if (!client.Known()) return std::nullopt;
-  const auto holder = std::ranges::find(holders_, client, &Holder::client);
-  if (holder == holders_.end()) return std::nullopt;
+  const Holder* holder = HolderOf(client);
+  if (holder == nullptr && client.Known()) {
+    if (const auto former = former_.find(ClientKey(client)); former != former_.end())
+      return Holding{std::nullopt, former->second};
+  }
+  if (holder == nullptr) return std::nullopt;
   Holding holding{std::nullopt, holder->noted};
-  if (auto entry = std::ranges::find(entries_, holder->hash, &Entry::hash); entry != entries_.end())
-    holding.Version = entry->version;
+  if (const Entry* entry = Find(holder->hash)) holding.Version = entry->version;
   return holding;
+}
+
+std::optional<BaseVersion> KeptVersions::Tokened(const ClientIdentity& client, std::string_view token) const {
+  const auto version = [&](std::string_view hash) -> std::optional<BaseVersion> {
+    if (const Entry* entry = Find(hash)) return entry->version;
+    return std::nullopt;
+  };
+  if (const Holder* holder = HolderOf(client)) {
+    if (holder->token == token) return version(holder->hash);
+    if (holder->savedToken == token) return version(holder->savedHash);
+  }
+  for (const Entry& entry : entries_) {
+    if (entry.token.Names && entry.token.Text == token) return entry.version;
+  }
+  return std::nullopt;
 }
 
 std::optional<BaseVersion> KeptVersions::Named(std::string_view ifMatch) const {

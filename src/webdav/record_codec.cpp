@@ -13,11 +13,13 @@ namespace {
 
 core::Error UnknownFormat(std::string_view format) { return core::Errorf("unknown format: %s", format); }
 
-core::Result<std::string> Encode(recordio::ConstView list, std::string_view format) {
+core::Result<std::string> Encode(recordio::ConstView list, std::string_view format,
+                                 const recordio::WorkbookProperties& properties) {
   const recordio::RecordFormat* file = recordio::FindFormat(format, recordio::FormatUse::Serve);
   if (file == nullptr) return core::Fail(UnknownFormat(format));
   // A resource without records is an empty table: the header row alone.
-  if (file->name == "xlsx") return recordio::ToXLSX(list, {"xlsx", "csv"}, recordio::EmptyTable::HeaderOnly);
+  if (file->name == "xlsx")
+    return recordio::ToXLSX(list, {"xlsx", "csv"}, recordio::EmptyTable::HeaderOnly, properties);
   // Office suites split a CSV file at commas and tabs as well as at semicolons unless told
   // otherwise: a cell holding one is quoted, so that it stays one cell there.
   if (file->name == "csv") {
@@ -34,8 +36,9 @@ core::Status Decode(recordio::MutView list, std::string_view bytes, std::string_
 
 }  // namespace
 
-core::Result<std::string> EncodeRecords(recordio::ConstView list, std::string_view format, std::string_view plural) {
-  auto bytes = Encode(list, format);
+core::Result<std::string> EncodeRecords(recordio::ConstView list, std::string_view format, std::string_view plural,
+                                        const recordio::WorkbookProperties& properties) {
+  auto bytes = Encode(list, format, properties);
   if (!bytes)
     return core::Fail(core::Errorf("failed to convert %s to %s: %w", plural, core::ToUpper(format), bytes.error()));
   return bytes;

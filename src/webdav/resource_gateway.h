@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/error.h"
+#include "recordio/xlsx_writer.h"
 
 namespace dz::webdav {
 
@@ -76,8 +77,10 @@ class RecordSnapshot {
  public:
   virtual ~RecordSnapshot() = default;
   // The records encoded in `format` ("xlsx", "json", "yaml" or "csv"); an empty list is an empty
-  // table (the header row in CSV and XLSX).
-  virtual core::Result<std::string> Encode(std::string_view format) const = 0;
+  // table (the header row in CSV and XLSX). A workbook carries the custom document properties that
+  // `properties` make, when given.
+  virtual core::Result<std::string> Encode(std::string_view format,
+                                           const recordio::WorkbookProperties& properties) const = 0;
   // Whether `saved`, bytes a client saved in `format`, still shows these records by `rule`: the
   // file holds each record once (under its identifier, or, when the rule allows, as a row without
   // identifier that its Rows name), no member the file carries differs from the record as

@@ -319,7 +319,10 @@ core::Result<VirtualFS::Snapshot> VirtualFS::Current(VirtualFile& file, bool log
   // that saved them holds a lock (an office program with the document open), that holds as long
   // as saving them again would change nothing; otherwise only while every cell is exactly the
   // records', so that no client reads the saving program's forms of numbers for the records.
-  core::Result<std::string> content = records->Encode(file.Format);
+  // A workbook carries the token that names it.
+  std::string token;
+  core::Result<std::string> content =
+      records->Encode(file.Format, file.Format == "xlsx" ? tokens_.Stamp(token) : recordio::WorkbookProperties{});
   bool keepsSaved = false;
   if (content && saved.Version.Rows) {
     const std::vector<ClientIdentity> lockHolders = LockHoldersOf(file);
@@ -339,7 +342,7 @@ core::Result<VirtualFS::Snapshot> VirtualFS::Current(VirtualFile& file, bool log
       if (!keepsSaved) SetContentLocked(file, std::move(*content));
       file.CacheExp = now.Add(options_.CacheLifetime);
       file.Failure.reset();
-      KeepVersionLocked(file, nullptr);
+      KeepVersionLocked(file, nullptr, keepsSaved ? VersionToken{} : VersionToken{token, !token.empty()});
     }
     if (content && res.Records == records) {
       // Once every file of the resource is encoded, the records are no longer needed.
@@ -374,9 +377,10 @@ void VirtualFS::PruneVersionsLocked(VirtualFile& file, core::Time now) {
   file.Versions.Prune(now.Add(-options_.KeptVersionLifetime), options_.KeptVersionsPerFile);
 }
 
-void VirtualFS::KeepVersionLocked(VirtualFile& file, std::shared_ptr<const std::vector<std::string>> rows) {
+void VirtualFS::KeepVersionLocked(VirtualFile& file, std::shared_ptr<const std::vector<std::string>> rows,
+                                  VersionToken token) {
   const core::Time now = options_.Clock();
-  file.Versions.Keep(file.Content, file.Hash, now, std::move(rows));
+  file.Versions.Keep(file.Content, file.Hash, now, std::move(rows), std::move(token));
   for (VirtualFile& other : files_) {
     if (other.Res == file.Res) PruneVersionsLocked(other, now);
   }
@@ -399,13 +403,21 @@ void VirtualFS::KeepVersionLocked(VirtualFile& file, std::shared_ptr<const std::
   }
 }
 
-SaveBases VirtualFS::BasesLocked(VirtualFile& file, const ClientIdentity& client, std::string_view ifMatch) {
+SaveBases VirtualFS::BasesLocked(VirtualFile& file, const ClientIdentity& client, std::string_view ifMatch,
+                                 const std::optional<std::string>& token) {
   const core::Time now = options_.Clock();
   for (VirtualFile& other : files_) {
     if (other.Res == file.Res) PruneVersionsLocked(other, now);
   }
   if (!ifMatch.empty()) {
     if (auto named = file.Versions.Named(ifMatch)) return SaveBases{{std::move(*named)}, BaseChoice::ClientsCopies};
+  }
+  // A workbook names the version it was made from; one no longer kept (or from an earlier run)
+  // may not hold what the client saw, so the save may change nothing.
+  if (token) {
+    std::optional<BaseVersion> made = tokens_.Ours(*token) ? file.Versions.Tokened(client, *token) : std::nullopt;
+    if (made) return SaveBases{{std::move(*made)}, BaseChoice::ClientsCopies};
+    return SaveBases{file.Versions.All(), BaseChoice::ClosestKept, true};
   }
   // The client's copy of the file first, then the newer copies it holds of the other files: a
   // document saved under another of the resource's names (Save As) was made from one of those.
@@ -435,13 +447,15 @@ core::Status VirtualFS::ImportInto(VirtualFile& file, std::string_view bytes, co
     const std::string_view base = std::string_view(file.Name).substr(0, file.Name.size() - file.Format.size() - 1);
     if (auto fits = options_.CheckSave(base, file.Format, bytes); !fits) return fits;
   }
+  // The token a workbook carries, read within the bounds of a workbook's reading.
+  const std::optional<std::string> token = file.Format == "xlsx" ? WorkbookTokenOf(bytes) : std::nullopt;
   // One save of the resource at a time, so that each is compared with what the one before left:
   // a save sent again while the first is still running finds the first one's rows.
   std::lock_guard saving(res.SaveMu);
   SaveBases bases;
   {
     std::lock_guard state(stateMu_);
-    bases = BasesLocked(file, client, ifMatch);
+    bases = BasesLocked(file, client, ifMatch, token);
   }
   SaveOutcome outcome;
   {
@@ -487,8 +501,9 @@ core::Status VirtualFS::ImportInto(VirtualFile& file, std::string_view bytes, co
   file.SavedUntil = file.CacheExp;
   file.SavedBy = client;
   file.DeletedUntil = core::Time{};
-  KeepVersionLocked(file, std::move(rows));
-  file.Versions.Hold(client, file.Hash, now);
+  KeepVersionLocked(file, std::move(rows), VersionToken{token.value_or(""), false});
+  const std::vector<ClientIdentity> lockHolders = LockHoldersOf(file);
+  file.Versions.Saved(client, file.Hash, std::ranges::find(lockHolders, client) != lockHolders.end(), now);
   return {};
 }
 
@@ -506,7 +521,7 @@ void VirtualFS::LockedBy(std::string_view rawName, const ClientIdentity& client)
   const std::string_view name = Normalise(rawName);
   std::lock_guard state(stateMu_);
   for (VirtualFile& file : files_) {
-    if (name.empty() || file.Name == name) file.Versions.Locked(client, file.Hash);
+    if (name.empty() || file.Name == name) file.Versions.Locked(client, options_.Clock());
   }
 }
 

@@ -15,6 +15,7 @@
 #include "webdav/file_system.h"
 #include "webdav/kept_versions.h"
 #include "webdav/resource_gateway.h"
+#include "webdav/workbook_token.h"
 
 namespace dz::webdav {
 
@@ -112,8 +113,8 @@ class VirtualFS : public FileSystem, public std::enable_shared_from_this<Virtual
   core::Result<FileInfo> Lookup(std::string_view name) override;
   // Whether an If-Match list names a kept content of a table file.
   bool KeepsVersion(std::string_view name, std::string_view ifMatch) override;
-  // Notes for each table file the lock covers that `client` took a lock on it while the file
-  // showed the content it last made.
+  // Notes for each table file the lock covers that `client` took a lock on it now
+  // (KeptVersions::Locked).
   void LockedBy(std::string_view name, const ClientIdentity& client) override;
 
   // The private temporary folder ("/tmp" when it could not be made).
@@ -231,17 +232,22 @@ class VirtualFS : public FileSystem, public std::enable_shared_from_this<Virtual
                         std::shared_ptr<const std::vector<std::string>> savedRows = nullptr);
   // The metadata of a table file. Needs stateMu_.
   FileInfo InfoLocked(const VirtualFile& file) const;
-  // Keeps `file`'s content as a version with `rows`, within the limits of the options. Needs stateMu_.
-  void KeepVersionLocked(VirtualFile& file, std::shared_ptr<const std::vector<std::string>> rows);
+  // Keeps `file`'s content as a version with `rows` and `token`, within the limits of the options.
+  // Needs stateMu_.
+  void KeepVersionLocked(VirtualFile& file, std::shared_ptr<const std::vector<std::string>> rows,
+                         VersionToken token = {});
   // The clients that hold a lock on `file` now.
   std::vector<ClientIdentity> LockHoldersOf(const VirtualFile& file) const;
   // Pins the versions of `file` that lock holders hold and prunes the others. Needs stateMu_.
   void PruneVersionsLocked(VirtualFile& file, core::Time now);
   // The versions a save of `file` by `client` may have been made from: the kept content that
-  // `ifMatch` names; else the copies `client` holds, of `file` and, newer than that, of the
+  // `ifMatch` names; else, for a workbook that carries `token`, the version it was made from
+  // (KeptVersions::Tokened; every kept content, outdated, when that is no longer kept or the token
+  // is not this run's); else the copies `client` holds, of `file` and, newer than that, of the
   // resource's other files; else every kept content of `file` (outdated when the client's copy
   // of it is no longer kept). Needs stateMu_.
-  SaveBases BasesLocked(VirtualFile& file, const ClientIdentity& client, std::string_view ifMatch);
+  SaveBases BasesLocked(VirtualFile& file, const ClientIdentity& client, std::string_view ifMatch,
+                        const std::optional<std::string>& token);
   // Imports written bytes into a table file's resource (the save of a handle by `client`);
   // `ifMatch`, when not empty, names the kept content the bytes were made from.
   core::Status Commit(const std::string& name, std::string_view bytes, const ClientIdentity& client,
@@ -267,6 +273,8 @@ class VirtualFS : public FileSystem, public std::enable_shared_from_this<Virtual
   const VirtualFSOptions options_;
   const std::string tmpDir_;
   const core::Time created_;
+  // The tokens of the workbooks this run serves.
+  const WorkbookTokens tokens_;
   // Keeps the calls to the platform server one at a time; taken after an EncodingMu and a FetchMu
   // and before stateMu_, never the other way round.
   std::mutex serverMu_;

@@ -3,6 +3,7 @@
 // its copy is too old, and how rows without identifier find their records.
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -175,6 +177,14 @@ class BridgeSaveRules : public BridgeBases {
               "204");
   }
 
+  // Sets a member of a partner on the platform itself, past serve (`partner update`).
+  void UpdateOnPlatform(std::string_view id, const std::string& member, const std::string& value) {
+    nlohmann::json partner = Partners().at(std::string(id));
+    partner[member] = value;
+    const RunResult r = s.Run({"-f", "json", "partner", "update"}, partner.dump());
+    ASSERT_EQ(r.status, 0) << r.err;
+    platform.ClearLog();
+  }
   // Seeds a partner that holds only a company name and a city: "Alt GmbH" in Leipzig.
   void SeedPartnerInLeipzig() {
     platform.Seed({{"group", "api"},
@@ -602,6 +612,196 @@ TEST_F(BridgeSaveRules, TwoWindowsOfAnOfficeProgramKeepBothEdits) {
   EXPECT_EQ(partners.at(std::string(kSecond))["city"], "Weimar");
   UnlockAs(kOfficeAgent, "partners.csv", csvToken);
   UnlockAs(kOfficeAgent, "partners.xlsx", workbookToken);
+}
+
+// The office program opens a workbook (GET, LOCK); another client changes a partner; File ›
+// Reload reads the workbook under the lock and loads it, then unlocks without locking again; the
+// partner is changed once more on the platform. The user edits another partner and stores: after
+// "Save Anyway" with a new lock, or after Cancel, a GET outside the lock, a new lock and a store
+// that asks nothing. The workbook names the version it was reloaded from, so the second change
+// stays.
+TEST_F(BridgeSaveRules, AReloadedWorkbookIsComparedWithTheVersionItLoaded) {
+  Start();
+  for (const bool saveAnyway : {true, false}) {
+    SCOPED_TRACE(saveAnyway ? "Save Anyway" : "Cancel, then store again");
+    const std::string suffix = saveAnyway ? "a" : "b";
+    ASSERT_FALSE(DownloadAs(kOfficeAgent, "partners.xlsx").empty());
+    std::string token = OfficeLock("partners.xlsx");
+    ASSERT_FALSE(token.empty());
+    EditThroughJsonAs("another person", kSecond, {{"city", "Kassel 1" + suffix}});
+    const std::string reloaded = DownloadAs(kOfficeAgent, "partners.xlsx");
+    ASSERT_FALSE(reloaded.empty());
+    UnlockAs(kOfficeAgent, "partners.xlsx", token);
+    UpdateOnPlatform(kSecond, "city", "Kassel 2" + suffix);
+
+    if (saveAnyway) {
+      OfficePropfind("partners.xlsx");
+    } else {
+      OfficeChecksBeforeStoring("partners.xlsx");
+      ASSERT_FALSE(DownloadAs(kOfficeAgent, "partners.xlsx").empty());
+    }
+    token = OfficeLock("partners.xlsx");
+    ASSERT_FALSE(token.empty());
+    const std::string stored = WithSheetCells(s.Home() / "edit.xlsx", reloaded, kFirst, {{"city", "Erfurt " + suffix}});
+    ASSERT_FALSE(stored.empty());
+    EXPECT_EQ(Save(kOfficeAgent, "partners.xlsx", stored, {"-H", "If: (" + token + ")"}).status, "204");
+    const auto partners = Partners();
+    EXPECT_EQ(partners.at(std::string(kFirst))["city"], "Erfurt " + suffix);
+    EXPECT_EQ(partners.at(std::string(kSecond))["city"], "Kassel 2" + suffix);
+    UnlockAs(kOfficeAgent, "partners.xlsx", token);
+  }
+}
+
+// Another client saves a change between the office program's read of the document it opens and
+// its lock (GET, PROPFIND, LOCK); the store that follows reads the file first. For the workbook
+// and for the CSV file, the store is compared with the copy it opened: the change stays.
+TEST_F(BridgeSaveRules, ASaveBetweenAnOfficeReadAndItsLockStays) {
+  Start();
+  for (const std::string name : {"partners.xlsx", "partners.csv"}) {
+    SCOPED_TRACE(name);
+    const std::string opened = DownloadAs(kOfficeAgent, name);
+    EditThroughJsonAs("another person", kSecond, {{"street", "Ring 1 " + name}});
+    OfficePropfind(name);
+    const std::string token = OfficeLock(name);
+    ASSERT_FALSE(token.empty());
+    OfficeChecksBeforeStoring(name);
+    const std::string stored =
+        name.ends_with(".xlsx") ? WithSheetCells(s.Home() / "edit.xlsx", opened, kFirst, {{"city", "Erfurt " + name}})
+                                : WithCell(opened, kFirst, "city", "Erfurt " + name);
+    ASSERT_FALSE(stored.empty());
+    EXPECT_EQ(Save(kOfficeAgent, name, stored, {"-H", "If: (" + token + ")"}).status, "204");
+    const auto partners = Partners();
+    EXPECT_EQ(partners.at(std::string(kFirst))["city"], "Erfurt " + name);
+    EXPECT_EQ(partners.at(std::string(kSecond))["street"], "Ring 1 " + name);
+    UnlockAs(kOfficeAgent, name, token);
+  }
+}
+
+// A workbook fetched before serve restarted names a version the new run never kept: saved with
+// an edit after others changed records, it is refused and changes nothing.
+TEST_F(BridgeSaveRules, AWorkbookFromBeforeARestartIsNoLongerKept) {
+  Start();
+  const std::string old = DownloadAs("mount", "partners.xlsx");
+  EXPECT_NE(WorkbookPart(s.Home() / "part.xlsx", old, "docProps/custom.xml").find("name=\"davezuz-version\""),
+            std::string::npos);
+  serve->Signal(SIGTERM);
+  ASSERT_EQ(serve->Wait(), 0);
+  Start();
+  EditThroughJsonAs("another person", kSecond, {{"city", "Kassel"}});
+  ASSERT_FALSE(DownloadAs("mount", "partners.xlsx").empty());
+  platform.ClearLog();
+
+  const Answer refused =
+      Save("mount", "partners.xlsx", WithSheetCells(s.Home() / "edit.xlsx", old, kFirst, {{"city", "Erfurt"}}));
+  EXPECT_EQ(refused.status, "409");
+  EXPECT_NE(refused.body.find("older than the versions kept"), std::string::npos) << refused.body;
+  EXPECT_TRUE(Imports("/api/partner/import").empty());
+  EXPECT_EQ(Partners().at(std::string(kSecond))["city"], "Kassel");
+}
+
+// A workbook without the token (a program that drops custom properties stored it) is compared
+// with the copy its client holds: another client's change made meanwhile stays.
+TEST_F(BridgeSaveRules, AWorkbookWithoutTheTokenIsComparedWithTheClientsCopy) {
+  Start();
+  const std::string opened = DownloadAs("script", "partners.xlsx");
+  EditThroughJsonAs("another person", kSecond, {{"city", "Kassel"}});
+  std::string stored = WithSheetCells(s.Home() / "edit.xlsx", opened, kFirst, {{"city", "Erfurt"}});
+  {
+    int error = 0;
+    zip_t* archive = zip_open((s.Home() / "edit.xlsx").c_str(), 0, &error);
+    ASSERT_NE(archive, nullptr);
+    zip_delete(archive, static_cast<zip_uint64_t>(zip_name_locate(archive, "docProps/custom.xml", 0)));
+    ASSERT_EQ(zip_close(archive), 0);
+    std::ifstream in(s.Home() / "edit.xlsx", std::ios::binary);
+    stored.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  ASSERT_EQ(WorkbookPart(s.Home() / "part.xlsx", stored, "docProps/custom.xml"), "");
+
+  EXPECT_EQ(Save("script", "partners.xlsx", stored).status, "204");
+  const auto partners = Partners();
+  EXPECT_EQ(partners.at(std::string(kFirst))["city"], "Erfurt");
+  EXPECT_EQ(partners.at(std::string(kSecond))["city"], "Kassel");
+}
+
+// A client saved partners.csv; the platform changed it since, and nobody read the file in the
+// 10 seconds after, so serve still shows the save. The client locks, then reads (as cadaver's
+// `edit` does), and stores an edit under the lock after one more change on the platform: it is
+// compared with what it read after locking, not with its save.
+TEST_F(BridgeSaveRules, ALockAfterTheClientsOwnSaveTakesTheReadThatFollows) {
+  Start();
+  const std::string editor = "cadaver/0.24 neon/0.32.5";
+  const std::string first = DownloadAs(editor, "partners.csv");
+  ASSERT_EQ(
+      Save(editor, "partners.csv", WithCell(WithCell(first, kFirst, "city", "Aachen"), kSecond, "city", "Kiel")).status,
+      "204");
+  UpdateOnPlatform(kFirst, "city", "Bremen");
+  UpdateOnPlatform(kSecond, "city", "Luebeck");
+  std::this_thread::sleep_for(std::chrono::seconds(11));
+
+  const std::string token = LockAs(editor, "partners.csv");
+  ASSERT_FALSE(token.empty());
+  const std::string read = DownloadAs(editor, "partners.csv");
+  ASSERT_NE(read.find("Bremen"), std::string::npos) << read;
+  UpdateOnPlatform(kFirst, "city", "Celle");
+  // The user sets the second partner's city back to what the client saved before.
+  EXPECT_EQ(Save(editor, "partners.csv", WithCell(read, kSecond, "city", "Kiel"), {"-H", "If: (" + token + ")"}).status,
+            "204");
+  const auto partners = Partners();
+  EXPECT_EQ(partners.at(std::string(kFirst))["city"], "Celle");
+  EXPECT_EQ(partners.at(std::string(kSecond))["city"], "Kiel");
+  UnlockAs(editor, "partners.csv", token);
+}
+
+// An office program locks a CSV file first and reads it then; it stores a new row, another client
+// saves a change, and before the next store the program reads the file only to compare: that
+// read is not its copy, so the change stays and the row's record is updated, not made again.
+TEST_F(BridgeSaveRules, TheReadBeforeAStoreUnderALockTakenFirstIsNotTheCopy) {
+  Start();
+  OfficePropfind("partners.csv");
+  const std::string token = OfficeLock("partners.csv");
+  ASSERT_FALSE(token.empty());
+  const std::string opened = DownloadAs(kOfficeAgent, "partners.csv");
+  const std::string stored = WithRow(opened, {{"companyName", "Neu GmbH"}, {"city", "Gotha"}, {"zip", "99867"}});
+  ASSERT_EQ(Save(kOfficeAgent, "partners.csv", stored, {"-H", "If: (" + token + ")"}).status, "204");
+  EditThroughJsonAs("another person", kSecond, {{"street", "Ring 7"}});
+  // The stored bytes stay the file's content for 10 seconds; then the file shows the change.
+  std::this_thread::sleep_for(std::chrono::seconds(11));
+  OfficeChecksBeforeStoring("partners.csv");
+
+  EXPECT_EQ(Save(kOfficeAgent, "partners.csv", ReplacedAll(stored, ";Gotha;", ";Gotha-Siebleben;"),
+                 {"-H", "If: (" + token + ")"})
+                .status,
+            "204");
+  const auto partners = Partners();
+  EXPECT_EQ(partners.at(std::string(kSecond))["street"], "Ring 7");
+  EXPECT_EQ(CompanyNames().count("Neu GmbH"), 1u);
+  EXPECT_EQ(partners.size(), 3u);
+  UnlockAs(kOfficeAgent, "partners.csv", token);
+}
+
+// A client saves a copy with a new row; 80 other clients read the file; another client changes a
+// partner, and the client reads partners.json (as a mount reads what it lists); then it saves its
+// copy with the row and another cell edited. It is still known: the row's record is updated, and
+// the JSON copy does not stand in for its CSV copy, so the other change stays.
+TEST_F(BridgeSaveRules, AClientIsNotForgottenBecauseOthersReadTheFile) {
+  Start();
+  const std::string client = "mount-a";
+  const std::string saved =
+      WithRow(DownloadAs(client, "partners.csv"), {{"companyName", "Neu GmbH"}, {"city", "Gotha"}, {"zip", "99867"}});
+  ASSERT_EQ(Save(client, "partners.csv", saved).status, "204");
+  for (int n = 0; n < 80; ++n) ASSERT_FALSE(DownloadAs("reader " + std::to_string(n), "partners.csv").empty());
+  EditThroughJsonAs("another person", kSecond, {{"street", "Ring 8"}});
+  ASSERT_FALSE(DownloadAs(client, "partners.json").empty());
+
+  EXPECT_EQ(Save(client, "partners.csv",
+                 WithCell(ReplacedAll(saved, ";Gotha;", ";Gotha-Siebleben;"), kFirst, "city", "Erfurt"))
+                .status,
+            "204");
+  const auto partners = Partners();
+  EXPECT_EQ(partners.at(std::string(kFirst))["city"], "Erfurt");
+  EXPECT_EQ(partners.at(std::string(kSecond))["street"], "Ring 8");
+  EXPECT_EQ(CompanyNames().count("Neu GmbH"), 1u);
+  EXPECT_EQ(partners.size(), 3u);
 }
 
 // One client saves a CSV copy with an edit and a new row, then its JSON copy with another edit,

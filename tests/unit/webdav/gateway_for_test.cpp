@@ -110,7 +110,7 @@ class GatewayForTest : public testing::Test {
   std::string Exported(std::string_view format) {
     auto records = gateway_.Fetch();
     if (!records) return "fetch failed: " + records.error().Text();
-    auto bytes = (*records)->Encode(format);
+    auto bytes = (*records)->Encode(format, {});
     return bytes ? *bytes : "encode failed: " + bytes.error().Text();
   }
 
@@ -149,9 +149,9 @@ TEST_F(GatewayForTest, EachFormatIsEncodedFromOneFetch) {
   state_->records = {{"a1", "Anna", std::nullopt, std::nullopt}, {"b2", "Bert", std::nullopt, std::nullopt}};
   auto records = gateway_.Fetch();
   ASSERT_TRUE(records);
-  for (std::string_view format : {"json", "yaml", "csv", "xlsx"}) EXPECT_TRUE((*records)->Encode(format)) << format;
-  EXPECT_EQ(*(*records)->Encode("json"), R"([{"id":"a1","name":"Anna"},{"id":"b2","name":"Bert"}])");
-  EXPECT_EQ(*(*records)->Encode("csv"), "id;name;stamp\na1;Anna;\nb2;Bert;\n");
+  for (std::string_view format : {"json", "yaml", "csv", "xlsx"}) EXPECT_TRUE((*records)->Encode(format, {})) << format;
+  EXPECT_EQ(*(*records)->Encode("json", {}), R"([{"id":"a1","name":"Anna"},{"id":"b2","name":"Bert"}])");
+  EXPECT_EQ(*(*records)->Encode("csv", {}), "id;name;stamp\na1;Anna;\nb2;Bert;\n");
   // Every export asks for all records, once.
   EXPECT_EQ(state_->exportOptions, std::vector<const model::ExportOptions*>{nullptr});
   EXPECT_NE(Log().find("[virtualfs] generated accounts.csv with 2 accounts from server\n"), std::string::npos);
@@ -762,7 +762,7 @@ TEST_F(GatewayForTest, SavedBytesShowTheRecordsWhenSavingThemAgainWouldChangeNot
     const SavedContent saved{
         {std::make_shared<const std::string>(c.saved), std::make_shared<const std::vector<std::string>>(c.rows), ""},
         nullptr};
-    const auto encoded = (*records)->Encode(c.format);
+    const auto encoded = (*records)->Encode(c.format, {});
     ASSERT_TRUE(encoded);
     EXPECT_EQ((*records)->Shows(saved, c.format, ShowRule::SavingChangesNothing, *encoded), c.unchanged);
     EXPECT_EQ((*records)->Shows(saved, c.format, ShowRule::Exactly, *encoded), c.exactly);
@@ -786,7 +786,7 @@ TEST_F(GatewayForTest, SavedRecordsAreCheckedAsTheSaveDecodedThem) {
     if (renamed) state_->records[1].Name = "Berta";
     auto records = gateway_.Fetch();
     ASSERT_TRUE(records);
-    const auto encoded = (*records)->Encode("csv");
+    const auto encoded = (*records)->Encode("csv", {});
     ASSERT_TRUE(encoded);
     EXPECT_EQ((*records)->Shows(content, "csv", ShowRule::Exactly, *encoded), !renamed);
   }

@@ -162,7 +162,7 @@ class FakeGateway : public ResourceGateway, public std::enable_shared_from_this<
    public:
     Snapshot(std::shared_ptr<FakeGateway> owner, std::string revision)
         : owner_(std::move(owner)), revision_(std::move(revision)) {}
-    core::Result<std::string> Encode(std::string_view format) const override {
+    core::Result<std::string> Encode(std::string_view format, const recordio::WorkbookProperties&) const override {
       std::function<void()> hook;
       {
         std::lock_guard lock(owner_->mu_);

@@ -824,11 +824,17 @@ TEST_F(VirtualFSTest, ASaveHasOneBaseTheContentItsClientHoldsElseEveryKeptConten
   ASSERT_TRUE(WriteFileAs(*fs, sync, "partners.csv", "locked"));
   EXPECT_EQ(Fake("partners").Bases().back(), std::vector<std::string>{"partners.csv rev 3"});
   EXPECT_FALSE(Fake("partners").Outdated().back());
-  // Nor after the kept hour, when the client is forgotten too.
+  // After the kept hour the clients are forgotten, but known for a day more to have held a copy
+  // that is gone: their saves may change nothing. After that they are strangers.
   locking.clear();
   Advance(3601);
   ASSERT_TRUE(ReadFile(*fs, "partners.csv"));
   ASSERT_TRUE(WriteFileAs(*fs, office, "partners.csv", "later"));
+  EXPECT_EQ(Fake("partners").Bases().back(), std::vector<std::string>{"partners.csv rev 6"});
+  EXPECT_TRUE(Fake("partners").Outdated().back());
+  Advance(24 * 3600 + 1);
+  ASSERT_TRUE(ReadFile(*fs, "partners.csv"));
+  ASSERT_TRUE(WriteFileAs(*fs, sync, "partners.csv", "a day later"));
   EXPECT_EQ(Fake("partners").Bases().back(), std::vector<std::string>{"partners.csv rev 6"});
   EXPECT_FALSE(Fake("partners").Outdated().back());
 }
@@ -868,20 +874,21 @@ TEST_F(VirtualFSTest, UnderALockTheClientsCopyMovesOnlyByItsSavesAndReadsConditi
   revise("4");
   ASSERT_TRUE(ReadFileAs(*fs, office, "partners.xlsx", held));
   EXPECT_EQ(saveBases("stored 3"), std::vector<std::string>{"partners.xlsx rev 4"});
-  // Once the lock is gone, a read moves the copy again, and so does a read under a lock taken
-  // without a kept copy (a client that locks first and then reads).
+  // Once the lock is gone, a read moves the copy again.
   locking.clear();
   revise("5");
   ASSERT_TRUE(ReadFileAs(*fs, office, "partners.xlsx"));
   EXPECT_EQ(saveBases("stored 4"), std::vector<std::string>{"partners.xlsx rev 5"});
-  // Reopened later, the document is locked while the client's copy is older than the file, and
-  // read after the lock: that read is the copy it loads.
+  // Reopened later, the document is locked first and read after the lock: that read is the copy
+  // it loads.
   revise("6");
   ASSERT_TRUE(fs->Stat("partners.xlsx"));
   locking = {office};
   fs->LockedBy("/partners.xlsx", office);
   ASSERT_TRUE(ReadFileAs(*fs, office, "partners.xlsx"));
   EXPECT_EQ(saveBases("reopened"), std::vector<std::string>{"partners.xlsx rev 6"});
+  // So is the first read of a client that never read the file before it locked; a read after
+  // that, as before a store, is not.
   locking.clear();
   const ClientIdentity editor{"127.0.0.1", "editor"};
   locking = {editor};
@@ -890,7 +897,7 @@ TEST_F(VirtualFSTest, UnderALockTheClientsCopyMovesOnlyByItsSavesAndReadsConditi
   revise("7");
   ASSERT_TRUE(ReadFileAs(*fs, editor, "partners.xlsx"));
   ASSERT_TRUE(WriteFileAs(*fs, editor, "partners.xlsx", "edited"));
-  EXPECT_EQ(Fake("partners").Bases().back(), std::vector<std::string>{"partners.xlsx rev 7"});
+  EXPECT_EQ(Fake("partners").Bases().back(), std::vector<std::string>{"reopened"});
 }
 
 TEST_F(VirtualFSTest, ALostCopyOfTheSavedFileIsNotReplacedByAnotherFilesCopy) {

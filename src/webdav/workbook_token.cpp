@@ -1,0 +1,38 @@
+#include "webdav/workbook_token.h"
+
+#include <array>
+
+#include "core/crypto.h"
+#include "core/fmt.h"
+#include "recordio/xlsx_properties.h"
+
+namespace dz::webdav {
+
+namespace {
+
+// The bytes of the run's random mark, and of the digest in a token.
+constexpr std::size_t kRunBytes = 8;
+constexpr std::size_t kDigestBytes = 12;
+
+}  // namespace
+
+WorkbookTokens::WorkbookTokens() {
+  std::array<unsigned char, kRunBytes> mark{};
+  core::RandomBytes(mark);
+  run_ = core::Sprintf("%x", std::string_view(reinterpret_cast<const char*>(mark.data()), mark.size())) + "-";
+}
+
+recordio::WorkbookProperties WorkbookTokens::Stamp(std::string& token) const {
+  return [this, &token](std::string_view archiveSoFar) {
+    token = run_ + core::Sprintf("%x", core::Sha256(archiveSoFar).substr(0, kDigestBytes));
+    return std::vector<recordio::WorkbookProperty>{{std::string(kWorkbookTokenProperty), token}};
+  };
+}
+
+bool WorkbookTokens::Ours(std::string_view token) const { return token.starts_with(run_); }
+
+std::optional<std::string> WorkbookTokenOf(std::string_view workbook) {
+  return recordio::ReadXLSXCustomProperty(workbook, kWorkbookTokenProperty);
+}
+
+}  // namespace dz::webdav
