@@ -475,7 +475,8 @@ core::Status VirtualFS::ImportInto(VirtualFile& file, std::string_view bytes, co
   // shown at all.
   const bool kept = OfficeReadsCellsAlike(file.Format, bytes);
   const std::vector<ClientIdentity> lockHolders = LockHoldersOf(file);
-  const bool shown = kept || std::ranges::find(lockHolders, client) == lockHolders.end();
+  const bool saverLocks = std::ranges::find(lockHolders, client) != lockHolders.end();
+  const bool shown = kept || !saverLocks;
   std::lock_guard state(stateMu_);
   const core::Time now = options_.Clock();
   // A fetch or encoding that this save overtook is not kept: it may not show the save.
@@ -502,8 +503,7 @@ core::Status VirtualFS::ImportInto(VirtualFile& file, std::string_view bytes, co
   file.SavedBy = client;
   file.DeletedUntil = core::Time{};
   KeepVersionLocked(file, std::move(rows), VersionToken{token.value_or(""), false});
-  const std::vector<ClientIdentity> lockHolders = LockHoldersOf(file);
-  file.Versions.Saved(client, file.Hash, std::ranges::find(lockHolders, client) != lockHolders.end(), now);
+  file.Versions.Saved(client, file.Hash, saverLocks, now);
   return {};
 }
 
