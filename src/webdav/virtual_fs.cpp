@@ -520,8 +520,18 @@ void VirtualFS::NoteServed(std::string_view name, const ClientIdentity& client, 
 void VirtualFS::LockedBy(std::string_view rawName, const ClientIdentity& client) {
   const std::string_view name = Normalise(rawName);
   std::lock_guard state(stateMu_);
+  const core::Time now = options_.Clock();
   for (VirtualFile& file : files_) {
-    if (name.empty() || file.Name == name) file.Versions.Locked(client, options_.Clock());
+    if (!name.empty() && file.Name != name) continue;
+    file.Versions.Locked(client, now);
+    // Saved bytes that an office program's import reads into other cells (kept without their rows)
+    // are shown only for the saver's check of its upload: an office program locks the file it
+    // opens, and would load them split and store every split cell as an edit, so from its lock on
+    // the file shows the records as this program writes them.
+    if (file.SavedUntil.After(now) && !file.SavedRows) {
+      file.CacheExp = core::Time{};
+      file.SavedUntil = core::Time{};
+    }
   }
 }
 

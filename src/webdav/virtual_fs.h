@@ -114,7 +114,8 @@ class VirtualFS : public FileSystem, public std::enable_shared_from_this<Virtual
   // Whether an If-Match list names a kept content of a table file.
   bool KeepsVersion(std::string_view name, std::string_view ifMatch) override;
   // Notes for each table file the lock covers that `client` took a lock on it now
-  // (KeptVersions::Locked).
+  // (KeptVersions::Locked); saved bytes shown only for their saver's upload check give way to the
+  // records at the next read.
   void LockedBy(std::string_view name, const ClientIdentity& client) override;
 
   // The private temporary folder ("/tmp" when it could not be made).

@@ -1152,6 +1152,42 @@ TEST_F(BridgeSaveRules, BytesSavedWithoutALockReadBackAsSavedWhereAnOfficeImport
   }
 }
 
+// Those bytes are shown for the saver's check of its upload only: an office program that opens the
+// file within the 10 s locks it first and then reads the records as serve writes them, so it
+// neither loads a cell split at the bare "," nor stores the split cells as edits.
+TEST_F(BridgeSaveRules, AnOfficeProgramOpeningAScriptsSaveReadsTheRecordsAsServeWritesThem) {
+  constexpr std::string_view kMarkt = "00000000-0000-4000-8000-000000000031";
+  platform.Seed(
+      {{"group", "api"},
+       {"resource", "partner"},
+       {"records",
+        {{{"id", kMarkt}, {"companyName", "Markt GmbH"}, {"street", "Am Markt 2, Hinterhaus"}, {"city", "Leipzig"}}}}});
+  platform.ClearLog();
+  Start();
+  const std::string served = DownloadAs(kRcloneAgent, "partners.csv");
+  const std::string script = AsPythonWritesIt(WithCell(served, kFirst, "city", "Jena"));
+  ASSERT_NE(script.find(";Am Markt 2, Hinterhaus;"), std::string::npos) << script;
+  const Answer put = Save(kRcloneAgent, "partners.csv", script);
+  ASSERT_EQ(put.status, "204") << put.body;
+  EXPECT_EQ(Send(kRcloneAgent, "partners.csv", {}).body, script) << "the saver's check finds its bytes";
+  auto expected = Partners();
+  expected.at(std::string(kSecond))["phone"] = "+49 351 77";
+
+  const std::string token = LockAs(kOfficeAgent, "partners.csv");
+  const Answer got = Send(kOfficeAgent, "partners.csv", {});
+  ASSERT_EQ(got.status, "200");
+  EXPECT_NE(HeaderValue(got.headers, "ETag"), HeaderValue(put.headers, "ETag"));
+  OfficeTable table = OpenInOffice(got.body, "phone", kSecond);
+  ASSERT_GT(table.row, 0u);
+  for (const auto& row : table.rows) ASSERT_EQ(row.size(), table.rows[0].size()) << "no cell was split";
+  table.rows[table.row][table.column] = "+49 351 77";
+  const Answer stored =
+      Save(kOfficeAgent, "partners.csv", OfficeStore(table.rows, ',', false), {"-H", "If: (" + token + ")"});
+  EXPECT_EQ(stored.status, "204") << stored.body;
+  UnlockAs(kOfficeAgent, "partners.csv", token);
+  EXPECT_EQ(Partners(), expected);
+}
+
 // rclone sends a DELETE after every upload that failed, and a mount retries its upload: a DELETE
 // of a table file by a client that wrote no temporary file changes nothing and succeeds, and every
 // client, the one that sent it too, still reads and lists the file (a mirror keeps its copy).
