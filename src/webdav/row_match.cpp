@@ -6,19 +6,12 @@
 #include <string>
 #include <unordered_map>
 
-#include "recordio/emptiness.h"
-
 namespace dz::webdav {
 
 namespace {
 
 using recordio::KeyedField;
 using recordio::TypeInfo;
-
-// Whether `field`'s value in `record` is empty.
-bool IsEmptyIn(const KeyedField& field, const void* record) {
-  return recordio::IsEmpty(recordio::ConstView{&field.Type(), field.Of(record)});
-}
 
 // A list of records by the key of each member's value (ValueKey), indexed one member at a time as
 // rows ask for it; records taken (claimed or paired) are passed over from then on. Each member's
@@ -130,7 +123,7 @@ std::vector<std::optional<std::size_t>> ClaimRecords(const TypeInfo& type, std::
     bool fills = false;
     for (const KeyedField& field : ComparedMembers(type)) {
       if (!present[r]->Has(field.chain.back()) || PlatformFills(field)) continue;
-      fills = fills || !IsEmptyIn(field, rows[r]);
+      fills = fills || !IsEmptyValue(field, rows[r]);
       const ValueIndex::Bucket bucket = index.Find(field, rows[r]);
       if (!narrowest || bucket.Size() < narrowest->Size()) narrowest = bucket;
       // No record holds the row's value: the row is none of them.
@@ -159,7 +152,7 @@ std::vector<std::optional<RowPair>> PairRows(const TypeInfo& type, std::span<con
   std::vector<std::vector<ValueIndex::Bucket>> filled(rows.size());
   for (std::size_t r = 0; r < rows.size(); ++r) {
     for (const KeyedField& field : ComparedMembers(type)) {
-      if (present[r]->Has(field.chain.back()) && !IsEmptyIn(field, rows[r]))
+      if (present[r]->Has(field.chain.back()) && !IsEmptyValue(field, rows[r]))
         filled[r].push_back(index.Find(field, rows[r]));
     }
     std::ranges::sort(filled[r], {}, &ValueIndex::Bucket::Size);

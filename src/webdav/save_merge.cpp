@@ -63,11 +63,6 @@ std::size_t CountChanged(const TypeInfo& record, const void* saved, const void* 
   return changed;
 }
 
-// Whether `value` (of `field`'s type) is empty.
-bool IsEmptyValue(const KeyedField& field, const void* record) {
-  return recordio::IsEmpty(recordio::ConstView{&field.Type(), field.Of(record)});
-}
-
 // The JSON keys of the members that the platform fills itself when it creates a record, so that
 // the record a row created holds them while the row left them empty: the identifier, and the
 // bookkeeping of creation and change that the platform keeps (a task's "meta", with the times of
@@ -76,6 +71,10 @@ bool IsEmptyValue(const KeyedField& field, const void* record) {
 constexpr std::array<std::string_view, 3> kPlatformFilledKeys = {kIdentifierKey, "meta", "einstelldatum"};
 
 }  // namespace
+
+bool IsEmptyValue(const KeyedField& field, const void* record) {
+  return recordio::IsEmpty(recordio::ConstView{&field.Type(), field.Of(record)});
+}
 
 const std::vector<KeyedField>& ComparedMembers(const TypeInfo& record) {
   return recordio::KeyedFields(record, recordio::Format::JSON);

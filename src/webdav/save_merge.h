@@ -16,6 +16,9 @@ namespace dz::webdav {
 // The members a save compares: the record's JSON keys, embedded parts entered.
 const std::vector<recordio::KeyedField>& ComparedMembers(const recordio::TypeInfo& record);
 
+// Whether `field`'s value in `record` is empty.
+bool IsEmptyValue(const recordio::KeyedField& field, const void* record);
+
 // Whether the platform fills `field` itself when it creates a record: the identifier, and the
 // bookkeeping of creation and change (a task's "meta" and "einstelldatum").
 bool PlatformFills(const recordio::KeyedField& field);

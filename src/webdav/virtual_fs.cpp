@@ -469,10 +469,10 @@ core::Status VirtualFS::ImportInto(VirtualFile& file, std::string_view bytes, co
   // (a ";" left unquoted in a file stored with ",", a "," in a file stored with ";"), or would store
   // again rounded (a long number in exponent form), are not kept as the file's content: a program
   // that opened them again would take such a cell for two and store the record shifted, or store
-  // another number. A client that holds no lock on the file (rclone, a script) still
-  // reads them back as it saved them for the cache's lifetime, as it checks its upload; an office
-  // program stores under its lock and may reopen the file at once, so under a lock they are not
-  // shown at all.
+  // another number. Saved by a client that holds no lock on the file (rclone, a script) they are
+  // still shown for the cache's lifetime, as it checks its upload, until a client locks the file
+  // (LockedBy); an office program stores under its lock and may reopen the file at once, so saved
+  // under a lock they are not shown at all.
   const bool kept = OfficeReadsCellsAlike(file.Format, bytes);
   const std::vector<ClientIdentity> lockHolders = LockHoldersOf(file);
   const bool saverLocks = std::ranges::find(lockHolders, client) != lockHolders.end();
