@@ -427,12 +427,8 @@ Response Handler::Delete(const Call& call) const {
   LockHold hold;
   if (auto refused = ConfirmLocks(call, {{call.Path, true}, {ParentPath(call.Path), false}}, hold)) return *refused;
   if (auto removed = fs_->RemoveAllBy(call.Path, ClientOf(call.Req)); !removed) return ErrorResponse(removed.error());
-  // A file system may keep what a DELETE names (a table file's records are never deleted): what it
-  // keeps keeps its locks and properties too.
-  if (!TargetInfo(call)) {
-    locks_->RemoveTree(call.Path);
-    deadProperties_.RemoveTree(call.Path);
-  }
+  locks_->RemoveTree(call.Path);
+  deadProperties_.RemoveTree(call.Path);
   return PlainResponse(204);
 }
 

@@ -1469,27 +1469,6 @@ TEST_F(VirtualFSHandlerTest, RequestsThatOnlyNameAFileMakeNoPlatformCall) {
   EXPECT_EQ(Fake("partners").Fetches(), 0);
 }
 
-// A DELETE that leaves the table file (no office save sequence) leaves its lock and its properties
-// too: it changes nothing.
-TEST_F(VirtualFSHandlerTest, ADeleteThatKeepsATableFileKeepsItsLockAndProperties) {
-  const std::string lockBody = R"(<D:lockinfo xmlns:D="DAV:"><D:lockscope><D:exclusive/></D:lockscope>)"
-                               R"(<D:locktype><D:write/></D:locktype></D:lockinfo>)";
-  const Response locked = Call("LOCK", "/partners.csv", {{"Timeout", "Second-60"}}, lockBody);
-  ASSERT_EQ(locked.Status, 200) << locked.Body;
-  const std::string token = HeaderOf(locked, "Lock-Token");
-  const Headers withLock = {{"If", "(" + token + ")"}};
-  const Response set = Call("PROPPATCH", "/partners.csv", withLock,
-                            R"(<D:propertyupdate xmlns:D="DAV:"><D:set><D:prop><x:a xmlns:x="urn:x">kept</x:a>)"
-                            R"(</D:prop></D:set></D:propertyupdate>)");
-  ASSERT_EQ(set.Status, 207) << set.Body;
-  EXPECT_EQ(Call("DELETE", "/partners.csv", withLock).Status, 204);
-  EXPECT_EQ(Call("PUT", "/partners.csv", {}, "id;name\n").Status, 423) << "the lock holds";
-  const Response props = Call("PROPFIND", "/partners.csv", {{"Depth", "0"}},
-                              R"(<D:propfind xmlns:D="DAV:"><D:prop><x:a xmlns:x="urn:x"/></D:prop></D:propfind>)");
-  EXPECT_NE(props.Body.find(">kept<"), std::string::npos) << props.Body;
-  EXPECT_EQ(Call("UNLOCK", "/partners.csv", {{"Lock-Token", token}}).Status, 204);
-}
-
 TEST_F(VirtualFSHandlerTest, ARefusedMoveBetweenTableFilesLeavesBoth) {
   ASSERT_EQ(Call("GET", "/accounts.csv").Status, 200);
   EXPECT_EQ(Call("MOVE", "/accounts.json", {{"Destination", "http://localhost:8090/accounts.csv"}}).Status, 403);
