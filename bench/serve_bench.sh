@@ -432,6 +432,22 @@ PY
   echo "  serve VmHWM in MB, one set: ${one_peaks[*]}; a set each: ${many_peaks[*]}"
 fi
 
+# $1 rounds, each on $2 freshly seeded partners, of a PUT of partners.csv $3 and then of $4 on one
+# serve, each round checked then by the command "${@:5}"; the times go into firsts and seconds.
+save_twice() {
+  local rounds=$1 seeded=$2 first=$3 second=$4 round
+  shift 4
+  firsts=() seconds=()
+  for ((round = 0; round < rounds; round++)); do
+    start_server "$seeded"
+    start_serve
+    firsts+=("$(put_once "$first")")
+    seconds+=("$(put_once "$second")")
+    stop_serve
+    "$@"
+  done
+}
+
 # 8. The new rows saved and the same copy saved again with one row edited, on one serve, so that the
 # second save pairs its rows with those of the first; each round on freshly seeded partners.
 if ((resaves > 0)); then
@@ -440,15 +456,8 @@ if ((resaves > 0)); then
   cmp -s "$work/new_rows.csv" "$work/new_rows_edited.csv" && fail "the edited copy of the new rows is not edited"
   printf '%d partners: PUT partners.csv of %d new rows, then the same copy with one row edited, on one serve, %d rounds (goal: the second within 1.5x of the first)\n' \
     "$claim_partners" "$new_rows" "$resaves"
-  firsts=() seconds=()
-  for ((round = 0; round < resaves; round++)); do
-    start_server "$claim_partners"
-    start_serve
-    firsts+=("$(put_once "$work/new_rows.csv")")
-    seconds+=("$(put_once "$work/new_rows_edited.csv")")
-    stop_serve
+  save_twice "$resaves" "$claim_partners" "$work/new_rows.csv" "$work/new_rows_edited.csv" \
     check_added "the second save" NeuAnna "$new_rows" "$edited_row" "NeuAnna${edited_row}x"
-  done
   report "first save:$(join "${firsts[@]}")" "second save, one row edited:$(join "${seconds[@]}")"
 fi
 
@@ -467,13 +476,8 @@ for path, name, street in ((first, "Neu{} GmbG", "Weg {}"), (edited, "Neu{} GmbH
 PY
   printf '%d partners: PUT partners.csv of %d new rows in one zip and city, then the same copy with name and street edited in every row, on one serve, %d rounds (goal: the second within 1.5x of the first)\n' \
     "$tied_partners" "$tied_rows" "$tied_resaves"
-  firsts=() seconds=()
-  for ((round = 0; round < tied_resaves; round++)); do
-    start_server "$tied_partners"
-    start_serve
-    firsts+=("$(put_once "$work/tied_rows.csv")")
-    seconds+=("$(put_once "$work/tied_rows_edited.csv")")
-    stop_serve
+  # Checks that the platform server holds the seeded partners and, once each, the edited rows.
+  check_tied() {
     "$dz" -f json partner list >"$work/after.json"
     python3 - "$work/after.json" "$tied_partners" "$tied_rows" <<'PY' || fail "the second save left other partners than the seeded ones and each edited row once"
 import json, sys
@@ -483,6 +487,7 @@ wanted = sorted(f"Neu{n} GmbH" for n in range(1, rows + 1))
 if len(records) != partners + rows or names != wanted:
     sys.exit(f"the second save: {len(records)} partners, {len(names)} in Leipzig")
 PY
-  done
+  }
+  save_twice "$tied_resaves" "$tied_partners" "$work/tied_rows.csv" "$work/tied_rows_edited.csv" check_tied
   report "first save:$(join "${firsts[@]}")" "second save, every row edited:$(join "${seconds[@]}")"
 fi
