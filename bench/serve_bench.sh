@@ -18,7 +18,10 @@
 #     sets of members) against the same records each written with all 13 members (one set), each
 #     to a fresh serve over 20,000 partners: time and serve's peak memory;
 #  8. the 4,000 new rows of 6 saved through one serve over 20,000 partners, then the same copy
-#     saved again with one row edited, whose rows are paired with those of the first save.
+#     saved again with one row edited, whose rows are paired with those of the first save;
+#  9. 6,000 new rows that share their zip and city saved through one serve over 1,000 partners,
+#     then the same copy saved again with the name and the street edited in every row (two of four
+#     cells), so that every row lies as close to every row of the first save.
 # Rounds alternate which side goes first; each prints median times and the median of the ratios
 # taken within each round. serve is started afresh for every timed PROPFIND and PUT (its start-up is
 # not timed: the clock starts once it answers OPTIONS), so its cache is empty.
@@ -26,8 +29,8 @@
 # RUNS sets the rounds (default 3), CYCLES the memory cycles (default 8; 0 skips them: each cycle
 # waits past serve's 10 second cache time), SAVES the workbook saves (default 15; 0 skips them),
 # SAVED_GETS the rounds of part 5 (default RUNS; 0 skips them: each waits past the cache time),
-# NEW_ROW_SAVES the rounds of part 6, KEY_SET_SAVES those of part 7 and RESAVES those of part 8
-# (each by default RUNS; 0 skips them). Needs curl and python3; the build needs the test platform
+# NEW_ROW_SAVES the rounds of part 6, KEY_SET_SAVES those of part 7, RESAVES those of part 8 and
+# TIED_RESAVES those of part 9 (each by default RUNS; 0 skips them). Needs curl and python3; the build needs the test platform
 # server (tests on) and a Release configuration for figures worth comparing.
 set -euo pipefail
 build=${1:-build}
@@ -39,11 +42,14 @@ saved_gets=${SAVED_GETS:-$runs}
 new_row_saves=${NEW_ROW_SAVES:-$runs}
 key_set_saves=${KEY_SET_SAVES:-$runs}
 resaves=${RESAVES:-$runs}
+tied_resaves=${TIED_RESAVES:-$runs}
 put_partners=10000
 xlsx_partners=5000
 claim_partners=20000
 new_rows=4000
 key_set_records=1024
+tied_partners=1000
+tied_rows=6000
 # serve keeps a resource's files for 10 seconds after fetching it; waiting a little longer makes
 # the next read fetch the records again.
 cache_wait=10.5
@@ -426,6 +432,22 @@ PY
   echo "  serve VmHWM in MB, one set: ${one_peaks[*]}; a set each: ${many_peaks[*]}"
 fi
 
+# $1 rounds, each on $2 freshly seeded partners, of a PUT of partners.csv $3 and then of $4 on one
+# serve, each round checked then by the command "${@:5}"; the times go into firsts and seconds.
+save_twice() {
+  local rounds=$1 seeded=$2 first=$3 second=$4 round
+  shift 4
+  firsts=() seconds=()
+  for ((round = 0; round < rounds; round++)); do
+    start_server "$seeded"
+    start_serve
+    firsts+=("$(put_once "$first")")
+    seconds+=("$(put_once "$second")")
+    stop_serve
+    "$@"
+  done
+}
+
 # 8. The new rows saved and the same copy saved again with one row edited, on one serve, so that the
 # second save pairs its rows with those of the first; each round on freshly seeded partners.
 if ((resaves > 0)); then
@@ -434,14 +456,38 @@ if ((resaves > 0)); then
   cmp -s "$work/new_rows.csv" "$work/new_rows_edited.csv" && fail "the edited copy of the new rows is not edited"
   printf '%d partners: PUT partners.csv of %d new rows, then the same copy with one row edited, on one serve, %d rounds (goal: the second within 1.5x of the first)\n' \
     "$claim_partners" "$new_rows" "$resaves"
-  firsts=() seconds=()
-  for ((round = 0; round < resaves; round++)); do
-    start_server "$claim_partners"
-    start_serve
-    firsts+=("$(put_once "$work/new_rows.csv")")
-    seconds+=("$(put_once "$work/new_rows_edited.csv")")
-    stop_serve
+  save_twice "$resaves" "$claim_partners" "$work/new_rows.csv" "$work/new_rows_edited.csv" \
     check_added "the second save" NeuAnna "$new_rows" "$edited_row" "NeuAnna${edited_row}x"
-  done
   report "first save:$(join "${firsts[@]}")" "second save, one row edited:$(join "${seconds[@]}")"
+fi
+
+# 9. New rows that share their zip and city saved, then the same copy with the name and the street
+# edited in every row, on one serve, so that the second save pairs rows that are each as close to
+# every row of the first save; each round on freshly seeded partners.
+if ((tied_resaves > 0)); then
+  python3 - "$work/tied_rows.csv" "$work/tied_rows_edited.csv" "$tied_rows" <<'PY'
+import sys
+first, edited, count = sys.argv[1], sys.argv[2], int(sys.argv[3])
+for path, name, street in ((first, "Neu{} GmbG", "Weg {}"), (edited, "Neu{} GmbH", "Gasse {}")):
+    with open(path, "w", newline="", encoding="utf-8") as f:
+        f.write("companyName;street;zip;city\n")
+        for n in range(1, count + 1):
+            f.write(f"{name.format(n)};{street.format(n)};04109;Leipzig\n")
+PY
+  printf '%d partners: PUT partners.csv of %d new rows in one zip and city, then the same copy with name and street edited in every row, on one serve, %d rounds (goal: the second within 1.5x of the first)\n' \
+    "$tied_partners" "$tied_rows" "$tied_resaves"
+  # Checks that the platform server holds the seeded partners and, once each, the edited rows.
+  check_tied() {
+    "$dz" -f json partner list >"$work/after.json"
+    python3 - "$work/after.json" "$tied_partners" "$tied_rows" <<'PY' || fail "the second save left other partners than the seeded ones and each edited row once"
+import json, sys
+records, partners, rows = json.load(open(sys.argv[1])), int(sys.argv[2]), int(sys.argv[3])
+names = sorted(r.get("companyName", "") for r in records if r.get("city") == "Leipzig")
+wanted = sorted(f"Neu{n} GmbH" for n in range(1, rows + 1))
+if len(records) != partners + rows or names != wanted:
+    sys.exit(f"the second save: {len(records)} partners, {len(names)} in Leipzig")
+PY
+  }
+  save_twice "$tied_resaves" "$tied_partners" "$work/tied_rows.csv" "$work/tied_rows_edited.csv" check_tied
+  report "first save:$(join "${firsts[@]}")" "second save, every row edited:$(join "${seconds[@]}")"
 fi

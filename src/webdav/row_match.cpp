@@ -109,6 +109,13 @@ class ValueIndex {
   std::unordered_map<const KeyedField*, std::size_t> byField_;
 };
 
+// How many of the n members a row fills, taken narrowest first, hold every earlier row that lies
+// close enough to the row (at most half of them differ) and at `distance` or less (any distance
+// when none is given): one more than the values such a row may differ in.
+std::size_t Reach(std::size_t n, std::optional<std::size_t> distance) {
+  return std::min(n / 2, distance.value_or(n)) + 1;
+}
+
 }  // namespace
 
 std::vector<std::optional<std::size_t>> ClaimRecords(const TypeInfo& type, std::span<const void* const> rows,
@@ -169,41 +176,49 @@ std::vector<std::optional<RowPair>> PairRows(const TypeInfo& type, std::span<con
       return true;
     });
   }
-  // The closest earlier row of each row left. A row close enough keeps at least half of the n
-  // values the row fills, so it shares one of any n - ceil(n/2) + 1 of them; one at a distance of
-  // d or less keeps all but d at most, so it shares one of any d + 1 of them. No earlier row left
-  // equals the row, so a distance of 1 is the least, and the first found at it is the one to take.
-  std::vector<std::optional<RowPair>> closest(rows.size());
+  // The least distance of each row left to the earlier rows left. An earlier row at a distance of
+  // d or less keeps all but d at most of the n values the row fills, and all but n/2, as it lies
+  // close enough, so it shares one of any min(d, n/2) + 1 of them (Reach). Every earlier row
+  // differs from the row in each member whose value none of them holds, and none left equals the
+  // row, so the first found at that count (1 at least) ends the search.
+  std::vector<std::optional<std::size_t>> least(rows.size());
+  std::size_t farthest = 0;
   for (std::size_t r = 0; r < rows.size(); ++r) {
     if (pairs[r] || filled[r].empty()) continue;
-    const std::size_t n = filled[r].size();
-    std::optional<RowPair>& best = closest[r];
-    const auto looked = [&] { return std::min(n - (n + 1) / 2 + 1, best ? best->changed + 1 : n); };
-    for (std::size_t k = 0; k < looked(); ++k) {
+    const auto unshared = std::ranges::count(filled[r], std::size_t{0}, &ValueIndex::Bucket::Size);
+    const std::size_t lowest = std::max<std::size_t>(1, static_cast<std::size_t>(unshared));
+    std::optional<std::size_t>& best = least[r];
+    for (std::size_t k = 0; k < Reach(filled[r].size(), best) && !(best && *best <= lowest); ++k) {
       index.Each(filled[r][k], [&](std::size_t i) {
-        if (best && best->changed <= 1 && best->at <= i) return true;
         const auto found = distance(r, i);
-        if (found && (!best || *found < best->changed || (*found == best->changed && i < best->at)))
-          best = RowPair{i, *found};
-        return found && *found <= 1;
+        if (found && (!best || *found < *best)) best = found;
+        return best && *best <= lowest;
       });
     }
+    if (best) farthest = std::max(farthest, *best);
   }
-  // An earlier row found by several rows goes to the closest, the first on a tie.
-  std::unordered_map<std::size_t, std::size_t> holders;
+  // The closer rows first, rows equally close in file order: each takes the first earlier row not
+  // taken yet among those at its least distance, so that rows tied with the same earlier rows take
+  // them in order; a row whose closest earlier rows closer rows took pairs with none.
+  std::vector<std::vector<std::size_t>> byDistance(farthest + 1);
   for (std::size_t r = 0; r < rows.size(); ++r) {
-    if (!closest[r]) continue;
-    const auto [holder, added] = holders.try_emplace(closest[r]->at, r);
-    if (added) continue;
-    if (closest[r]->changed < closest[holder->second]->changed) {
-      closest[holder->second].reset();
-      holder->second = r;
-    } else {
-      closest[r].reset();
+    if (least[r]) byDistance[*least[r]].push_back(r);
+  }
+  for (std::size_t d = 0; d < byDistance.size(); ++d) {
+    for (const std::size_t r : byDistance[d]) {
+      std::optional<std::size_t> first;
+      for (std::size_t k = 0; k < Reach(filled[r].size(), d); ++k) {
+        index.Each(filled[r][k], [&](std::size_t i) {
+          if (first && *first < i) return true;
+          if (distance(r, i) != d) return false;
+          first = i;
+          return true;
+        });
+      }
+      if (!first) continue;
+      pairs[r] = RowPair{*first, d};
+      index.Take(*first);
     }
-  }
-  for (std::size_t r = 0; r < rows.size(); ++r) {
-    if (closest[r]) pairs[r] = closest[r];
   }
   return pairs;
 }

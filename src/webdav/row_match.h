@@ -31,11 +31,15 @@ struct RowPair {
 // Pairs the saved rows without identifier `rows` with `earlier`, rows without identifier of an
 // earlier content, one saved row per earlier row; `present[i]` names the members row i carries.
 // First each row in turn takes the first earlier row not taken yet that it equals (RowDistance 0),
-// so that equal rows pair in order. Each row left then finds the closest earlier row not taken
-// (RowDistance; the first on a tie), looking only at those that share a value with it in the
-// members where any row close enough shares one; an earlier row that several rows found goes to
-// the closest (the first on a tie), and the others pair with none. Time and memory grow with rows
-// plus earlier rows unless many rows are close to none and share each of their values with many.
+// so that equal rows pair in order. The rows left then pair by how close they lie to the earlier
+// rows left (RowDistance), the closer rows first and rows equally close in file order: each takes
+// the first earlier row not taken yet among those closest to it, or none once closer rows took
+// them all. So rows as close to the same earlier rows take them in order, the k-th row the k-th,
+// and a row closer to an earlier row than the others keeps it. Each row looks only at the earlier
+// rows that share a value with it in the members where any row close enough shares one, and stops
+// at the first that lies as close as the values no earlier row holds allow. Time and memory grow
+// with rows plus earlier rows, ties or not, unless many rows pass over many earlier rows that share
+// values with them but lie farther than their closest.
 std::vector<std::optional<RowPair>> PairRows(const recordio::TypeInfo& type, std::span<const void* const> rows,
                                              std::span<const MemberSet* const> present,
                                              std::span<const void* const> earlier, TextRule rule);

@@ -880,6 +880,60 @@ TEST_F(BridgeSaveRules, TheSameNewRowSavedByTwoClientsIsCreatedOnce) {
   }
 }
 
+// A copy with new rows that share their other cells is saved, then saved again with every row
+// edited alike, so that each row lies as close to every row saved before: each row updates the
+// record it made, in file order, and none is made again. Each case is a client of its own.
+TEST_F(BridgeSaveRules, NewRowsEditedAlikeUpdateTheirRecordsOnceEach) {
+  using Cells = std::map<std::string, std::string>;
+  struct Case {
+    std::string agent;                 // the client, named for its case
+    std::function<Cells(int)> row;     // the cells of new row n as saved first
+    std::function<Cells(int)> edited;  // and as saved again
+  };
+  const auto number = [](int n) { return std::to_string(n); };
+  const std::vector<Case> cases = {
+      {"every name fixed",
+       [&](int n) {
+         return Cells{{"companyName", "Nord " + number(n) + " GmbG"}, {"zip", "04109"}, {"city", "Leipzig"}};
+       },
+       [&](int n) {
+         return Cells{{"companyName", "Nord " + number(n) + " GmbH"}, {"zip", "04109"}, {"city", "Leipzig"}};
+       }},
+      {"name and street edited, two of four cells",
+       [&](int n) {
+         return Cells{
+             {"companyName", "Sued " + number(n)}, {"street", "Weg " + number(n)}, {"zip", "06108"}, {"city", "Halle"}};
+       },
+       [&](int n) {
+         return Cells{{"companyName", "Sued " + number(n) + " AG"},
+                      {"street", "Gasse " + number(n)},
+                      {"zip", "06108"},
+                      {"city", "Halle"}};
+       }},
+  };
+  constexpr int kRows = 20;
+  Start();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.agent);
+    std::string first = DownloadAs(c.agent, "partners.csv");
+    std::string second = first;
+    auto names = CompanyNames();
+    for (int n = 1; n <= kRows; ++n) {
+      first = WithRow(first, c.row(n));
+      second = WithRow(second, c.edited(n));
+      names.insert(c.edited(n).at("companyName"));
+    }
+    ASSERT_EQ(Save(c.agent, "partners.csv", first).status, "204");
+    platform.ClearLog();
+    EXPECT_EQ(Save(c.agent, "partners.csv", second).status, "204");
+    const auto imports = Imports("/api/partner/import");
+    ASSERT_EQ(imports.size(), 1u);
+    EXPECT_EQ(imports[0].size(), std::size_t{kRows});
+    for (const auto& record : imports[0]) EXPECT_FALSE(record.value("id", "").empty()) << record;
+    EXPECT_EQ(CompanyNames(), names);
+  }
+}
+
 // A row without identifier that agrees both ways with a partner that no other row of the file
 // names by identifier (each cell it fills holds the partner's, each cell it leaves empty is empty
 // there too) is that partner: nothing is created. A row that leaves empty what the partner fills

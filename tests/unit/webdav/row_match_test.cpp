@@ -281,6 +281,38 @@ TEST(PairRowsTest, EqualRowsPairFirstThenEachRowLeftWithTheClosest) {
        R"([{"name":"Alt","zip":"1"},{"name":"Neu","zip":"04109"}])",
        {table, table},
        {pair(0, 1), std::nullopt}},
+      {"rows edited alike, each as close to every earlier row, pair in order",
+       kExact,
+       R"([{"name":"Eins GmbG","zip":"04109","city":"Leipzig"},{"name":"Zwei GmbG","zip":"04109","city":"Leipzig"},)"
+       R"({"name":"Drei GmbG","zip":"04109","city":"Leipzig"}])",
+       R"([{"name":"Eins GmbH","zip":"04109","city":"Leipzig"},{"name":"Zwei GmbH","zip":"04109","city":"Leipzig"},)"
+       R"({"name":"Drei GmbH","zip":"04109","city":"Leipzig"}])",
+       {table, table, table},
+       {pair(0, 1), pair(1, 1), pair(2, 1)}},
+      {"two of four cells edited in every row",
+       kExact,
+       R"([{"name":"Eins","zip":"1","city":"Leipzig","einstelldatum":1700000001000},)"
+       R"({"name":"Zwei","zip":"2","city":"Leipzig","einstelldatum":1700000001000}])",
+       R"([{"name":"Eins AG","zip":"11","city":"Leipzig","einstelldatum":1700000001000},)"
+       R"({"name":"Zwei AG","zip":"22","city":"Leipzig","einstelldatum":1700000001000}])",
+       {table, table},
+       {pair(0, 2), pair(1, 2)}},
+      {"a closer row keeps its earlier row, the rows tied with the rest take them in order",
+       kExact,
+       R"([{"name":"Eins","zip":"1","city":"Leipzig","einstelldatum":1700000001000},)"
+       R"({"name":"Zwei","zip":"2","city":"Leipzig","einstelldatum":1700000001000},)"
+       R"({"name":"Drei","zip":"3","city":"Leipzig","einstelldatum":1700000001000}])",
+       R"([{"name":"Vier","zip":"4","city":"Leipzig","einstelldatum":1700000001000},)"
+       R"({"name":"Eins","zip":"1","city":"Leipzig","einstelldatum":1700000009000},)"
+       R"({"name":"Fuenf","zip":"5","city":"Leipzig","einstelldatum":1700000001000}])",
+       {table, table, table},
+       {pair(1, 2), pair(0, 1), pair(2, 2)}},
+      {"more rows tied than earlier rows: the first ones take them",
+       kExact,
+       R"([{"name":"Eins","zip":"04109"},{"name":"Zwei","zip":"04109"}])",
+       R"([{"name":"Drei","zip":"04109"},{"name":"Vier","zip":"04109"},{"name":"Fuenf","zip":"04109"}])",
+       {table, table, table},
+       {pair(0, 1), pair(1, 1), std::nullopt}},
       {"a row that fills nothing pairs with none",
        kExact,
        R"([{"name":"Alt"},{}])",
@@ -356,6 +388,12 @@ TEST(MadeRecordsTest, ARowMadeTheRecordItIsElseTheClosestElseTheFirstLeft) {
        R"([{"name":"X"},{"name":"Alpha"},{"name":"Y"}])",
        {table, table, table},
        {0, 1, 2}},
+      {"rows tied with several records take them in order, rows close to none the records left",
+       R"([{"id":"n1","name":"Eins"},{"id":"n2","name":"Alt","zip":"04109","city":"Leipzig"},)"
+       R"({"id":"n3","name":"Alt","zip":"04109","city":"Leipzig"}])",
+       R"([{"name":"Alt","zip":"04109"},{"name":"Alt","zip":"04109"},{"name":"X"}])",
+       {table, table, table},
+       {1, 2, 0}},
       {"a row left once no record is left",
        R"([{"id":"n1","name":"Eins"}])",
        R"([{"name":"X"},{"name":"Y"}])",
