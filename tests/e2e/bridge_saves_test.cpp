@@ -236,6 +236,7 @@ TEST_F(BridgeSaveRules, ANumberTextIsUnchangedOnlyInTheFormASpreadsheetWritesFor
       // A scientific format with two decimals, as a spreadsheet stores a code it read as a number.
       {"email", "12E3", "1.20E+04", true},
       {"street", "1E5", "1,00E+05", true},
+      {"country", "0E0", "0.00E+00", true},
       {"city", "1.20E+04", "12E3", false},
   };
   // One partner per format, each saved through its own file.
