@@ -15,6 +15,16 @@ bool Touches(const LockClaim& claim, const LockDetails& lock) {
   return LockCovers(lock, claim.Path) || (claim.Subtree && IsWithin(lock.Root, claim.Path));
 }
 
+// Whether the submitted lock `held` lets the change described by `claim` past the lock `other`:
+// both are shared, and `held` covers the resource where the change meets `other` (the root of
+// `other` inside a changed subtree, else the changed path), and for a changed subtree also all
+// that `other` covers below it. Each holder of a shared lock may change what the lock covers.
+bool SharedWith(const LockClaim& claim, const LockDetails& held, const LockDetails& other) {
+  if (!held.Shared || !other.Shared) return false;
+  const std::string_view met = IsWithin(other.Root, claim.Path) ? std::string_view(other.Root) : claim.Path;
+  return LockCovers(held, met) && (!claim.Subtree || other.ZeroDepth || !held.ZeroDepth);
+}
+
 // Whether two locks cover a common resource.
 bool Overlap(const LockDetails& a, const LockDetails& b) { return LockCovers(a, b.Root) || LockCovers(b, a.Root); }
 
@@ -162,9 +172,15 @@ void LockManager::RemoveTree(std::string_view path) {
 core::Result<LockHold> LockManager::Confirm(std::span<const LockClaim> claims, std::span<const std::string> tokens) {
   std::lock_guard lock(mu_);
   ExpireLocked(options_.Now());
+  std::vector<const LockDetails*> submitted;
+  for (const std::string& token : tokens) {
+    if (auto it = locks_.find(token); it != locks_.end()) submitted.push_back(&it->second.Details);
+  }
   for (const LockClaim& claim : claims) {
     for (const auto& [token, entry] : locks_) {
-      if (Touches(claim, entry.Details) && std::ranges::find(tokens, token) == tokens.end()) {
+      if (!Touches(claim, entry.Details) || std::ranges::find(tokens, token) != tokens.end()) continue;
+      const auto shares = [&](const LockDetails* held) { return SharedWith(claim, *held, entry.Details); };
+      if (!std::ranges::any_of(submitted, shares)) {
         return core::Fail(core::Errorf("%s: %w", entry.Details.Root, ErrLocked()));
       }
     }

@@ -121,9 +121,10 @@ class LockManager {
   std::vector<ActiveLock> Covering(std::string_view path);
   // Removes every lock on `path` and inside it (the resources are gone).
   void RemoveTree(std::string_view path);
-  // Checks that every lock over the claimed resources has its token among `tokens`, and keeps new
-  // locks off those resources while the returned hold lives; fails with ErrLocked (naming the
-  // locked path) otherwise.
+  // Checks that every lock over the claimed resources has its token among `tokens` or, when shared,
+  // another shared lock over the same resources does (each holder of a shared lock may write), and
+  // keeps new locks off those resources while the returned hold lives; fails with ErrLocked (naming
+  // the locked path) otherwise.
   core::Result<LockHold> Confirm(std::span<const LockClaim> claims, std::span<const std::string> tokens);
 
  private:

@@ -168,11 +168,12 @@ bool SpreadsheetPlain(std::string_view mantissa) {
 }
 
 // Whether `mantissa` and `exponent` (without sign and "E") form a number in exponent form as a
-// spreadsheet writes it: one digit from 1 to 9, a fraction when there is one (with trailing zeros
-// too, as a scientific format with a fixed number of decimals writes it: "1.20E+04"), and exponent
-// digits.
+// spreadsheet writes it: one digit from 1 to 9 (a 0 for zero: "0.00E+00"), a fraction when there
+// is one (with trailing zeros too, as a scientific format with a fixed number of decimals writes
+// it: "1.20E+04"), and exponent digits.
 bool SpreadsheetExponentForm(std::string_view mantissa, std::string_view exponent) {
-  if (mantissa.empty() || mantissa.front() < '1' || mantissa.front() > '9') return false;
+  if (mantissa.empty() || !core::IsAsciiDigit(mantissa.front())) return false;
+  if (mantissa.front() == '0' && SignificantDigits(mantissa) > 0) return false;
   if (mantissa.size() > 1 && (!IsDecimalMark(mantissa[1]) || !AllDigits(mantissa.substr(2)))) return false;
   if (mantissa.size() - (mantissa.size() > 1 ? 1 : 0) > kExponentFormDigits) return false;
   if (!exponent.empty() && (exponent.front() == '+' || exponent.front() == '-')) exponent.remove_prefix(1);

@@ -20,7 +20,7 @@ std::optional<std::string> NumberKey(std::string_view text);
 // most 15 significant digits ("4109", "0.5") or a whole number below 2^53 with all its digits
 // ("1234567890123445"), or in exponent form with at most 17 ("1.23456789012346E+018",
 // "1,2345678901234568E+18"), whose fraction may end in zeros as a scientific format writes it
-// ("1.20E+04", "1,00E+05"); the decimal mark "." or ",".
+// ("1.20E+04", "1,00E+05", zero as "0.00E+00"); the decimal mark "." or ",".
 bool IsSpreadsheetNumber(std::string_view text);
 
 // Whether `text` is a number in exponent form that a spreadsheet's scientific format of two

@@ -48,6 +48,11 @@ inline const std::string kLockInfo =
     R"(<?xml version="1.0" encoding="utf-8"?><lockinfo xmlns="DAV:"><lockscope><exclusive/></lockscope>)"
     R"(<locktype><write/></locktype><owner>office user</owner></lockinfo>)";
 
+// The body of a shared write lock.
+inline const std::string kSharedLockInfo =
+    R"(<?xml version="1.0" encoding="utf-8"?><lockinfo xmlns="DAV:"><lockscope><shared/></lockscope>)"
+    R"(<locktype><write/></locktype><owner>sharing user</owner></lockinfo>)";
+
 // The bytes of the part `entry` of an open workbook; empty when it has none.
 inline std::string ReadEntry(zip_t* archive, const char* entry) {
   zip_stat_t st;

@@ -133,11 +133,12 @@ class BridgeSaveRules : public BridgeBases {
     return Send(agent, name, extra);
   }
 
-  // Locks the file `name` for the client `agent`; gives the lock token with its angle brackets.
-  std::string LockAs(const std::string& agent, std::string_view name) {
-    const Answer locked = Send(
-        agent, name,
-        {"-X", "LOCK", "-H", "Timeout: Second-600", "-H", "Content-Type: application/xml", "--data-binary", kLockInfo});
+  // Locks the file `name` for the client `agent` with the lock body `info` (an exclusive lock by
+  // default); gives the lock token with its angle brackets.
+  std::string LockAs(const std::string& agent, std::string_view name, const std::string& info = kLockInfo) {
+    const Answer locked =
+        Send(agent, name,
+             {"-X", "LOCK", "-H", "Timeout: Second-600", "-H", "Content-Type: application/xml", "--data-binary", info});
     EXPECT_EQ(locked.status, "200") << locked.body;
     return HeaderValue(locked.headers, "Lock-Token");
   }
@@ -236,6 +237,7 @@ TEST_F(BridgeSaveRules, ANumberTextIsUnchangedOnlyInTheFormASpreadsheetWritesFor
       // A scientific format with two decimals, as a spreadsheet stores a code it read as a number.
       {"email", "12E3", "1.20E+04", true},
       {"street", "1E5", "1,00E+05", true},
+      {"country", "0E0", "0.00E+00", true},
       {"city", "1.20E+04", "12E3", false},
   };
   // One partner per format, each saved through its own file.
@@ -1240,6 +1242,49 @@ TEST_F(BridgeSaveRules, AnOfficeProgramOpeningAScriptsSaveReadsTheRecordsAsServe
   EXPECT_EQ(stored.status, "204") << stored.body;
   UnlockAs(kOfficeAgent, "partners.csv", token);
   EXPECT_EQ(Partners(), expected);
+}
+
+// Two clients hold shared locks on partners.csv. A save that submits no token of the file's locks
+// is refused, the holders' too; each holder saves with its own token, and the save is that of a
+// client holding a lock: bytes an office import would split read back as serve writes them.
+TEST_F(BridgeSaveRules, EachHolderOfASharedLockSavesWithItsOwnToken) {
+  constexpr std::string_view kMarkt = "00000000-0000-4000-8000-000000000031";
+  platform.Seed({{"group", "api"},
+                 {"resource", "partner"},
+                 {"records", {{{"id", kMarkt}, {"companyName", "Markt GmbH"}, {"street", "Am Markt 2, Hinterhaus"}}}}});
+  platform.ClearLog();
+  Start();
+  const std::string first = LockAs("first holder", "partners.csv", kSharedLockInfo);
+  const std::string second = LockAs("second holder", "partners.csv", kSharedLockInfo);
+  ASSERT_FALSE(first.empty());
+  ASSERT_FALSE(second.empty());
+  const auto before = Partners();
+  for (const char* agent : {"first holder", "someone else"}) {
+    SCOPED_TRACE(agent);
+    const std::string edited = WithCell(DownloadAs(agent, "partners.csv"), kSecond, "city", "Halle");
+    EXPECT_EQ(Save(agent, "partners.csv", edited).status, "423");
+  }
+  for (const std::string& request : Requests()) EXPECT_FALSE(request.ends_with("/import")) << request;
+  EXPECT_EQ(Partners(), before);
+
+  struct Case {
+    const char* agent;
+    std::string token;
+    const char* city;
+  };
+  for (const Case& c : {Case{"first holder", first, "Gera"}, Case{"second holder", second, "Jena"}}) {
+    SCOPED_TRACE(c.agent);
+    const std::string script = AsPythonWritesIt(WithCell(DownloadAs(c.agent, "partners.csv"), kFirst, "city", c.city));
+    ASSERT_NE(script.find(";Am Markt 2, Hinterhaus;"), std::string::npos) << script;
+    const Answer put = Save(c.agent, "partners.csv", script, {"-H", "If: (" + c.token + ")"});
+    ASSERT_EQ(put.status, "204") << put.body;
+    EXPECT_EQ(Partners().at(std::string(kFirst))["city"], c.city);
+    const Answer got = Send(c.agent, "partners.csv", {});
+    EXPECT_NE(got.body, script);
+    EXPECT_NE(got.body.find(";\"Am Markt 2, Hinterhaus\";"), std::string::npos) << got.body;
+  }
+  UnlockAs("first holder", "partners.csv", first);
+  UnlockAs("second holder", "partners.csv", second);
 }
 
 // rclone sends a DELETE after every upload that failed, and a mount retries its upload: a DELETE

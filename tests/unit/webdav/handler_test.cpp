@@ -364,8 +364,17 @@ TEST_F(HandlerTest, SharedLocksCoexist) {
   const std::string first = LockOf("/a.txt", "0", true);
   const std::string second = LockOf("/a.txt", "0", true);
   EXPECT_NE(first, second);
-  EXPECT_EQ(Call("PUT", "/a.txt", {{"If", "(<" + first + ">)"}}, "x").Status, 423) << "both tokens are needed";
+  EXPECT_EQ(Call("PUT", "/a.txt", {}, "x").Status, 423);
+  EXPECT_EQ(Call("PUT", "/a.txt", {{"If", "(<" + first + ">)"}}, "x").Status, 204) << "each holder may write";
+  EXPECT_EQ(Call("PUT", "/a.txt", {{"If", "(<" + second + ">)"}}, "y").Status, 204);
   EXPECT_EQ(Call("PUT", "/a.txt", {{"If", "(<" + first + ">) (<" + second + ">)"}}, "x").Status, 204);
+  EXPECT_EQ(Call("PROPPATCH", "/a.txt", {{"If", "(<" + second + ">)"}},
+                 R"(<D:propertyupdate xmlns:D="DAV:"><D:set><D:prop><Z:a xmlns:Z="urn:z">1</Z:a></D:prop></D:set>)"
+                 R"(</D:propertyupdate>)")
+                .Status,
+            207);
+  EXPECT_EQ(Call("DELETE", "/a.txt", {{"If", "(<" + first + ">)"}}).Status, 204);
+  EXPECT_FALSE(locks_->Lookup(second)) << "the file's locks go with it";
 }
 
 TEST_F(HandlerTest, DeleteReleasesTheLocksInside) {

@@ -190,6 +190,38 @@ TEST_F(LockManagerTest, ConfirmWantsTheTokenOfEveryLockTouched) {
   }
 }
 
+// Each holder of a shared lock may change what its lock covers: the token of one shared lock over
+// every changed resource is enough, one that covers less than the others is not.
+TEST_F(LockManagerTest, ConfirmTakesTheTokenOfOneSharedLockOverEachChange) {
+  const std::string first = Grant("/f", true, true);
+  const std::string second = Grant("/f", true, true);
+  const std::string deep = Grant("/d", true);
+  const std::string member = Grant("/d/m", true, true);
+  const std::string folder = Grant("/d/s", true, true);
+  struct Case {
+    const char* name;
+    LockClaim claim;
+    std::vector<std::string> tokens;
+    bool ok;
+  };
+  for (const Case& c : {
+           Case{"no token", {"/f", false}, {}, false},
+           Case{"the first holder's", {"/f", false}, {first}, true},
+           Case{"the second holder's", {"/f", false}, {second}, true},
+           Case{"a lock elsewhere", {"/f", false}, {deep}, false},
+           Case{"a member's own lock", {"/d/m", false}, {member}, true},
+           Case{"the folder's deep lock on a member", {"/d/m", false}, {deep}, true},
+           Case{"a member's lock on another member", {"/d/x", false}, {member}, false},
+           Case{"the deep lock on the whole folder", {"/d", true}, {deep}, true},
+           Case{"a member's lock on the whole folder", {"/d", true}, {member}, false},
+           Case{"a shallow lock on the subfolder alone", {"/d/s", false}, {folder}, true},
+           Case{"a shallow lock on the subfolder's tree", {"/d/s", true}, {folder}, false},
+       }) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(bool(locks_.Confirm(std::vector<LockClaim>{c.claim}, c.tokens)), c.ok);
+  }
+}
+
 TEST_F(LockManagerTest, AHoldKeepsNewLocksOffTheResourceUntilReleased) {
   {
     auto hold = locks_.Confirm(std::vector<LockClaim>{LockClaim{"/busy", true}}, {});
