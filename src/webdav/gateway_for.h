@@ -87,6 +87,7 @@ class GatewayFor : public ResourceGateway {
       return core::Fail(AsConflict(read.error()));
     if (auto claimed = ClaimListedRecords(saved, *members, current, format, rule, closest); !claimed)
       return core::Fail(AsConflict(claimed.error()));
+    ReadAmbiguousRowsAsTheirBases(saved, *members, bytes, format, rule, closest);
 
     Changes changes;
     if (auto made = MakeChanges(saved, *members, current, closest, rule, changes); !made) {
@@ -495,6 +496,31 @@ class GatewayFor : public ResourceGateway {
                                   std::string_view format, TextRule rule,
                                   std::vector<std::optional<Base>>& closest) const {
     std::vector<std::size_t> open;
+  // Where a saved CSV row has the header's width both with apostrophes as quotes and as it stands,
+  // takes the reading with fewer members changed against the row's base (apostrophes as quotes on
+  // a tie, as `import` reads them): an office program stores a cell that serve wrote as
+  // `"'Zur Linde'"` without the double quotes, and reading its apostrophes as quotes would edit it.
+  static void ReadAmbiguousRowsAsTheirBases(std::vector<T>& saved, const SavedMembers& members, std::string_view bytes,
+                                            std::string_view format, TextRule rule,
+                                            std::vector<std::optional<Base>>& closest) {
+    if (format != "csv" || bytes.find('\'') == std::string_view::npos) return;
+    std::vector<T> standing;
+    if (!DecodeSavedRecords(recordio::MutableView(standing), bytes, format, recordio::ApostropheReading::AsItStands) ||
+        standing.size() != saved.size()) {
+      return;
+    }
+    const recordio::TypeInfo& type = recordio::TypeInfoOf<T>();
+    for (std::size_t i = 0; i < saved.size(); ++i) {
+      if (!closest[i] || SameValue(type, &saved[i], &standing[i]) || saved[i].GetID() != standing[i].GetID()) continue;
+      const T& base = closest[i]->record;
+      const std::size_t quoted = CountChangedMembers(type, &saved[i], &base, members.Of(i), rule);
+      const std::size_t asItStands = CountChangedMembers(type, &standing[i], &base, members.Of(i), rule);
+      if (asItStands >= quoted) continue;
+      saved[i] = std::move(standing[i]);
+      closest[i]->changed = asItStands;
+    }
+  }
+
     std::unordered_set<std::string> taken;
     for (std::size_t i = 0; i < saved.size(); ++i) {
       if (std::string id = saved[i].GetID(); IsRecordIdentifier(id)) {

@@ -1188,6 +1188,45 @@ TEST_F(BridgeSaveRules, AnOfficeProgramOpeningAScriptsSaveReadsTheRecordsAsServe
   EXPECT_EQ(Partners(), expected);
 }
 
+// serve writes a cell that begins and ends with an apostrophe in double quotes ("'Zur Linde'");
+// an office program stores it without them, where the apostrophes could also be read as quotes.
+// The row is read the way that agrees with the copy it was made from: stored without an edit,
+// nothing is imported; with another cell edited, only that cell changes.
+TEST_F(BridgeSaveRules, CellsWrappedInApostrophesKeepThemThroughAnOfficeProgram) {
+  constexpr std::string_view kLinde = "00000000-0000-4000-8000-000000000041";
+  platform.Seed({{"group", "api"},
+                 {"resource", "partner"},
+                 {"records",
+                  {{{"id", kLinde},
+                    {"companyName", "'Zur Linde'"},
+                    {"additionalName", "'t Hooft'"},
+                    {"holder", "''"},
+                    {"city", "Jena"}}}}});
+  platform.ClearLog();
+  Start();
+  const std::string served = DownloadAs(kOfficeAgent, "partners.csv");
+  for (const char* cell : {"\"'Zur Linde'\"", "\"'t Hooft'\"", "\"''\""})
+    ASSERT_NE(served.find(cell), std::string::npos) << served;
+  struct Case {
+    const char* name;
+    const char* phone;
+  };
+  const Case cases[] = {{"stored without an edit", nullptr}, {"stored with the phone edited", "+49 3641 1"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OfficeTable table = OpenInOffice(DownloadAs(kOfficeAgent, "partners.csv"), "phone", kLinde);
+    ASSERT_GT(table.row, 0u);
+    if (c.phone != nullptr) table.rows[table.row][table.column] = c.phone;
+    const std::string stored = OfficeStore(table.rows, ',', false);
+    ASSERT_NE(stored.find(",'Zur Linde',"), std::string::npos) << stored;
+    auto expected = Partners();
+    if (c.phone != nullptr) expected.at(std::string(kLinde))["phone"] = c.phone;
+    EXPECT_EQ(Save(kOfficeAgent, "partners.csv", stored).status, "204");
+    EXPECT_EQ(Imports("/api/partner/import").size(), c.phone != nullptr ? 1u : 0u);
+    EXPECT_EQ(Partners(), expected);
+  }
+}
+
 // rclone sends a DELETE after every upload that failed, and a mount retries its upload: a DELETE
 // of a table file by a client that wrote no temporary file changes nothing and succeeds, and every
 // client, the one that sent it too, still reads and lists the file (a mirror keeps its copy).
