@@ -1188,6 +1188,45 @@ TEST_F(BridgeSaveRules, AnOfficeProgramOpeningAScriptsSaveReadsTheRecordsAsServe
   EXPECT_EQ(Partners(), expected);
 }
 
+// A script saves some of the columns (or all of them with a blank row among the rows): the bytes
+// read back as saved for its check of the upload, and after the 10 s every reader, a mirror too,
+// gets the file as serve writes it, with every column.
+TEST_F(BridgeSaveRules, SavedBytesWithoutEveryColumnReadBackAsSavedOnlyForTheUploadCheck) {
+  Start();
+  const std::string served = DownloadAs(kRcloneAgent, "partners.csv");
+  const std::string header = served.substr(0, served.find('\n') + 1);
+  const std::string first(kFirst), second(kSecond);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* city;
+  };
+  const Case cases[] = {
+      {"fewer columns", "id;city\r\n" + first + ";Jena\r\n" + second + ";Gera\r\n", "Jena"},
+      {"a renamed column", "id;town;city\r\n" + first + ";x;Suhl\r\n" + second + ";y;Gera\r\n", "Suhl"},
+      {"a blank row",
+       header + std::string(CsvCells(header).size() - 1, ';') + "\r\n" +
+           WithCell(served, kFirst, "city", "Gotha").substr(header.size()),
+       "Gotha"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Answer put = Save(kRcloneAgent, "partners.csv", c.bytes);
+    ASSERT_EQ(put.status, "204") << put.body;
+    EXPECT_EQ(Send(kRcloneAgent, "partners.csv", {}).body, c.bytes) << "the saver's check finds its bytes";
+    std::this_thread::sleep_for(std::chrono::seconds(11));
+    for (const char* agent : {kRcloneAgent, "a mirror"}) {
+      const Answer got = Send(agent, "partners.csv", {});
+      EXPECT_EQ(got.status, "200");
+      EXPECT_TRUE(got.body.starts_with(header)) << agent << ": " << got.body;
+      EXPECT_EQ(got.body.find("\n;;"), std::string::npos) << agent << ": " << got.body;
+      EXPECT_NE(got.body.find(";" + std::string(c.city) + ";"), std::string::npos) << agent << ": " << got.body;
+      EXPECT_NE(HeaderValue(got.headers, "ETag"), HeaderValue(put.headers, "ETag")) << agent;
+    }
+    EXPECT_EQ(Partners().at(first)["city"], c.city);
+  }
+}
+
 // serve writes a cell that begins and ends with an apostrophe in double quotes ("'Zur Linde'");
 // an office program stores it without them, where the apostrophes could also be read as quotes.
 // The row is read the way that agrees with the copy it was made from: stored without an edit,

@@ -249,6 +249,28 @@ TEST_F(GatewayForTest, ARowReadableBothWaysIsReadTheWayItsBaseAgreesWith) {
   EXPECT_EQ(state_->records[0].Name, "'Zur Linde'");
 }
 
+// A save tells whether its bytes have the header and rows this program writes.
+TEST_F(GatewayForTest, ASaveTellsWhetherItsHeaderAndRowsAreAsWritten) {
+  state_->records = ServerItems();
+  const std::string seen = Exported("csv");
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool asWritten;
+  };
+  const Case cases[] = {
+      {"as exported", seen, true},
+      {"a name edited", Replaced(seen, "Bert", "Berta"), true},
+      {"fewer columns", "id;name\na1;Anna\n", false},
+      {"a blank row", Replaced(seen, "\n", "\n;;\n"), false},
+  };
+  for (const Case& c : cases) {
+    auto outcome = Save(c.bytes, "csv", {seen});
+    ASSERT_TRUE(outcome) << c.name << ": " << outcome.error().Text();
+    EXPECT_EQ(outcome->AsWritten, c.asWritten) << c.name;
+  }
+}
+
 TEST_F(GatewayForTest, ARecordGoneFromTheServerIsNotBroughtBack) {
   struct Case {
     const char* name;
