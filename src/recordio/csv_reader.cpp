@@ -79,7 +79,8 @@ core::Result<CSVCells> ReadCSVCells(std::string_view input, const TableOptions& 
   std::optional<CSVSurplus> surplus;
   std::optional<CSVShortRow> shortRow;
   const bool refuse = options.refuseUnevenRows;
-  const std::string repaired = PreProcessCSV(*text, refuse ? &surplus : nullptr, refuse ? &shortRow : nullptr);
+  const std::string repaired =
+      PreProcessCSV(*text, refuse ? &surplus : nullptr, refuse ? &shortRow : nullptr, options.apostrophes);
   // The first uneven row in the file is the one named.
   if (surplus && !(shortRow && shortRow->line < surplus->line)) {
     return core::Fail(core::Errorf("row %d has %d cells, more than the %d of the header (row 1)", surplus->line,

@@ -251,14 +251,15 @@ class PendingRecord {
   }
 
   // The reading the record is written by, or null while it is to gather more lines (only when not
-  // `final`). Apostrophes quote whenever that gives the header's `width` of fields (blank fields
-  // past them not counted); the record as it stands is taken only when it gives that width and
-  // the apostrophe reading does not (it would join cells or take in the next line). Else the
-  // record is complete once a reading is balanced and as wide as the header, or at the end of
-  // the input.
-  FlexibleSplitter* Reading(std::size_t width, bool final) {
+  // `final`). Where both readings give the header's `width` of fields (blank fields past them not
+  // counted), `both` picks one; else the record as it stands is taken only when it gives that
+  // width and the apostrophe reading does not (it would join cells or take in the next line).
+  // Else the record is complete once a reading is balanced and as wide as the header, or at the
+  // end of the input.
+  FlexibleSplitter* Reading(std::size_t width, bool final, ApostropheReading both) {
     FlexibleSplitter& read = withApostrophes_ ? *withApostrophes_ : asItStands_;
-    if (withApostrophes_ && !read.Fits(width) && asItStands_.Fits(width)) return &asItStands_;
+    if (withApostrophes_ && asItStands_.Fits(width) && (both == ApostropheReading::AsItStands || !read.Fits(width)))
+      return &asItStands_;
     if (final || read.Complete(width)) return &read;
     return nullptr;
   }
@@ -274,7 +275,7 @@ class PendingRecord {
 class Repairer {
  public:
   Repairer(char separator, std::u32string quotes, std::size_t headerWidth, std::size_t namedWidth, std::string& out,
-           std::optional<CSVSurplus>* surplus, std::optional<CSVShortRow>* shortRow)
+           std::optional<CSVSurplus>* surplus, std::optional<CSVShortRow>* shortRow, ApostropheReading both)
       : separator_(separator),
         quotes_(std::move(quotes)),
         plainQuotes_(WithoutApostrophe(quotes_)),
@@ -282,7 +283,8 @@ class Repairer {
         named_(namedWidth),
         out_(out),
         surplus_(surplus),
-        shortRow_(shortRow) {}
+        shortRow_(shortRow),
+        both_(both) {}
 
   // Adds input line number `number` (from 1).
   void AddLine(std::string_view line, std::size_t number) {
@@ -316,6 +318,7 @@ class Repairer {
   std::string& out_;
   std::optional<CSVSurplus>* surplus_;
   std::optional<CSVShortRow>* shortRow_;
+  ApostropheReading both_;
   std::optional<PendingRecord> pending_;
   std::size_t pendingLine_ = 0;
 
@@ -374,7 +377,7 @@ class Repairer {
 
   void Emit(bool final) {
     if (!pending_) return;
-    FlexibleSplitter* reading = pending_->Reading(width_, final);
+    FlexibleSplitter* reading = pending_->Reading(width_, final, both_);
     if (reading == nullptr) return;
     if (!reading->Balanced()) reading->Feed("\"");
     std::vector<std::string> fields = reading->Finish().fields;
@@ -435,7 +438,7 @@ std::string sanitizeCSVFields(const std::vector<std::string>& fields, char separ
 }
 
 std::string PreProcessCSV(std::string_view input, std::optional<CSVSurplus>* surplus,
-                          std::optional<CSVShortRow>* shortRow) {
+                          std::optional<CSVShortRow>* shortRow, ApostropheReading both) {
   if (surplus != nullptr) surplus->reset();
   if (shortRow != nullptr) shortRow->reset();
   if (input.empty()) return std::string(input);
@@ -471,7 +474,7 @@ std::string PreProcessCSV(std::string_view input, std::optional<CSVSurplus>* sur
   std::string out;
   out.reserve(input.size() + input.size() / 8);
   out.append(header);
-  Repairer repairer(separator, quotes, width, named, out, surplus, shortRow);
+  Repairer repairer(separator, quotes, width, named, out, surplus, shortRow, both);
   for (std::size_t i = 1; i < inputLines.size(); ++i) repairer.AddLine(inputLines[i], i + 1);
   repairer.Finish();
   return out;

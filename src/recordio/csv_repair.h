@@ -31,6 +31,15 @@ struct CSVShortRow {
   std::size_t columns = 0;
 };
 
+// Which reading a record takes that has the header's width both with apostrophes as quotes and
+// as it stands.
+enum class ApostropheReading {
+  // The apostrophes quote (`'Zur Linde'` is `Zur Linde`).
+  Quotes,
+  // The record as it stands (`'Zur Linde'` keeps its apostrophes).
+  AsItStands,
+};
+
 // Rewrites loosely written CSV (mixed line ends, apostrophe quotes, broken or uneven rows,
 // unclosed quotes) into strict CSV: double quotes only, CR LF line ends, and every data row
 // with as many fields as the header (surplus fields dropped when all are blank, else joined into
@@ -39,10 +48,12 @@ struct CSVShortRow {
 // with such apostrophe quotes unless that reading does not give the header's number of fields and
 // reading the record as it stands does, blank fields past the header's counting for neither
 // (`1;'x;y';3` and `'a';'b';'c'` under `a;b;c`, but not `'t Hooft;Jens';Utrecht;3511` under four
-// columns). It never fails. With `surplus`, it also tells the first record with a surplus, if any,
-// and with `shortRow` the first record with too few fields (which it fills with empty ones).
+// columns); where both readings give that number, `both` decides. It never fails. With `surplus`,
+// it also tells the first record with a surplus, if any, and with `shortRow` the first record with
+// too few fields (which it fills with empty ones).
 std::string PreProcessCSV(std::string_view input, std::optional<CSVSurplus>* surplus = nullptr,
-                          std::optional<CSVShortRow>* shortRow = nullptr);
+                          std::optional<CSVShortRow>* shortRow = nullptr,
+                          ApostropheReading both = ApostropheReading::Quotes);
 
 // Result of splitting one (possibly multi-line) record.
 struct FlexibleSplit {

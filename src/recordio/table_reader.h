@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/error.h"
+#include "recordio/csv_repair.h"
 #include "recordio/csv_rows.h"
 #include "recordio/field_paths.h"
 #include "recordio/header_alias.h"
@@ -33,6 +34,9 @@ struct TableOptions {
   // dropping blank surplus cells and joining others into the last column, and when a row has
   // fewer cells than the header's filled ones (CSVShortRow) instead of filling it with empty ones.
   bool refuseUnevenRows = false;
+  // CSV: how a row is read that has the header's width both with apostrophes as quotes and as it
+  // stands (PreProcessCSV).
+  ApostropheReading apostrophes = ApostropheReading::Quotes;
 };
 
 // A table of cells to be read into records; row 0 names the columns. A row lists the cells it

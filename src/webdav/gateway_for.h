@@ -26,6 +26,7 @@
 #include "webdav/resource_gateway.h"
 #include "webdav/row_match.h"
 #include "webdav/save_merge.h"
+#include "webdav/saved_layout.h"
 #include "webdav/saved_members.h"
 
 namespace dz::webdav {
@@ -67,11 +68,12 @@ class GatewayFor : public ResourceGateway {
   // See ResourceGateway. Only records that the save changes are sent, validated first, so that
   // records the server would never get are told apart from a failure of the server.
   core::Result<SaveOutcome> Import(std::string_view bytes, std::string_view format, const SaveBases& bases) override {
+    const bool asWritten = HasHeaderAndRowsAsWritten(bytes, format);
     // Bytes equal to a content are closest to it: the save changes nothing.
     for (const BaseVersion& base : bases.Versions) {
       if (base.Bytes && *base.Bytes == bytes && FormatOf(base, format) == format) {
         SayNothingToImport();
-        return SaveOutcome{base.Rows ? *base.Rows : std::vector<std::string>(), false, nullptr};
+        return SaveOutcome{base.Rows ? *base.Rows : std::vector<std::string>(), false, nullptr, asWritten};
       }
     }
     std::vector<T> saved;
@@ -85,6 +87,7 @@ class GatewayFor : public ResourceGateway {
     std::vector<std::optional<Base>> closest = MatchBase(saved, *members, base, rule);
     if (auto read = AddCurrentAsRead(saved, current, format, closest); !read)
       return core::Fail(AsConflict(read.error()));
+    ReadAmbiguousRowsAsTheirBases(saved, *members, bytes, format, rule, closest);
     if (auto claimed = ClaimListedRecords(saved, *members, current, format, rule, closest); !claimed)
       return core::Fail(AsConflict(claimed.error()));
 
@@ -94,7 +97,7 @@ class GatewayFor : public ResourceGateway {
     }
     if (changes.count == 0) {
       SayNothingToImport();
-      return SaveOutcome{std::move(changes.rows), false, Keep(std::move(saved), std::move(*members))};
+      return SaveOutcome{std::move(changes.rows), false, Keep(std::move(saved), std::move(*members)), asWritten};
     }
     if (bases.Outdated) {
       return core::Fail(AsConflict(core::Errorf(
@@ -111,10 +114,18 @@ class GatewayFor : public ResourceGateway {
     }
     core::console::Printf("[virtualfs] successfully imported %d %s to server\n", changes.count, plural_);
     if (!changes.newRows.empty()) LearnCreated(saved, *members, current, rule, changes);
-    return SaveOutcome{std::move(changes.rows), true, Keep(std::move(saved), std::move(*members))};
+    return SaveOutcome{std::move(changes.rows), true, Keep(std::move(saved), std::move(*members)), asWritten};
   }
 
  private:
+  // Whether saved `bytes` in `format` have the header and rows of what this program writes for
+  // the resource (LaidOutAsWritten against its header alone).
+  bool HasHeaderAndRowsAsWritten(std::string_view bytes, std::string_view format) const {
+    if (format != "csv" && format != "xlsx") return true;
+    const auto header = EncodeRecords(recordio::View(std::vector<T>()), format, plural_);
+    return header && LaidOutAsWritten(format, bytes, *header);
+  }
+
   // The saved records and their members, kept for later checks of the saved bytes.
   static std::shared_ptr<const DecodedSave> Keep(std::vector<T> records, SavedMembers members) {
     auto decoded = std::make_shared<Decoded>();
@@ -483,6 +494,31 @@ class GatewayFor : public ResourceGateway {
       if (auto at = byId.find(saved[i].GetID()); at != byId.end()) closest[i] = Base{0, *at->second, std::string()};
     }
     return {};
+  }
+
+  // Where a saved CSV row has the header's width both with apostrophes as quotes and as it stands,
+  // takes the reading with fewer members changed against the row's base (apostrophes as quotes on
+  // a tie, as `import` reads them): an office program stores a cell that serve wrote as
+  // `"'Zur Linde'"` without the double quotes, and reading its apostrophes as quotes would edit it.
+  static void ReadAmbiguousRowsAsTheirBases(std::vector<T>& saved, const SavedMembers& members, std::string_view bytes,
+                                            std::string_view format, TextRule rule,
+                                            std::vector<std::optional<Base>>& closest) {
+    if (format != "csv" || bytes.find('\'') == std::string_view::npos) return;
+    std::vector<T> standing;
+    if (!DecodeSavedRecords(recordio::MutableView(standing), bytes, format, recordio::ApostropheReading::AsItStands) ||
+        standing.size() != saved.size()) {
+      return;
+    }
+    const recordio::TypeInfo& type = recordio::TypeInfoOf<T>();
+    for (std::size_t i = 0; i < saved.size(); ++i) {
+      if (!closest[i] || SameValue(type, &saved[i], &standing[i]) || saved[i].GetID() != standing[i].GetID()) continue;
+      const T& base = closest[i]->record;
+      const std::size_t quoted = CountChangedMembers(type, &saved[i], &base, members.Of(i), rule);
+      const std::size_t asItStands = CountChangedMembers(type, &standing[i], &base, members.Of(i), rule);
+      if (asItStands >= quoted) continue;
+      saved[i] = std::move(standing[i]);
+      closest[i]->changed = asItStands;
+    }
   }
 
   // Gives each saved row without identifier that has no base the record of the server that it

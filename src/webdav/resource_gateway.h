@@ -98,6 +98,9 @@ struct SaveOutcome {
   bool Imported = false;
   // The saved records as decoded; null when the save did not decode them.
   std::shared_ptr<const DecodedSave> Decoded;
+  // Whether the saved bytes have the header and rows of what this program writes
+  // (LaidOutAsWritten): all its columns and no other, no blank row.
+  bool AsWritten = true;
 };
 
 // The platform server as one resource's table files see it: the resource's records exported, and a

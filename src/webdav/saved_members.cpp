@@ -92,7 +92,8 @@ const MemberSet& SavedMembers::Of(std::size_t index) const {
   return own_ && index < perRecord_.size() ? perRecord_[index] : shared_;
 }
 
-core::Result<SavedMembers> DecodeSavedRecords(recordio::MutView list, std::string_view bytes, std::string_view format) {
+core::Result<SavedMembers> DecodeSavedRecords(recordio::MutView list, std::string_view bytes, std::string_view format,
+                                              recordio::ApostropheReading apostrophes) {
   const TypeInfo* record = recordio::ListRecordType(*list.type);
   if (record != nullptr && (format == "csv" || format == "xlsx")) {
     // A table names its members once, in its header; the readers are those of DecodeRecords. A
@@ -101,7 +102,8 @@ core::Result<SavedMembers> DecodeSavedRecords(recordio::MutView list, std::strin
     // columns of others, so it is refused; so is one with fewer, the end of a file read cut short,
     // whose missing cells would clear members and whose last cell may be cut inside.
     std::vector<std::vector<int>> columns;
-    const recordio::TableOptions options{.namedColumns = &columns, .refuseUnevenRows = true};
+    const recordio::TableOptions options{
+        .namedColumns = &columns, .refuseUnevenRows = true, .apostrophes = apostrophes};
     const core::Status read = format == "csv" ? recordio::ReadCSVInto(list, bytes, {}, options)
                                               : recordio::ReadXLSXInto(list, bytes, {}, options);
     if (!read) return core::Fail(core::Errorf("failed to parse %s: %w", format, read.error()));

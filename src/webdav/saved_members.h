@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/error.h"
+#include "recordio/csv_repair.h"
 #include "recordio/type_info.h"
 
 namespace dz::webdav {
@@ -47,8 +48,12 @@ class SavedMembers {
 };
 
 // Decodes the content of a table file like DecodeRecords and tells which members each record
-// carries; a CSV row with more cells than its header is refused. When a JSON or YAML file's objects cannot be told
-// apart from its records, every record counts as carrying every member.
-core::Result<SavedMembers> DecodeSavedRecords(recordio::MutView list, std::string_view bytes, std::string_view format);
+// carries; a CSV row with more cells than its header is refused, and a CSV row that has the
+// header's width both with apostrophes as quotes and as it stands is read by `apostrophes`. When a
+// JSON or YAML file's objects cannot be told apart from its records, every record counts as
+// carrying every member.
+core::Result<SavedMembers> DecodeSavedRecords(
+    recordio::MutView list, std::string_view bytes, std::string_view format,
+    recordio::ApostropheReading apostrophes = recordio::ApostropheReading::Quotes);
 
 }  // namespace dz::webdav

@@ -469,11 +469,13 @@ core::Status VirtualFS::ImportInto(VirtualFile& file, std::string_view bytes, co
   // (a ";" left unquoted in a file stored with ",", a "," in a file stored with ";"), or would store
   // again rounded (a long number in exponent form), are not kept as the file's content: a program
   // that opened them again would take such a cell for two and store the record shifted, or store
-  // another number. Saved by a client that holds no lock on the file (rclone, a script) they are
+  // another number. Nor are bytes whose header or rows are not those this program writes (fewer
+  // or renamed columns, blank rows): every reader is to get every column of the records, not one
+  // script's selection. Saved by a client that holds no lock on the file (rclone, a script) they are
   // still shown for the cache's lifetime, as it checks its upload, until a client locks the file
   // (LockedBy); an office program stores under its lock and may reopen the file at once, so saved
   // under a lock they are not shown at all.
-  const bool kept = OfficeReadsCellsAlike(file.Format, bytes);
+  const bool kept = outcome.AsWritten && OfficeReadsCellsAlike(file.Format, bytes);
   const std::vector<ClientIdentity> lockHolders = LockHoldersOf(file);
   const bool saverLocks = std::ranges::find(lockHolders, client) != lockHolders.end();
   const bool shown = kept || !saverLocks;
@@ -524,10 +526,11 @@ void VirtualFS::LockedBy(std::string_view rawName, const ClientIdentity& client)
   for (VirtualFile& file : files_) {
     if (!name.empty() && file.Name != name) continue;
     file.Versions.Locked(client, now);
-    // Saved bytes that an office program's import reads into other cells (kept without their rows)
-    // are shown only for the saver's check of its upload: an office program locks the file it
-    // opens, and would load them split and store every split cell as an edit, so from its lock on
-    // the file shows the records as this program writes them.
+    // Saved bytes that an office program's import reads into other cells, or that lack columns
+    // or hold blank rows (kept without their rows), are shown only for the saver's check of its
+    // upload: an office program locks the file it opens, and would load them split and store every
+    // split cell as an edit, or miss the columns, so from its lock on the file shows the records
+    // as this program writes them.
     if (file.SavedUntil.After(now) && !file.SavedRows) {
       file.CacheExp = core::Time{};
       file.SavedUntil = core::Time{};

@@ -1287,6 +1287,84 @@ TEST_F(BridgeSaveRules, EachHolderOfASharedLockSavesWithItsOwnToken) {
   UnlockAs("second holder", "partners.csv", second);
 }
 
+// A script saves some of the columns (or all of them with a blank row among the rows): the bytes
+// read back as saved for its check of the upload, and after the 10 s every reader, a mirror too,
+// gets the file as serve writes it, with every column.
+TEST_F(BridgeSaveRules, SavedBytesWithoutEveryColumnReadBackAsSavedOnlyForTheUploadCheck) {
+  Start();
+  const std::string served = DownloadAs(kRcloneAgent, "partners.csv");
+  const std::string header = served.substr(0, served.find('\n') + 1);
+  const std::string first(kFirst), second(kSecond);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* city;
+  };
+  const Case cases[] = {
+      {"fewer columns", "id;city\r\n" + first + ";Jena\r\n" + second + ";Gera\r\n", "Jena"},
+      {"a renamed column", "id;town;city\r\n" + first + ";x;Suhl\r\n" + second + ";y;Gera\r\n", "Suhl"},
+      {"a blank row",
+       header + std::string(CsvCells(header).size() - 1, ';') + "\r\n" +
+           WithCell(served, kFirst, "city", "Gotha").substr(header.size()),
+       "Gotha"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Answer put = Save(kRcloneAgent, "partners.csv", c.bytes);
+    ASSERT_EQ(put.status, "204") << put.body;
+    EXPECT_EQ(Send(kRcloneAgent, "partners.csv", {}).body, c.bytes) << "the saver's check finds its bytes";
+    std::this_thread::sleep_for(std::chrono::seconds(11));
+    for (const char* agent : {kRcloneAgent, "a mirror"}) {
+      const Answer got = Send(agent, "partners.csv", {});
+      EXPECT_EQ(got.status, "200");
+      EXPECT_TRUE(got.body.starts_with(header)) << agent << ": " << got.body;
+      EXPECT_EQ(got.body.find("\n;;"), std::string::npos) << agent << ": " << got.body;
+      EXPECT_NE(got.body.find(";" + std::string(c.city) + ";"), std::string::npos) << agent << ": " << got.body;
+      EXPECT_NE(HeaderValue(got.headers, "ETag"), HeaderValue(put.headers, "ETag")) << agent;
+    }
+    EXPECT_EQ(Partners().at(first)["city"], c.city);
+  }
+}
+
+// serve writes a cell that begins and ends with an apostrophe in double quotes ("'Zur Linde'");
+// an office program stores it without them, where the apostrophes could also be read as quotes.
+// The row is read the way that agrees with the copy it was made from: stored without an edit,
+// nothing is imported; with another cell edited, only that cell changes.
+TEST_F(BridgeSaveRules, CellsWrappedInApostrophesKeepThemThroughAnOfficeProgram) {
+  constexpr std::string_view kLinde = "00000000-0000-4000-8000-000000000041";
+  platform.Seed({{"group", "api"},
+                 {"resource", "partner"},
+                 {"records",
+                  {{{"id", kLinde},
+                    {"companyName", "'Zur Linde'"},
+                    {"additionalName", "'t Hooft'"},
+                    {"holder", "''"},
+                    {"city", "Jena"}}}}});
+  platform.ClearLog();
+  Start();
+  const std::string served = DownloadAs(kOfficeAgent, "partners.csv");
+  for (const char* cell : {"\"'Zur Linde'\"", "\"'t Hooft'\"", "\"''\""})
+    ASSERT_NE(served.find(cell), std::string::npos) << served;
+  struct Case {
+    const char* name;
+    const char* phone;
+  };
+  const Case cases[] = {{"stored without an edit", nullptr}, {"stored with the phone edited", "+49 3641 1"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OfficeTable table = OpenInOffice(DownloadAs(kOfficeAgent, "partners.csv"), "phone", kLinde);
+    ASSERT_GT(table.row, 0u);
+    if (c.phone != nullptr) table.rows[table.row][table.column] = c.phone;
+    const std::string stored = OfficeStore(table.rows, ',', false);
+    ASSERT_NE(stored.find(",'Zur Linde',"), std::string::npos) << stored;
+    auto expected = Partners();
+    if (c.phone != nullptr) expected.at(std::string(kLinde))["phone"] = c.phone;
+    EXPECT_EQ(Save(kOfficeAgent, "partners.csv", stored).status, "204");
+    EXPECT_EQ(Imports("/api/partner/import").size(), c.phone != nullptr ? 1u : 0u);
+    EXPECT_EQ(Partners(), expected);
+  }
+}
+
 // rclone sends a DELETE after every upload that failed, and a mount retries its upload: a DELETE
 // of a table file by a client that wrote no temporary file changes nothing and succeeds, and every
 // client, the one that sent it too, still reads and lists the file (a mirror keeps its copy).

@@ -62,6 +62,22 @@ TEST(PreProcessCSV, RepairsLooseInput) {
   for (const auto& c : cases) EXPECT_EQ(PreProcessCSV(c.input), c.want) << c.name;
 }
 
+// Only a row that has the header's width both ways is read as it stands when asked to; the
+// others are read as by default.
+TEST(PreProcessCSV, ReadsRowsOfTheHeadersWidthEitherWayAsTheyStandWhenAsked) {
+  const std::vector<RepairCase> cases = {
+      {"a cell wrapped in apostrophes", "id;notes\n1;'Zur Linde'", "id;notes\r\n1;'Zur Linde'"},
+      {"a cell of two apostrophes", "id;notes\n1;''", "id;notes\r\n1;''"},
+      {"apostrophes around a separator, wider as it stands", "a;b;c\n1;'x;y';3", "a;b;c\r\n1;\"x;y\";3"},
+      {"apostrophes that would leave the row short", "a;b;c\n'x';'y;z'", "a;b;c\r\n'x';'y;z'"},
+      {"double quotes as ever", "a;b\n\"'t Hooft\";'Zur Linde'", "a;b\r\n't Hooft;'Zur Linde'"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(PreProcessCSV(c.input, nullptr, nullptr, ApostropheReading::AsItStands), c.want) << c.name;
+  }
+  EXPECT_EQ(PreProcessCSV("id;notes\n1;'Zur Linde'"), "id;notes\r\n1;Zur Linde") << "apostrophes quote by default";
+}
+
 TEST(PreProcessCSV, TellsTheFirstRecordWithMoreCellsThanTheHeader) {
   struct Case {
     const char* name;

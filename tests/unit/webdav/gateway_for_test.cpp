@@ -233,6 +233,44 @@ TEST_F(GatewayForTest, AValueTheUserSetBackIsSent) {
   EXPECT_EQ(state_->records[1].Name, "Bert");
 }
 
+// A CSV row that has the header's width both with apostrophes as quotes and as it stands is read
+// the way with fewer changes against its base; on a tie, and in a new row, apostrophes quote.
+TEST_F(GatewayForTest, ARowReadableBothWaysIsReadTheWayItsBaseAgreesWith) {
+  state_->records = {{"a1", "'Zur Linde'", std::nullopt, std::nullopt}, {"b2", "Bert", std::nullopt, std::nullopt}};
+  const std::string seen = Exported("csv");
+  ASSERT_EQ(seen, "id;name;stamp\na1;\"'Zur Linde'\";\nb2;Bert;\n");
+  ASSERT_TRUE(Save("id;name;stamp\na1;'Zur Linde';\nb2;'Bert';\n", "csv", {seen}));
+  EXPECT_TRUE(state_->imports.empty());
+  ASSERT_TRUE(Save("id;name;stamp\na1;'Zur Linde';\nb2;'Berta';\n;'Neu';\n", "csv", {seen}));
+  ASSERT_EQ(state_->imports.size(), 1u);
+  ASSERT_EQ(state_->imports[0].size(), 2u);
+  EXPECT_EQ(state_->imports[0][0].Name, "Berta");
+  EXPECT_EQ(state_->imports[0][1].Name, "Neu");
+  EXPECT_EQ(state_->records[0].Name, "'Zur Linde'");
+}
+
+// A save tells whether its bytes have the header and rows this program writes.
+TEST_F(GatewayForTest, ASaveTellsWhetherItsHeaderAndRowsAreAsWritten) {
+  state_->records = ServerItems();
+  const std::string seen = Exported("csv");
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool asWritten;
+  };
+  const Case cases[] = {
+      {"as exported", seen, true},
+      {"a name edited", Replaced(seen, "Bert", "Berta"), true},
+      {"fewer columns", "id;name\na1;Anna\n", false},
+      {"a blank row", Replaced(seen, "\n", "\n;;\n"), false},
+  };
+  for (const Case& c : cases) {
+    auto outcome = Save(c.bytes, "csv", {seen});
+    ASSERT_TRUE(outcome) << c.name << ": " << outcome.error().Text();
+    EXPECT_EQ(outcome->AsWritten, c.asWritten) << c.name;
+  }
+}
+
 TEST_F(GatewayForTest, ARecordGoneFromTheServerIsNotBroughtBack) {
   struct Case {
     const char* name;
