@@ -169,6 +169,9 @@ class VirtualFS : public FileSystem, public std::enable_shared_from_this<Virtual
     core::Time SavedUntil;
     // A hash of Content; the entity tag.
     std::string Hash;
+    // The token of a workbook Content that this program generated; empty for saved content and
+    // the other formats.
+    std::string Token;
     // When Content last changed.
     core::Time ModTime;
     // Until when Content counts as current; the zero time means expired.

@@ -652,6 +652,45 @@ TEST_F(BridgeSaveRules, AReloadedWorkbookIsComparedWithTheVersionItLoaded) {
   }
 }
 
+// The reload of the test above, run twice on the same records: between the runs every change is
+// set back, so the second run opens and reloads records that the first run opened and reloaded. The store of each run
+// keeps its edit and the other changes: the first run's store is no base of the second's.
+TEST_F(BridgeSaveRules, AWorkbookReloadedFromRecordsThatCameBackKeepsItsEdit) {
+  Start();
+  const auto original = Partners();
+  const auto member = [&](std::string_view id, const char* name) {
+    return original.at(std::string(id))[name].get<std::string>();
+  };
+  for (const int run : {1, 2}) {
+    SCOPED_TRACE(run);
+    ASSERT_FALSE(DownloadAs(kOfficeAgent, "partners.xlsx").empty());
+    std::string token = OfficeLock("partners.xlsx");
+    ASSERT_FALSE(token.empty());
+    EditThroughJsonAs("another person", kSecond, {{"city", "Kassel 1"}});
+    const std::string reloaded = DownloadAs(kOfficeAgent, "partners.xlsx");
+    ASSERT_FALSE(reloaded.empty());
+    UnlockAs(kOfficeAgent, "partners.xlsx", token);
+    EditThroughJsonAs("another person", kSecond, {{"city", "Kassel 2"}, {"street", "Ring 2"}});
+    OfficePropfind("partners.xlsx");
+    ASSERT_FALSE(DownloadAs(kOfficeAgent, "partners.xlsx").empty());
+    token = OfficeLock("partners.xlsx");
+    ASSERT_FALSE(token.empty());
+    const std::string stored = WithSheetCells(s.Home() / "edit.xlsx", reloaded, kFirst, {{"city", "Dresden"}});
+    ASSERT_FALSE(stored.empty());
+    EXPECT_EQ(Save(kOfficeAgent, "partners.xlsx", stored, {"-H", "If: (" + token + ")"}).status, "204");
+    const auto partners = Partners();
+    EXPECT_EQ(partners.at(std::string(kFirst))["city"], "Dresden");
+    EXPECT_EQ(partners.at(std::string(kSecond))["city"], "Kassel 2");
+    EXPECT_EQ(partners.at(std::string(kSecond))["street"], "Ring 2");
+    UnlockAs(kOfficeAgent, "partners.xlsx", token);
+    UpdateOnPlatform(kFirst, "city", member(kFirst, "city"));
+    UpdateOnPlatform(kSecond, "city", member(kSecond, "city"));
+    UpdateOnPlatform(kSecond, "street", member(kSecond, "street"));
+    // The files show the records set back after 10 seconds.
+    std::this_thread::sleep_for(std::chrono::seconds(11));
+  }
+}
+
 // Another client saves a change between the office program's read of the document it opens and
 // its lock (GET, PROPFIND, LOCK); the store that follows reads the file first. For the workbook
 // and for the CSV file, the store is compared with the copy it opened: the change stays.
