@@ -146,19 +146,25 @@ std::optional<KeptVersions::Holding> KeptVersions::HeldBy(const ClientIdentity& 
   return holding;
 }
 
-std::optional<BaseVersion> KeptVersions::Tokened(const ClientIdentity& client, std::string_view token) const {
-  const auto version = [&](std::string_view hash) -> std::optional<BaseVersion> {
-    if (const Entry* entry = Find(hash)) return entry->version;
-    return std::nullopt;
+std::vector<BaseVersion> KeptVersions::Tokened(const ClientIdentity& client, std::string_view token) const {
+  const auto version = [&](std::string_view hash) -> std::vector<BaseVersion> {
+    if (const Entry* entry = Find(hash)) return {entry->version};
+    return {};
   };
   if (const Holder* holder = HolderOf(client)) {
     if (holder->token == token) return version(holder->hash);
     if (holder->savedToken == token) return version(holder->savedHash);
   }
+  std::vector<BaseVersion> carriers;
+  bool named = false;
   for (const Entry& entry : entries_) {
-    if (entry.token.Names && entry.token.Text == token) return entry.version;
+    if (entry.token.Text != token) continue;
+    carriers.push_back(entry.version);
+    named = named || entry.token.Names;
   }
-  return std::nullopt;
+  // Without the version the token names, which the workbook may have been made from, none stands in.
+  if (!named) carriers.clear();
+  return carriers;
 }
 
 std::optional<BaseVersion> KeptVersions::Named(std::string_view ifMatch) const {

@@ -84,11 +84,12 @@ class KeptVersions {
   // What `client` was last noted to hold, also when that version is no longer kept; for a client
   // forgotten in the kFormerLifetime before, no version.
   std::optional<Holding> HeldBy(const ClientIdentity& client) const;
-  // The version a workbook that carries `token` was made from, for a save by `client`: the
-  // client's copy when that carries the token (it read or saved those bytes), else its latest save
-  // made from the token's version, else the version the token names; nothing when that version
-  // is no longer kept.
-  std::optional<BaseVersion> Tokened(const ClientIdentity& client, std::string_view token) const;
+  // The versions a workbook that carries `token` may have been made from, for a save by `client`:
+  // the client's copy when that carries the token (it read or saved those bytes), else its latest
+  // save made from the token's version; else every kept version that carries the token, the one it
+  // names and bytes saved from that (which others read as they were saved), newest first. None
+  // when the client's version or the one the token names is no longer kept.
+  std::vector<BaseVersion> Tokened(const ClientIdentity& client, std::string_view token) const;
   // The version whose entity tag (the quoted hash) an If-Match list names, or nothing.
   std::optional<BaseVersion> Named(std::string_view ifMatch) const;
   // The versions, newest first.

@@ -421,8 +421,9 @@ SaveBases VirtualFS::BasesLocked(VirtualFile& file, const ClientIdentity& client
   // A workbook names the version it was made from; one no longer kept (or from an earlier run)
   // may not hold what the client saw, so the save may change nothing.
   if (token) {
-    std::optional<BaseVersion> made = tokens_.Ours(*token) ? file.Versions.Tokened(client, *token) : std::nullopt;
-    if (made) return SaveBases{{std::move(*made)}, BaseChoice::ClientsCopies};
+    std::vector<BaseVersion> made;
+    if (tokens_.Ours(*token)) made = file.Versions.Tokened(client, *token);
+    if (!made.empty()) return SaveBases{std::move(made), BaseChoice::ClientsCopies};
     return SaveBases{file.Versions.All(), BaseChoice::ClosestKept, true};
   }
   // The client's copy of the file first, then the newer copies it holds of the other files: a

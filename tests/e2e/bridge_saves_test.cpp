@@ -691,6 +691,33 @@ TEST_F(BridgeSaveRules, AWorkbookReloadedFromRecordsThatCameBackKeepsItsEdit) {
   }
 }
 
+// One client opens the workbook and saves an edit; a reader then gets the saved bytes, which carry
+// the token of the version the saver opened. Another client changes the same cell. The reader's
+// workbook, another cell edited, is uploaded by the reader or by another program (a browser's
+// download put back with rclone): either way it is compared with the saved bytes, the closest of
+// the versions the token names, so the other client's change stays.
+TEST_F(BridgeSaveRules, AWorkbookReadAsAnothersSaveIsComparedWithThatSave) {
+  Start();
+  int n = 0;
+  for (const std::string uploader : {"Mozilla/5.0 (X11; Linux x86_64) Firefox/115.0", "rclone/v1.60.1"}) {
+    SCOPED_TRACE(uploader);
+    const std::string suffix = std::to_string(++n);
+    const std::string opened = DownloadAs("office B", "partners.xlsx");
+    const std::string saved = WithSheetCells(s.Home() / "edit.xlsx", opened, kFirst, {{"city", "B-Stadt " + suffix}});
+    ASSERT_EQ(Save("office B", "partners.xlsx", saved).status, "204");
+    const std::string read = DownloadAs("Mozilla/5.0 (X11; Linux x86_64) Firefox/115.0", "partners.xlsx");
+    ASSERT_EQ(read, saved);
+    EditThroughJsonAs("office C", kFirst, {{"city", "C-Stadt " + suffix}});
+
+    const std::string stored = WithSheetCells(s.Home() / "edit.xlsx", read, kSecond, {{"street", "Ring " + suffix}});
+    ASSERT_FALSE(stored.empty());
+    EXPECT_EQ(Save(uploader, "partners.xlsx", stored).status, "204");
+    const auto partners = Partners();
+    EXPECT_EQ(partners.at(std::string(kFirst))["city"], "C-Stadt " + suffix);
+    EXPECT_EQ(partners.at(std::string(kSecond))["street"], "Ring " + suffix);
+  }
+}
+
 // Another client saves a change between the office program's read of the document it opens and
 // its lock (GET, PROPFIND, LOCK); the store that follows reads the file first. For the workbook
 // and for the CSV file, the store is compared with the copy it opened: the change stays.

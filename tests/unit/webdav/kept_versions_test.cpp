@@ -27,6 +27,12 @@ class Versions {
   static std::string BytesOf(const std::optional<BaseVersion>& version) {
     return version ? *version->Bytes : std::string("lost");
   }
+  // The bytes of versions, separated by spaces, or "lost" for none.
+  static std::string BytesOf(const std::vector<BaseVersion>& versions) {
+    std::string bytes;
+    for (const BaseVersion& version : versions) bytes += (bytes.empty() ? "" : " ") + *version.Bytes;
+    return bytes.empty() ? "lost" : bytes;
+  }
   // The copy `client` holds.
   std::string Held(const ClientIdentity& client = kOffice) const {
     const auto holding = kept_.HeldBy(client);
@@ -142,6 +148,8 @@ TEST(KeptVersionsTest, AWorkbookIsComparedWithTheVersionItsTokenNames) {
   v.Keep("s", "T1");
   v.kept_.Saved(kOffice, "s", true, v.now_);
   EXPECT_EQ(Versions::BytesOf(v.kept_.Tokened(kOffice, "T1")), "s");
+  // A client that holds neither may have been made from either, as others read the saved bytes.
+  EXPECT_EQ(Versions::BytesOf(v.kept_.Tokened(kOther, "T1")), "s a");
   v.Keep("c", "T3", true);
   v.kept_.Served(kOffice, "c", "", false, v.now_);
   EXPECT_EQ(Versions::BytesOf(v.kept_.Tokened(kOffice, "T1")), "s");
@@ -158,6 +166,25 @@ TEST(KeptVersionsTest, AWorkbookIsComparedWithTheVersionItsTokenNames) {
   EXPECT_EQ(Versions::BytesOf(v.kept_.Tokened(kOffice, "T1")), "lost");
   EXPECT_EQ(Versions::BytesOf(v.kept_.Tokened(kOther, "T3")), "lost");
   EXPECT_EQ(Versions::BytesOf(v.kept_.Tokened(kOther, "T2")), "b");
+}
+
+TEST(KeptVersionsTest, ATokenNamesEveryKeptVersionThatCarriesIt) {
+  Versions v;
+  v.Keep("a", "T1", true);
+  v.kept_.Served(kOffice, "a", "", false, v.now_);
+  v.Keep("s", "T1");
+  v.kept_.Saved(kOffice, "s", true, v.now_);
+  v.Keep("b", "T2", true);
+  v.kept_.Served(kOther, "b", "", false, v.now_);
+  EXPECT_EQ(Versions::BytesOf(v.kept_.Tokened(kOther, "T1")), "s a");
+  EXPECT_EQ(Versions::BytesOf(v.kept_.Tokened({"10.0.0.9", "browser"}, "T1")), "s a");
+  // Without the version the token names, the saved bytes do not stand in for it; the saver's own
+  // save is still its base.
+  v.kept_.Pin(std::vector{kOffice});
+  v.Advance(3600);
+  v.kept_.Prune(v.now_.Add(-std::chrono::seconds(60)), 32);
+  EXPECT_EQ(Versions::BytesOf(v.kept_.Tokened(kOther, "T1")), "lost");
+  EXPECT_EQ(Versions::BytesOf(v.kept_.Tokened(kOffice, "T1")), "s");
 }
 
 TEST(KeptVersionsTest, ClientsAreForgottenByTimeNotByATeamsCount) {
