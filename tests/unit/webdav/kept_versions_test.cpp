@@ -44,7 +44,8 @@ class Versions {
 };
 
 // One step a client takes: a read (with an If-None-Match list) or a save of the newest version,
-// a lock, or another version made by someone else.
+// a lock, or another version made by someone else; each a second after the one before, or 11 more
+// for a wait (the user edits).
 struct Step {
   enum Kind { Read, Save, Lock, Unlock, Other, Wait } kind;
   std::string text = {};
@@ -58,11 +59,22 @@ TEST(KeptVersionsTest, UnderALockTheCopyIsTheDocumentTheClientOpened) {
   };
   const std::vector<Case> cases = {
       {"read, then lock: a read before a store is not loaded",
-       {{Step::Other, "a"}, {Step::Read}, {Step::Lock}, {Step::Other, "b"}, {Step::Read}},
+       {{Step::Other, "a"}, {Step::Read}, {Step::Lock}, {Step::Wait}, {Step::Other, "b"}, {Step::Read}},
        "a"},
       {"a save by another between the read and the lock",
-       {{Step::Other, "a"}, {Step::Read}, {Step::Other, "b"}, {Step::Lock}, {Step::Read}},
+       {{Step::Other, "a"}, {Step::Read}, {Step::Other, "b"}, {Step::Lock}, {Step::Wait}, {Step::Read}},
        "a"},
+      {"read, then lock and read at once: the read after the lock is loaded",
+       {{Step::Other, "a"},
+        {Step::Read},
+        {Step::Other, "b"},
+        {Step::Lock},
+        {Step::Read},
+        {Step::Other, "c"},
+        {Step::Read},
+        {Step::Wait},
+        {Step::Read}},
+       "b"},
       {"a read long before the lock: the first read after it",
        {{Step::Other, "a"},
         {Step::Read},
@@ -91,10 +103,10 @@ TEST(KeptVersionsTest, UnderALockTheCopyIsTheDocumentTheClientOpened) {
        {{Step::Lock}, {Step::Other, "a"}, {Step::Read}, {Step::Save, "s"}, {Step::Other, "b"}, {Step::Read}},
        "s"},
       {"a read conditional on its copy",
-       {{Step::Other, "a"}, {Step::Read}, {Step::Lock}, {Step::Other, "b"}, {Step::Read, "\"a\""}},
+       {{Step::Other, "a"}, {Step::Read}, {Step::Lock}, {Step::Wait}, {Step::Other, "b"}, {Step::Read, "\"a\""}},
        "b"},
       {"a read conditional on another copy",
-       {{Step::Other, "a"}, {Step::Read}, {Step::Lock}, {Step::Other, "b"}, {Step::Read, "\"x\", *"}},
+       {{Step::Other, "a"}, {Step::Read}, {Step::Lock}, {Step::Wait}, {Step::Other, "b"}, {Step::Read, "\"x\", *"}},
        "a"},
       {"without a lock every read", {{Step::Other, "a"}, {Step::Read}, {Step::Other, "b"}, {Step::Read}}, "b"},
   };
