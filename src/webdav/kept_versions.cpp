@@ -113,6 +113,7 @@ void KeptVersions::Saved(const ClientIdentity& client, std::string_view hash, bo
   Holder* holder = Hold(client, hash, false, now);
   if (holder == nullptr) return;
   holder->fixed = locking;
+  holder->lockedAt.reset();
   if (!holder->token.empty()) {
     holder->savedHash = hash;
     holder->savedToken = holder->token;
@@ -123,15 +124,19 @@ void KeptVersions::Locked(const ClientIdentity& client, core::Time now) {
   Holder* holder = HolderOf(client);
   if (holder == nullptr) return;
   holder->fixed = holder->read && !now.After(holder->noted.Add(kLoadWindow));
+  holder->lockedAt = now;
 }
 
 void KeptVersions::Served(const ClientIdentity& client, std::string_view hash, std::string_view ifNoneMatch,
                           bool locking, core::Time now) {
-  if (const Holder* holder = HolderOf(client);
-      holder != nullptr && locking && holder->fixed && !NamesEntityTag(ifNoneMatch, "\"" + holder->hash + "\"")) {
-    return;
+  if (const Holder* holder = HolderOf(client); holder != nullptr && locking && holder->fixed) {
+    const bool opens = holder->lockedAt && !now.After(holder->lockedAt->Add(kReadAfterLock));
+    if (!opens && !NamesEntityTag(ifNoneMatch, "\"" + holder->hash + "\"")) return;
   }
-  if (Holder* holder = Hold(client, hash, !locking, now); holder != nullptr) holder->fixed = locking;
+  if (Holder* holder = Hold(client, hash, !locking, now); holder != nullptr) {
+    holder->fixed = locking;
+    holder->lockedAt.reset();
+  }
 }
 
 std::optional<KeptVersions::Holding> KeptVersions::HeldBy(const ClientIdentity& client) const {
@@ -146,19 +151,25 @@ std::optional<KeptVersions::Holding> KeptVersions::HeldBy(const ClientIdentity& 
   return holding;
 }
 
-std::optional<BaseVersion> KeptVersions::Tokened(const ClientIdentity& client, std::string_view token) const {
-  const auto version = [&](std::string_view hash) -> std::optional<BaseVersion> {
-    if (const Entry* entry = Find(hash)) return entry->version;
-    return std::nullopt;
+std::vector<BaseVersion> KeptVersions::Tokened(const ClientIdentity& client, std::string_view token) const {
+  const auto version = [&](std::string_view hash) -> std::vector<BaseVersion> {
+    if (const Entry* entry = Find(hash)) return {entry->version};
+    return {};
   };
   if (const Holder* holder = HolderOf(client)) {
     if (holder->token == token) return version(holder->hash);
     if (holder->savedToken == token) return version(holder->savedHash);
   }
+  std::vector<BaseVersion> carriers;
+  bool named = false;
   for (const Entry& entry : entries_) {
-    if (entry.token.Names && entry.token.Text == token) return entry.version;
+    if (entry.token.Text != token) continue;
+    carriers.push_back(entry.version);
+    named = named || entry.token.Names;
   }
-  return std::nullopt;
+  // Without the version the token names, which the workbook may have been made from, none stands in.
+  if (!named) carriers.clear();
+  return carriers;
 }
 
 std::optional<BaseVersion> KeptVersions::Named(std::string_view ifMatch) const {

@@ -39,8 +39,12 @@ class KeptVersions {
   // many such clients are known at most (the one noted longest ago goes first).
   static constexpr core::Duration kFormerLifetime = std::chrono::hours(24);
   static constexpr std::size_t kMaxFormer = 16384;
-  // How long before it takes a lock a client's read counts as the document it opens.
+  // How long before it takes a lock a client's read may count as the document it opens.
   static constexpr core::Duration kLoadWindow = std::chrono::seconds(10);
+  // How soon after it takes a lock a client's read is the document it opens: a client that locks,
+  // then reads, does so at once; an office program reads a document it opened again only when the
+  // user stores it.
+  static constexpr core::Duration kReadAfterLock = std::chrono::seconds(3);
 
   // What a client was last noted to hold.
   struct Holding {
@@ -70,11 +74,13 @@ class KeptVersions {
   // saves and reads conditional on it. A saved workbook that carries a token is also the client's
   // latest save made from that token's version.
   void Saved(const ClientIdentity& client, std::string_view hash, bool locking, core::Time now);
-  // Notes at `now` that `client` took a lock on the file. A copy it read without a lock in the
-  // kLoadWindow before (and did not save over since) is the document it opens: it stays its copy
-  // under the lock. Otherwise its first full read under the lock gives its copy. After that only its saves,
-  // and reads conditional on that copy, move it: an office program reads the file again before it
-  // stores a document whose file changed meanwhile, without loading what it read.
+  // Notes at `now` that `client` took a lock on the file. Its first full read in the
+  // kReadAfterLock after is the document it opens (a client that locks, then reads). Otherwise a
+  // copy it read without a lock in the kLoadWindow before (and did not save over since) is that
+  // document (a client that reads, then locks): it stays its copy under the lock; without one, its
+  // first full read under the lock gives its copy. After that only its saves, and reads
+  // conditional on that copy, move it: an office program reads the file again before it stores a
+  // document whose file changed meanwhile, without loading what it read.
   void Locked(const ClientIdentity& client, core::Time now);
   // Notes at `now` that `client` was served the kept version whose hash is `hash` by a GET whose
   // If-None-Match list was `ifNoneMatch` (empty for none), while it holds a lock on the file
@@ -84,11 +90,12 @@ class KeptVersions {
   // What `client` was last noted to hold, also when that version is no longer kept; for a client
   // forgotten in the kFormerLifetime before, no version.
   std::optional<Holding> HeldBy(const ClientIdentity& client) const;
-  // The version a workbook that carries `token` was made from, for a save by `client`: the
-  // client's copy when that carries the token (it read or saved those bytes), else its latest save
-  // made from the token's version, else the version the token names; nothing when that version
-  // is no longer kept.
-  std::optional<BaseVersion> Tokened(const ClientIdentity& client, std::string_view token) const;
+  // The versions a workbook that carries `token` may have been made from, for a save by `client`:
+  // the client's copy when that carries the token (it read or saved those bytes), else its latest
+  // save made from the token's version; else every kept version that carries the token, the one it
+  // names and bytes saved from that (which others read as they were saved), newest first. None
+  // when the client's version or the one the token names is no longer kept.
+  std::vector<BaseVersion> Tokened(const ClientIdentity& client, std::string_view token) const;
   // The version whose entity tag (the quoted hash) an If-Match list names, or nothing.
   std::optional<BaseVersion> Named(std::string_view ifMatch) const;
   // The versions, newest first.
@@ -121,6 +128,8 @@ class KeptVersions {
     bool read = false;
     // Under a lock, the copy is the document the client opened: reads leave it.
     bool fixed = false;
+    // When the client took its lock, until a read or save follows it.
+    std::optional<core::Time> lockedAt;
     // The client's latest save of a workbook that carries a token, and that token.
     std::string savedHash;
     std::string savedToken;

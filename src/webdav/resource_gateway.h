@@ -25,7 +25,8 @@ struct BaseVersion {
 // How a save's base is chosen among the versions it may have been made from.
 enum class BaseChoice {
   // The versions are copies the saving client holds, of the saved file first and then of the
-  // resource's other files: the one closest to the saved records wins, the first on a tie. A row
+  // resource's other files, or the saved file's versions that a workbook's token names, newest
+  // first: the one closest to the saved records wins, the first on a tie. A row
   // without identifier of a version stands for the record it created; the saved file's rows
   // without identifier are paired with such rows (an edited row stays its record), in the choice
   // only with those of the copy of the saved file.

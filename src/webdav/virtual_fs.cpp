@@ -267,16 +267,22 @@ core::Result<VirtualFS::Snapshot> VirtualFS::Current(VirtualFile& file, bool log
   std::shared_ptr<const RecordSnapshot> records;
   std::uint64_t version = 0;
   // The file's content when a client saved it, checked against the records before it is replaced,
-  // and who saved it.
+  // and who saved it; the token of the workbook it shows when this program generated it.
   SavedContent saved;
   ClientIdentity saver;
-  {
-    std::lock_guard state(stateMu_);
-    if (auto settled = SettledLocked(file, options_.Clock(), logFailure)) return std::move(*settled);
+  std::string shownToken;
+  // Takes the above from the file and its resource. Needs stateMu_.
+  const auto noteLocked = [&] {
     version = res.Version;
     records = res.Records;
     if (file.SavedRows) saved = SavedContent{{file.Content, file.SavedRows, file.Format}, file.SavedDecoded};
     saver = file.SavedBy;
+    shownToken = file.Token;
+  };
+  {
+    std::lock_guard state(stateMu_);
+    if (auto settled = SettledLocked(file, options_.Clock(), logFailure)) return std::move(*settled);
+    noteLocked();
   }
   // The files of a resource share one fetch: the first fetches, the others find its records (or
   // its remembered failure) when they get here.
@@ -285,10 +291,7 @@ core::Result<VirtualFS::Snapshot> VirtualFS::Current(VirtualFile& file, bool log
     fetching.lock();
     std::lock_guard state(stateMu_);
     if (auto settled = SettledLocked(file, options_.Clock(), logFailure)) return std::move(*settled);
-    version = res.Version;
-    records = res.Records;
-    if (file.SavedRows) saved = SavedContent{{file.Content, file.SavedRows, file.Format}, file.SavedDecoded};
-    saver = file.SavedBy;
+    noteLocked();
   }
   if (!records) {
     core::Result<std::shared_ptr<const RecordSnapshot>> fetched =
@@ -321,8 +324,8 @@ core::Result<VirtualFS::Snapshot> VirtualFS::Current(VirtualFile& file, bool log
   // records', so that no client reads the saving program's forms of numbers for the records.
   // A workbook carries the token that names it.
   std::string token;
-  core::Result<std::string> content =
-      records->Encode(file.Format, file.Format == "xlsx" ? tokens_.Stamp(token) : recordio::WorkbookProperties{});
+  core::Result<std::string> content = records->Encode(
+      file.Format, file.Format == "xlsx" ? tokens_.Stamp(shownToken, token) : recordio::WorkbookProperties{});
   bool keepsSaved = false;
   if (content && saved.Version.Rows) {
     const std::vector<ClientIdentity> lockHolders = LockHoldersOf(file);
@@ -339,7 +342,10 @@ core::Result<VirtualFS::Snapshot> VirtualFS::Current(VirtualFile& file, bool log
       result = core::Fail(FailLocked(file, content.error(), now, logFailure));
     } else if (version == res.Version && (!keepsSaved || file.Content == saved.Version.Bytes)) {
       // Saved bytes replaced meanwhile are neither kept nor replaced.
-      if (!keepsSaved) SetContentLocked(file, std::move(*content));
+      if (!keepsSaved) {
+        SetContentLocked(file, std::move(*content));
+        file.Token = token;
+      }
       file.CacheExp = now.Add(options_.CacheLifetime);
       file.Failure.reset();
       KeepVersionLocked(file, nullptr, keepsSaved ? VersionToken{} : VersionToken{token, !token.empty()});
@@ -415,8 +421,9 @@ SaveBases VirtualFS::BasesLocked(VirtualFile& file, const ClientIdentity& client
   // A workbook names the version it was made from; one no longer kept (or from an earlier run)
   // may not hold what the client saw, so the save may change nothing.
   if (token) {
-    std::optional<BaseVersion> made = tokens_.Ours(*token) ? file.Versions.Tokened(client, *token) : std::nullopt;
-    if (made) return SaveBases{{std::move(*made)}, BaseChoice::ClientsCopies};
+    std::vector<BaseVersion> made;
+    if (tokens_.Ours(*token)) made = file.Versions.Tokened(client, *token);
+    if (!made.empty()) return SaveBases{std::move(made), BaseChoice::ClientsCopies};
     return SaveBases{file.Versions.All(), BaseChoice::ClosestKept, true};
   }
   // The client's copy of the file first, then the newer copies it holds of the other files: a
@@ -499,6 +506,7 @@ core::Status VirtualFS::ImportInto(VirtualFile& file, std::string_view bytes, co
   // bytes that are not shown give way to the records as this program writes them at the next read.
   auto rows = std::make_shared<const std::vector<std::string>>(std::move(outcome.Rows));
   SetContentLocked(file, std::string(bytes), kept ? rows : nullptr);
+  file.Token.clear();
   if (kept) file.SavedDecoded = std::move(outcome.Decoded);
   file.CacheExp = shown ? now.Add(options_.CacheLifetime) : core::Time{};
   file.SavedUntil = file.CacheExp;

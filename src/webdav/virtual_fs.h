@@ -169,6 +169,9 @@ class VirtualFS : public FileSystem, public std::enable_shared_from_this<Virtual
     core::Time SavedUntil;
     // A hash of Content; the entity tag.
     std::string Hash;
+    // The token of a workbook Content that this program generated; empty for saved content and
+    // the other formats.
+    std::string Token;
     // When Content last changed.
     core::Time ModTime;
     // Until when Content counts as current; the zero time means expired.
@@ -242,9 +245,9 @@ class VirtualFS : public FileSystem, public std::enable_shared_from_this<Virtual
   // Pins the versions of `file` that lock holders hold and prunes the others. Needs stateMu_.
   void PruneVersionsLocked(VirtualFile& file, core::Time now);
   // The versions a save of `file` by `client` may have been made from: the kept content that
-  // `ifMatch` names; else, for a workbook that carries `token`, the version it was made from
-  // (KeptVersions::Tokened; every kept content, outdated, when that is no longer kept or the token
-  // is not this run's); else the copies `client` holds, of `file` and, newer than that, of the
+  // `ifMatch` names; else, for a workbook that carries `token`, the versions it may have been made
+  // from (KeptVersions::Tokened; every kept content, outdated, when none is or the token is not
+  // this run's); else the copies `client` holds, of `file` and, newer than that, of the
   // resource's other files; else every kept content of `file` (outdated when the client's copy
   // of it is no longer kept). Needs stateMu_.
   SaveBases BasesLocked(VirtualFile& file, const ClientIdentity& client, std::string_view ifMatch,

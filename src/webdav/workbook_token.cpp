@@ -1,6 +1,7 @@
 #include "webdav/workbook_token.h"
 
 #include <array>
+#include <utility>
 
 #include "core/crypto.h"
 #include "core/fmt.h"
@@ -22,9 +23,10 @@ WorkbookTokens::WorkbookTokens() {
   run_ = core::Sprintf("%x", std::string_view(reinterpret_cast<const char*>(mark.data()), mark.size())) + "-";
 }
 
-recordio::WorkbookProperties WorkbookTokens::Stamp(std::string& token) const {
-  return [this, &token](std::string_view archiveSoFar) {
-    token = run_ + core::Sprintf("%x", core::Sha256(archiveSoFar).substr(0, kDigestBytes));
+recordio::WorkbookProperties WorkbookTokens::Stamp(std::string shown, std::string& token) const {
+  return [this, shown = std::move(shown), &token](std::string_view archiveSoFar) {
+    const std::string parts = run_ + core::Sprintf("%x", core::Sha256(archiveSoFar).substr(0, kDigestBytes)) + "-";
+    token = shown.starts_with(parts) ? shown : parts + core::Sprintf("%d", ++made_);
     return std::vector<recordio::WorkbookProperty>{{std::string(kWorkbookTokenProperty), token}};
   };
 }

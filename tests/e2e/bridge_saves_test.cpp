@@ -103,6 +103,12 @@ constexpr const char* kOfficeLockInfo =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<lockinfo xmlns=\"DAV:\"><lockscope><exclusive/></lockscope>"
     "<locktype><write/></locktype><owner>LibreOffice - </owner></lockinfo>";
 
+// The User-Agent of cadaver, whose `edit` some tests replay, and the body of its LOCK.
+constexpr const char* kCadaverAgent = "cadaver/0.24 neon/0.32.5";
+constexpr const char* kCadaverLockInfo =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<lockinfo xmlns='DAV:'>\n <lockscope><exclusive/></lockscope>\n"
+    "<locktype><write/></locktype></lockinfo>\n";
+
 // The save rules over the two generated partners of Bridge.
 class BridgeSaveRules : public BridgeBases {
  protected:
@@ -150,6 +156,19 @@ class BridgeSaveRules : public BridgeBases {
                                {"-X", "LOCK", "-H", "Depth: 0", "-H", "Timeout: Second-180", "-H",
                                 "Content-Type: application/xml", "--data-binary", kOfficeLockInfo});
     EXPECT_EQ(locked.status, "200") << locked.body;
+    return HeaderValue(locked.headers, "Lock-Token");
+  }
+
+  // What cadaver's `edit` sends before it reads the file `name`: a PROPFIND, the LOCK and another
+  // PROPFIND; gives the lock token with its angle brackets.
+  std::string CadaverLock(std::string_view name) {
+    const std::vector<std::string> propfind = {"-o", "/dev/null", "-X", "PROPFIND", "-H", "Depth: 0"};
+    EXPECT_EQ(Send(kCadaverAgent, name, propfind).status, "207");
+    const Answer locked = Send(
+        kCadaverAgent, name,
+        {"-X", "LOCK", "-H", "Depth: 0", "-H", "Content-Type: application/xml", "--data-binary", kCadaverLockInfo});
+    EXPECT_EQ(locked.status, "200") << locked.body;
+    EXPECT_EQ(Send(kCadaverAgent, name, propfind).status, "207");
     return HeaderValue(locked.headers, "Lock-Token");
   }
 
@@ -654,9 +673,76 @@ TEST_F(BridgeSaveRules, AReloadedWorkbookIsComparedWithTheVersionItLoaded) {
   }
 }
 
+// The reload of the test above, run twice on the same records: between the runs every change is
+// set back, so the second run opens and reloads records that the first run opened and reloaded. The store of each run
+// keeps its edit and the other changes: the first run's store is no base of the second's.
+TEST_F(BridgeSaveRules, AWorkbookReloadedFromRecordsThatCameBackKeepsItsEdit) {
+  Start();
+  const auto original = Partners();
+  const auto member = [&](std::string_view id, const char* name) {
+    return original.at(std::string(id))[name].get<std::string>();
+  };
+  for (const int run : {1, 2}) {
+    SCOPED_TRACE(run);
+    ASSERT_FALSE(DownloadAs(kOfficeAgent, "partners.xlsx").empty());
+    std::string token = OfficeLock("partners.xlsx");
+    ASSERT_FALSE(token.empty());
+    EditThroughJsonAs("another person", kSecond, {{"city", "Kassel 1"}});
+    const std::string reloaded = DownloadAs(kOfficeAgent, "partners.xlsx");
+    ASSERT_FALSE(reloaded.empty());
+    UnlockAs(kOfficeAgent, "partners.xlsx", token);
+    EditThroughJsonAs("another person", kSecond, {{"city", "Kassel 2"}, {"street", "Ring 2"}});
+    OfficePropfind("partners.xlsx");
+    ASSERT_FALSE(DownloadAs(kOfficeAgent, "partners.xlsx").empty());
+    token = OfficeLock("partners.xlsx");
+    ASSERT_FALSE(token.empty());
+    const std::string stored = WithSheetCells(s.Home() / "edit.xlsx", reloaded, kFirst, {{"city", "Dresden"}});
+    ASSERT_FALSE(stored.empty());
+    EXPECT_EQ(Save(kOfficeAgent, "partners.xlsx", stored, {"-H", "If: (" + token + ")"}).status, "204");
+    const auto partners = Partners();
+    EXPECT_EQ(partners.at(std::string(kFirst))["city"], "Dresden");
+    EXPECT_EQ(partners.at(std::string(kSecond))["city"], "Kassel 2");
+    EXPECT_EQ(partners.at(std::string(kSecond))["street"], "Ring 2");
+    UnlockAs(kOfficeAgent, "partners.xlsx", token);
+    UpdateOnPlatform(kFirst, "city", member(kFirst, "city"));
+    UpdateOnPlatform(kSecond, "city", member(kSecond, "city"));
+    UpdateOnPlatform(kSecond, "street", member(kSecond, "street"));
+    // The files show the records set back after 10 seconds.
+    std::this_thread::sleep_for(std::chrono::seconds(11));
+  }
+}
+
+// One client opens the workbook and saves an edit; a reader then gets the saved bytes, which carry
+// the token of the version the saver opened. Another client changes the same cell. The reader's
+// workbook, another cell edited, is uploaded by the reader or by another program (a browser's
+// download put back with rclone): either way it is compared with the saved bytes, the closest of
+// the versions the token names, so the other client's change stays.
+TEST_F(BridgeSaveRules, AWorkbookReadAsAnothersSaveIsComparedWithThatSave) {
+  Start();
+  int n = 0;
+  for (const std::string uploader : {"Mozilla/5.0 (X11; Linux x86_64) Firefox/115.0", "rclone/v1.60.1"}) {
+    SCOPED_TRACE(uploader);
+    const std::string suffix = std::to_string(++n);
+    const std::string opened = DownloadAs("office B", "partners.xlsx");
+    const std::string saved = WithSheetCells(s.Home() / "edit.xlsx", opened, kFirst, {{"city", "B-Stadt " + suffix}});
+    ASSERT_EQ(Save("office B", "partners.xlsx", saved).status, "204");
+    const std::string read = DownloadAs("Mozilla/5.0 (X11; Linux x86_64) Firefox/115.0", "partners.xlsx");
+    ASSERT_EQ(read, saved);
+    EditThroughJsonAs("office C", kFirst, {{"city", "C-Stadt " + suffix}});
+
+    const std::string stored = WithSheetCells(s.Home() / "edit.xlsx", read, kSecond, {{"street", "Ring " + suffix}});
+    ASSERT_FALSE(stored.empty());
+    EXPECT_EQ(Save(uploader, "partners.xlsx", stored).status, "204");
+    const auto partners = Partners();
+    EXPECT_EQ(partners.at(std::string(kFirst))["city"], "C-Stadt " + suffix);
+    EXPECT_EQ(partners.at(std::string(kSecond))["street"], "Ring " + suffix);
+  }
+}
+
 // Another client saves a change between the office program's read of the document it opens and
-// its lock (GET, PROPFIND, LOCK); the store that follows reads the file first. For the workbook
-// and for the CSV file, the store is compared with the copy it opened: the change stays.
+// its lock (GET, PROPFIND, LOCK); the store that follows, when the user has edited the document,
+// reads the file first. For the workbook and for the CSV file, the store is compared with the copy
+// it opened: the change stays.
 TEST_F(BridgeSaveRules, ASaveBetweenAnOfficeReadAndItsLockStays) {
   Start();
   for (const std::string name : {"partners.xlsx", "partners.csv"}) {
@@ -666,6 +752,7 @@ TEST_F(BridgeSaveRules, ASaveBetweenAnOfficeReadAndItsLockStays) {
     OfficePropfind(name);
     const std::string token = OfficeLock(name);
     ASSERT_FALSE(token.empty());
+    std::this_thread::sleep_for(std::chrono::seconds(4));
     OfficeChecksBeforeStoring(name);
     const std::string stored =
         name.ends_with(".xlsx") ? WithSheetCells(s.Home() / "edit.xlsx", opened, kFirst, {{"city", "Erfurt " + name}})
@@ -731,7 +818,7 @@ TEST_F(BridgeSaveRules, AWorkbookWithoutTheTokenIsComparedWithTheClientsCopy) {
 // compared with what it read after locking, not with its save.
 TEST_F(BridgeSaveRules, ALockAfterTheClientsOwnSaveTakesTheReadThatFollows) {
   Start();
-  const std::string editor = "cadaver/0.24 neon/0.32.5";
+  const std::string editor = kCadaverAgent;
   const std::string first = DownloadAs(editor, "partners.csv");
   ASSERT_EQ(
       Save(editor, "partners.csv", WithCell(WithCell(first, kFirst, "city", "Aachen"), kSecond, "city", "Kiel")).status,
@@ -752,6 +839,30 @@ TEST_F(BridgeSaveRules, ALockAfterTheClientsOwnSaveTakesTheReadThatFollows) {
   EXPECT_EQ(partners.at(std::string(kFirst))["city"], "Celle");
   EXPECT_EQ(partners.at(std::string(kSecond))["city"], "Kiel");
   UnlockAs(editor, "partners.csv", token);
+}
+
+// cadaver shows the file (`cat`: a GET); another client saves a change; seconds later `edit` locks
+// the file and reads it, which shows the change; the change is made anew while the user edits,
+// and the edit is stored under the lock. It is compared with the read after the lock, not with the
+// one before it, so the newer change stays.
+TEST_F(BridgeSaveRules, CadaversEditSecondsAfterItsCatIsComparedWithTheReadAfterItsLock) {
+  Start();
+  ASSERT_FALSE(DownloadAs(kCadaverAgent, "partners.csv").empty());
+  EditThroughJsonAs("another person", kSecond, {{"street", "Ring 1"}});
+  const std::string token = CadaverLock("partners.csv");
+  ASSERT_FALSE(token.empty());
+  const std::string read = DownloadAs(kCadaverAgent, "partners.csv");
+  ASSERT_NE(read.find("Ring 1"), std::string::npos) << read;
+  EditThroughJsonAs("another person", kSecond, {{"street", "Ring 2"}});
+
+  EXPECT_EQ(Save(kCadaverAgent, "partners.csv", WithCell(read, kFirst, "city", "Erfurt"),
+                 {"-H", "If: <" + Url("partners.csv") + "> (" + token + ")"})
+                .status,
+            "204");
+  const auto partners = Partners();
+  EXPECT_EQ(partners.at(std::string(kFirst))["city"], "Erfurt");
+  EXPECT_EQ(partners.at(std::string(kSecond))["street"], "Ring 2");
+  UnlockAs(kCadaverAgent, "partners.csv", token);
 }
 
 // An office program locks a CSV file first and reads it then; it stores a new row, another client

@@ -27,6 +27,12 @@ class Versions {
   static std::string BytesOf(const std::optional<BaseVersion>& version) {
     return version ? *version->Bytes : std::string("lost");
   }
+  // The bytes of versions, separated by spaces, or "lost" for none.
+  static std::string BytesOf(const std::vector<BaseVersion>& versions) {
+    std::string bytes;
+    for (const BaseVersion& version : versions) bytes += (bytes.empty() ? "" : " ") + *version.Bytes;
+    return bytes.empty() ? "lost" : bytes;
+  }
   // The copy `client` holds.
   std::string Held(const ClientIdentity& client = kOffice) const {
     const auto holding = kept_.HeldBy(client);
@@ -38,7 +44,8 @@ class Versions {
 };
 
 // One step a client takes: a read (with an If-None-Match list) or a save of the newest version,
-// a lock, or another version made by someone else.
+// a lock, or another version made by someone else; each a second after the one before, or 11 more
+// for a wait (the user edits).
 struct Step {
   enum Kind { Read, Save, Lock, Unlock, Other, Wait } kind;
   std::string text = {};
@@ -52,11 +59,22 @@ TEST(KeptVersionsTest, UnderALockTheCopyIsTheDocumentTheClientOpened) {
   };
   const std::vector<Case> cases = {
       {"read, then lock: a read before a store is not loaded",
-       {{Step::Other, "a"}, {Step::Read}, {Step::Lock}, {Step::Other, "b"}, {Step::Read}},
+       {{Step::Other, "a"}, {Step::Read}, {Step::Lock}, {Step::Wait}, {Step::Other, "b"}, {Step::Read}},
        "a"},
       {"a save by another between the read and the lock",
-       {{Step::Other, "a"}, {Step::Read}, {Step::Other, "b"}, {Step::Lock}, {Step::Read}},
+       {{Step::Other, "a"}, {Step::Read}, {Step::Other, "b"}, {Step::Lock}, {Step::Wait}, {Step::Read}},
        "a"},
+      {"read, then lock and read at once: the read after the lock is loaded",
+       {{Step::Other, "a"},
+        {Step::Read},
+        {Step::Other, "b"},
+        {Step::Lock},
+        {Step::Read},
+        {Step::Other, "c"},
+        {Step::Read},
+        {Step::Wait},
+        {Step::Read}},
+       "b"},
       {"a read long before the lock: the first read after it",
        {{Step::Other, "a"},
         {Step::Read},
@@ -85,10 +103,10 @@ TEST(KeptVersionsTest, UnderALockTheCopyIsTheDocumentTheClientOpened) {
        {{Step::Lock}, {Step::Other, "a"}, {Step::Read}, {Step::Save, "s"}, {Step::Other, "b"}, {Step::Read}},
        "s"},
       {"a read conditional on its copy",
-       {{Step::Other, "a"}, {Step::Read}, {Step::Lock}, {Step::Other, "b"}, {Step::Read, "\"a\""}},
+       {{Step::Other, "a"}, {Step::Read}, {Step::Lock}, {Step::Wait}, {Step::Other, "b"}, {Step::Read, "\"a\""}},
        "b"},
       {"a read conditional on another copy",
-       {{Step::Other, "a"}, {Step::Read}, {Step::Lock}, {Step::Other, "b"}, {Step::Read, "\"x\", *"}},
+       {{Step::Other, "a"}, {Step::Read}, {Step::Lock}, {Step::Wait}, {Step::Other, "b"}, {Step::Read, "\"x\", *"}},
        "a"},
       {"without a lock every read", {{Step::Other, "a"}, {Step::Read}, {Step::Other, "b"}, {Step::Read}}, "b"},
   };
@@ -142,6 +160,8 @@ TEST(KeptVersionsTest, AWorkbookIsComparedWithTheVersionItsTokenNames) {
   v.Keep("s", "T1");
   v.kept_.Saved(kOffice, "s", true, v.now_);
   EXPECT_EQ(Versions::BytesOf(v.kept_.Tokened(kOffice, "T1")), "s");
+  // A client that holds neither may have been made from either, as others read the saved bytes.
+  EXPECT_EQ(Versions::BytesOf(v.kept_.Tokened(kOther, "T1")), "s a");
   v.Keep("c", "T3", true);
   v.kept_.Served(kOffice, "c", "", false, v.now_);
   EXPECT_EQ(Versions::BytesOf(v.kept_.Tokened(kOffice, "T1")), "s");
@@ -158,6 +178,25 @@ TEST(KeptVersionsTest, AWorkbookIsComparedWithTheVersionItsTokenNames) {
   EXPECT_EQ(Versions::BytesOf(v.kept_.Tokened(kOffice, "T1")), "lost");
   EXPECT_EQ(Versions::BytesOf(v.kept_.Tokened(kOther, "T3")), "lost");
   EXPECT_EQ(Versions::BytesOf(v.kept_.Tokened(kOther, "T2")), "b");
+}
+
+TEST(KeptVersionsTest, ATokenNamesEveryKeptVersionThatCarriesIt) {
+  Versions v;
+  v.Keep("a", "T1", true);
+  v.kept_.Served(kOffice, "a", "", false, v.now_);
+  v.Keep("s", "T1");
+  v.kept_.Saved(kOffice, "s", true, v.now_);
+  v.Keep("b", "T2", true);
+  v.kept_.Served(kOther, "b", "", false, v.now_);
+  EXPECT_EQ(Versions::BytesOf(v.kept_.Tokened(kOther, "T1")), "s a");
+  EXPECT_EQ(Versions::BytesOf(v.kept_.Tokened({"10.0.0.9", "browser"}, "T1")), "s a");
+  // Without the version the token names, the saved bytes do not stand in for it; the saver's own
+  // save is still its base.
+  v.kept_.Pin(std::vector{kOffice});
+  v.Advance(3600);
+  v.kept_.Prune(v.now_.Add(-std::chrono::seconds(60)), 32);
+  EXPECT_EQ(Versions::BytesOf(v.kept_.Tokened(kOther, "T1")), "lost");
+  EXPECT_EQ(Versions::BytesOf(v.kept_.Tokened(kOffice, "T1")), "s");
 }
 
 TEST(KeptVersionsTest, ClientsAreForgottenByTimeNotByATeamsCount) {
