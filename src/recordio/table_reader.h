@@ -33,6 +33,9 @@ struct TableOptions {
   // dropping blank surplus cells and joining others into the last column, and when a row has
   // fewer cells than the header's filled ones (CSVShortRow) instead of filling it with empty ones.
   bool refuseUnevenRows = false;
+  // When set, receives for each record read the row of its source it was read from, counted from
+  // 1 (the header's row is 1; CSV: the line the record starts on).
+  std::vector<std::size_t>* recordRows = nullptr;
 };
 
 // A table of cells to be read into records; row 0 names the columns. A row lists the cells it
