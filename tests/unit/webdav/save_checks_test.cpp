@@ -61,7 +61,8 @@ TEST(RefuseCutLastCell, RefusesALastCellThatIsAProperBeginningOfItsEarlierCell) 
     const std::string place = c.saved.starts_with("id;name;capacity\nd1") ? "row 3" : "row 2";
     const core::Status checked = RefuseCutLastCell(c.saved, base, type, place);
     ASSERT_EQ(checked.has_value(), !c.refusal.has_value());
-    if (c.refusal) EXPECT_EQ(checked.error().Text(), *c.refusal);
+    if (!c.refusal) continue;
+    EXPECT_EQ(checked.error().Text(), *c.refusal);
   }
 }
 
@@ -91,7 +92,8 @@ TEST(RefuseRepeatedIds, NamesTheRowsOfTheFirstIdCarriedTwice) {
     members.SetRows(c.rows);
     const core::Status checked = RefuseRepeatedIds(c.ids, members);
     ASSERT_EQ(checked.has_value(), !c.refusal.has_value());
-    if (c.refusal) EXPECT_EQ(checked.error().Text(), *c.refusal);
+    if (!c.refusal) continue;
+    EXPECT_EQ(checked.error().Text(), *c.refusal);
   }
 }
 
