@@ -73,16 +73,25 @@ core::Status ReadCSVStreamInto(MutView target, std::istream& in, const TagKeys& 
   return ReadRowsInto(target, *rows, keys, options, input.size());
 }
 
-core::Result<CSVCells> ReadCSVCells(std::string_view input, const TableOptions& options) {
-  auto text = AsUTF8OrWindows1252(input);
-  if (!text) return core::Fail(text.error());
-  std::optional<CSVSurplus> surplus;
-  std::optional<CSVShortRow> shortRow;
-  const bool refuse = options.refuseUnevenRows;
-  const std::string repaired =
-      PreProcessCSV(*text, refuse ? &surplus : nullptr, refuse ? &shortRow : nullptr, options.apostrophes);
-  // The first uneven row in the file is the one named.
-  if (surplus && !(shortRow && shortRow->line < surplus->line)) {
+namespace {
+
+// The failure that names the first uneven row of `surplus`, `shortRow` and `joined` in the file (a
+// record whose lines would be joined before the other faults of that record), if any.
+core::Status RefuseUnevenRow(const std::optional<CSVSurplus>& surplus, const std::optional<CSVShortRow>& shortRow,
+                             const std::optional<CSVJoinedRows>& joined) {
+  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  const std::size_t surplusLine = surplus ? surplus->line : kNone;
+  const std::size_t shortLine = shortRow ? shortRow->line : kNone;
+  if (joined && joined->line <= std::min(surplusLine, shortLine)) {
+    const std::string with = joined->lastLine == joined->line + 1
+                                 ? core::Sprintf("row %d", joined->lastLine)
+                                 : core::Sprintf("rows %d to %d", joined->line + 1, joined->lastLine);
+    return core::Fail(
+        core::Errorf("row %d has %d cells, fewer than the %d of the header (row 1), and would be joined "
+                     "with %s",
+                     joined->line, joined->cells, joined->columns, with));
+  }
+  if (surplus && surplusLine <= shortLine) {
     return core::Fail(core::Errorf("row %d has %d cells, more than the %d of the header (row 1)", surplus->line,
                                    surplus->cells, surplus->columns));
   }
@@ -90,15 +99,45 @@ core::Result<CSVCells> ReadCSVCells(std::string_view input, const TableOptions& 
     return core::Fail(core::Errorf("row %d has %d cells, fewer than the %d of the header (row 1)", shortRow->line,
                                    shortRow->cells, shortRow->columns));
   }
+  return {};
+}
+
+// ReadCSVCells, with the line each row after the header starts on in `lines` when given.
+core::Result<CSVCells> ReadCSVCellsAt(std::string_view input, const TableOptions& options, CSVRecordLines* lines) {
+  auto text = AsUTF8OrWindows1252(input);
+  if (!text) return core::Fail(text.error());
+  std::optional<CSVSurplus> surplus;
+  std::optional<CSVShortRow> shortRow;
+  std::optional<CSVJoinedRows> joined;
+  const bool refuse = options.refuseUnevenRows;
+  const std::string repaired = PreProcessCSV(*text, refuse ? &surplus : nullptr, refuse ? &shortRow : nullptr,
+                                             refuse ? &joined : nullptr, lines, options.apostrophes);
+  if (auto even = RefuseUnevenRow(surplus, shortRow, joined); !even) return core::Fail(even.error());
   auto rows = ReadCSVTextRows(repaired, FirstLineOf(repaired), options, input.size());
   if (!rows) return core::Fail(rows.error());
   return CSVCells{std::move(*text), std::move(*rows)};
 }
 
+}  // namespace
+
+core::Result<CSVCells> ReadCSVCells(std::string_view input, const TableOptions& options) {
+  return ReadCSVCellsAt(input, options, nullptr);
+}
+
 core::Status ReadCSVInto(MutView target, std::string_view input, const TagKeys& keys, const TableOptions& options) {
-  auto cells = ReadCSVCells(input, options);
+  CSVRecordLines lines;
+  auto cells = ReadCSVCellsAt(input, options, options.recordRows != nullptr ? &lines : nullptr);
   if (!cells) return core::Fail(cells.error());
-  return ReadRowsInto(target, cells->rows, keys, options, input.size());
+  const std::size_t before = options.recordRows != nullptr ? options.recordRows->size() : 0;
+  if (auto read = ReadRowsInto(target, cells->rows, keys, options, input.size()); !read) return read;
+  // The rows of the repaired text, counted from 1, become the lines their records start on.
+  if (options.recordRows != nullptr) {
+    for (std::size_t i = before; i < options.recordRows->size(); ++i) {
+      std::size_t& row = (*options.recordRows)[i];
+      if (row >= 2 && row - 2 < lines.size()) row = lines[row - 2];
+    }
+  }
+  return {};
 }
 
 core::Result<std::vector<std::string>> ReadCSVHeaderNames(std::string_view input) {

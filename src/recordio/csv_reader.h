@@ -39,8 +39,10 @@ core::Result<CSVCells> ReadCSVCells(std::string_view input, const TableOptions& 
 
 // Repairs loosely written CSV (PreProcessCSV), then reads the result like ReadCSVStreamInto. With
 // the option refuseUnevenRows, a row with more cells than the header (CSVSurplus) fails with
-// "row R has N cells, more than the H of the header (row 1)", and one with fewer (CSVShortRow)
-// with "row R has N cells, fewer than the H of the header (row 1)", rows counted as lines.
+// "row R has N cells, more than the H of the header (row 1)", one with fewer (CSVShortRow)
+// with "row R has N cells, fewer than the H of the header (row 1)", and one whose lines the repair
+// would join (CSVJoinedRows) with "row R has N cells, fewer than the H of the header (row 1), and
+// would be joined with row S" (or "with rows S to T"), rows counted as lines.
 core::Status ReadCSVInto(MutView target, std::string_view input, const TagKeys& keys, const TableOptions& options = {});
 
 // The column names of CSV bytes as ReadCSVInto reads its header (HeaderNames), from the first line

@@ -35,6 +35,19 @@ class FlexibleSplitter {
     }
   }
 
+  // Scans the next line of the record, after a line end. A line end outside a quoted section joins
+  // two lines into one record: the first such before a line that is not blank is noted with the
+  // fields the record had then.
+  void NextLine(std::string_view line) {
+    if (!joinedAfter_ && Balanced() && !core::TrimSpace(line).empty()) joinedAfter_ = FieldCount();
+    Feed("\n");
+    Feed(line);
+  }
+
+  // The fields the record had when a line was first joined to it outside a quoted section, if one
+  // was.
+  std::optional<std::size_t> JoinedAfter() const { return joinedAfter_; }
+
   // Number of fields the record has if it ended here.
   std::size_t FieldCount() const { return fields_.size() + 1; }
 
@@ -79,6 +92,8 @@ class FlexibleSplitter {
   // leading bytes are known to be white space.
   bool currentFilled_ = false;
   std::size_t blankUpTo_ = 0;
+  // See JoinedAfter.
+  std::optional<std::size_t> joinedAfter_;
 
   // Whether the current field holds a character that is no white space; what was found blank is
   // not looked at again, so that a field that grows line by line is scanned once.
@@ -244,10 +259,16 @@ class PendingRecord {
     if (quotes.size() != plainQuotes.size()) withApostrophes_.emplace(separator, quotes);
   }
 
-  // Scans more text of the record (see FlexibleSplitter::Feed).
+  // Scans the record's first line (see FlexibleSplitter::Feed).
   void Feed(std::string_view text) {
     asItStands_.Feed(text);
     if (withApostrophes_) withApostrophes_->Feed(text);
+  }
+
+  // Scans a further line of the record (see FlexibleSplitter::NextLine).
+  void NextLine(std::string_view line) {
+    asItStands_.NextLine(line);
+    if (withApostrophes_) withApostrophes_->NextLine(line);
   }
 
   // The reading the record is written by, or null while it is to gather more lines (only when not
@@ -270,12 +291,13 @@ class PendingRecord {
 };
 
 // Gathers input lines into complete records and writes them as strict CSV lines; notes the first
-// record with a surplus (see CSVSurplus) and the first with too few fields (CSVShortRow) when
-// asked to.
+// record with a surplus (see CSVSurplus), the first with too few fields (CSVShortRow), the first
+// joined from lines (CSVJoinedRows) and the line each record starts on when asked to.
 class Repairer {
  public:
   Repairer(char separator, std::u32string quotes, std::size_t headerWidth, std::size_t namedWidth, std::string& out,
-           std::optional<CSVSurplus>* surplus, std::optional<CSVShortRow>* shortRow, ApostropheReading both)
+           std::optional<CSVSurplus>* surplus, std::optional<CSVShortRow>* shortRow,
+           std::optional<CSVJoinedRows>* joined, CSVRecordLines* lines, ApostropheReading both)
       : separator_(separator),
         quotes_(std::move(quotes)),
         plainQuotes_(WithoutApostrophe(quotes_)),
@@ -284,6 +306,8 @@ class Repairer {
         out_(out),
         surplus_(surplus),
         shortRow_(shortRow),
+        joined_(joined),
+        lines_(lines),
         both_(both) {}
 
   // Adds input line number `number` (from 1).
@@ -294,16 +318,18 @@ class Repairer {
       // room for a surplus there.
       if (Watching() && named_ < width_)
         NoteSurplus(splitCSVLineFlexible(line, Separator(), plainQuotes_).fields, number);
+      if (lines_ != nullptr) lines_->push_back(number);
       AppendOutputLine(out_, line);
       return;
     }
     if (!pending_) {
       pending_.emplace(Separator(), quotes_, plainQuotes_);
       pendingLine_ = number;
+      pending_->Feed(line);
     } else {
-      pending_->Feed("\n");
+      pending_->NextLine(line);
     }
-    pending_->Feed(line);
+    if (!IsBlank(line)) lastLine_ = number;
     Emit(false);
   }
 
@@ -318,9 +344,13 @@ class Repairer {
   std::string& out_;
   std::optional<CSVSurplus>* surplus_;
   std::optional<CSVShortRow>* shortRow_;
+  std::optional<CSVJoinedRows>* joined_;
+  CSVRecordLines* lines_;
   ApostropheReading both_;
   std::optional<PendingRecord> pending_;
+  // The first line of the pending record and its last line that is not blank.
   std::size_t pendingLine_ = 0;
+  std::size_t lastLine_ = 0;
 
   char32_t Separator() const { return static_cast<unsigned char>(separator_); }
 
@@ -345,6 +375,13 @@ class Repairer {
   void NoteShortRow(const std::vector<std::string>& fields, std::size_t number) {
     if (shortRow_ != nullptr && !shortRow_->has_value() && fields.size() < named_)
       *shortRow_ = CSVShortRow{number, fields.size(), named_};
+  }
+
+  // Notes the pending record when no earlier record was noted and the repair joined lines into it
+  // outside a quoted section after `cells` fields.
+  void NoteJoined(std::optional<std::size_t> cells) {
+    if (joined_ != nullptr && !joined_->has_value() && cells)
+      *joined_ = CSVJoinedRows{pendingLine_, lastLine_, *cells, width_};
   }
 
   // Whether a line already is one strict record: exactly the header's number of fields, no
@@ -380,8 +417,10 @@ class Repairer {
     FlexibleSplitter* reading = pending_->Reading(width_, final, both_);
     if (reading == nullptr) return;
     if (!reading->Balanced()) reading->Feed("\"");
+    NoteJoined(reading->JoinedAfter());
     std::vector<std::string> fields = reading->Finish().fields;
     pending_.reset();
+    if (lines_ != nullptr) lines_->push_back(pendingLine_);
     NoteSurplus(fields, pendingLine_);
     NoteShortRow(fields, pendingLine_);
     DropBlankSurplus(fields);
@@ -438,9 +477,12 @@ std::string sanitizeCSVFields(const std::vector<std::string>& fields, char separ
 }
 
 std::string PreProcessCSV(std::string_view input, std::optional<CSVSurplus>* surplus,
-                          std::optional<CSVShortRow>* shortRow, ApostropheReading both) {
+                          std::optional<CSVShortRow>* shortRow, std::optional<CSVJoinedRows>* joined,
+                          CSVRecordLines* lines, ApostropheReading both) {
   if (surplus != nullptr) surplus->reset();
   if (shortRow != nullptr) shortRow->reset();
+  if (joined != nullptr) joined->reset();
+  if (lines != nullptr) lines->clear();
   if (input.empty()) return std::string(input);
   std::string normalised;
   std::string_view text = input;
@@ -474,7 +516,7 @@ std::string PreProcessCSV(std::string_view input, std::optional<CSVSurplus>* sur
   std::string out;
   out.reserve(input.size() + input.size() / 8);
   out.append(header);
-  Repairer repairer(separator, quotes, width, named, out, surplus, shortRow, both);
+  Repairer repairer(separator, quotes, width, named, out, surplus, shortRow, joined, lines, both);
   for (std::size_t i = 1; i < inputLines.size(); ++i) repairer.AddLine(inputLines[i], i + 1);
   repairer.Finish();
   return out;

@@ -40,6 +40,23 @@ enum class ApostropheReading {
   AsItStands,
 };
 
+// A record whose line ends, outside a quoted cell, before it has the header's fields, so that the
+// repair joins the lines after it into it (two short rows become one record).
+struct CSVJoinedRows {
+  // The record's first line, counted from 1 (the header's line).
+  std::size_t line = 0;
+  // The last line joined into it.
+  std::size_t lastLine = 0;
+  // The fields of the record's lines before the first line end that was joined.
+  std::size_t cells = 0;
+  // The header's fields.
+  std::size_t columns = 0;
+};
+
+// The line each record of the repaired text starts on in the input, counted from 1, in order (the
+// header's line is not listed).
+using CSVRecordLines = std::vector<std::size_t>;
+
 // Rewrites loosely written CSV (mixed line ends, apostrophe quotes, broken or uneven rows,
 // unclosed quotes) into strict CSV: double quotes only, CR LF line ends, and every data row
 // with as many fields as the header (surplus fields dropped when all are blank, else joined into
@@ -49,10 +66,12 @@ enum class ApostropheReading {
 // reading the record as it stands does, blank fields past the header's counting for neither
 // (`1;'x;y';3` and `'a';'b';'c'` under `a;b;c`, but not `'t Hooft;Jens';Utrecht;3511` under four
 // columns); where both readings give that number, `both` decides. It never fails. With `surplus`,
-// it also tells the first record with a surplus, if any, and with `shortRow` the first record with
-// too few fields (which it fills with empty ones).
+// it also tells the first record with a surplus, if any, with `shortRow` the first record with too
+// few fields (which it fills with empty ones), with `joined` the first record made of lines joined
+// outside a quoted cell, and with `lines` the line each written record starts on.
 std::string PreProcessCSV(std::string_view input, std::optional<CSVSurplus>* surplus = nullptr,
                           std::optional<CSVShortRow>* shortRow = nullptr,
+                          std::optional<CSVJoinedRows>* joined = nullptr, CSVRecordLines* lines = nullptr,
                           ApostropheReading both = ApostropheReading::Quotes);
 
 // Result of splitting one (possibly multi-line) record.

@@ -139,6 +139,7 @@ core::Status ReadTableInto(MutView target, const CellTable& table, const TagKeys
       empty = empty && core::TrimSpace(table.Text(r, cells)).empty();
     }
     if (empty) continue;
+    if (options.recordRows != nullptr) options.recordRows->push_back(table.Position(r) + 1);
     const MutView item = AppendRecord(target);
     const std::size_t number = table.Position(r) - table.Position(0) - 1;
     for (std::size_t i = 0; i < cells; ++i) {

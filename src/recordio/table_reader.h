@@ -37,6 +37,9 @@ struct TableOptions {
   // CSV: how a row is read that has the header's width both with apostrophes as quotes and as it
   // stands (PreProcessCSV).
   ApostropheReading apostrophes = ApostropheReading::Quotes;
+  // When set, receives for each record read the row of its source it was read from, counted from
+  // 1 (the header's row is 1; CSV: the line the record starts on).
+  std::vector<std::size_t>* recordRows = nullptr;
 };
 
 // A table of cells to be read into records; row 0 names the columns. A row lists the cells it

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <concepts>
 #include <cstddef>
 #include <functional>
@@ -25,6 +26,7 @@
 #include "webdav/record_codec.h"
 #include "webdav/resource_gateway.h"
 #include "webdav/row_match.h"
+#include "webdav/save_checks.h"
 #include "webdav/save_merge.h"
 #include "webdav/saved_layout.h"
 #include "webdav/saved_members.h"
@@ -80,6 +82,8 @@ class GatewayFor : public ResourceGateway {
     auto members = DecodeSavedRecords(recordio::MutableView(saved), bytes, format);
     if (!members) return core::Fail(AsConflict(members.error()));
     if (saved.empty()) return core::Fail(AsConflict(core::Errorf("no %s to import", plural_)));
+    if (auto once = RefuseRepeatedIds(IdsOf(saved), *members); !once)
+      return core::Fail(AsConflict(core::Errorf("failed to import %s to server: %w", plural_, once.error())));
     const TextRule rule = TextRuleFor(format);
     const Earlier base = ChooseBase(saved, *members, format, bases, rule);
     Current current;
@@ -90,6 +94,8 @@ class GatewayFor : public ResourceGateway {
     ReadAmbiguousRowsAsTheirBases(saved, *members, bytes, format, rule, closest);
     if (auto claimed = ClaimListedRecords(saved, *members, current, format, rule, closest); !claimed)
       return core::Fail(AsConflict(claimed.error()));
+    if (auto whole = RefuseCutLastRow(bytes, format, saved, *members, closest); !whole)
+      return core::Fail(AsConflict(core::Errorf("failed to import %s to server: %w", plural_, whole.error())));
 
     Changes changes;
     if (auto made = MakeChanges(saved, *members, current, closest, rule, changes); !made) {
@@ -132,6 +138,17 @@ class GatewayFor : public ResourceGateway {
     decoded->records = std::move(records);
     decoded->members = std::move(members);
     return decoded;
+  }
+
+  // The identifiers of `records`, empty where one is none.
+  static std::vector<std::string> IdsOf(const std::vector<T>& records) {
+    std::vector<std::string> ids;
+    ids.reserve(records.size());
+    for (const T& record : records) {
+      std::string id = record.GetID();
+      ids.push_back(IsRecordIdentifier(id) ? std::move(id) : std::string());
+    }
+    return ids;
   }
 
   // Logs that a save changes nothing on the server.
@@ -449,6 +466,17 @@ class GatewayFor : public ResourceGateway {
       pairs[rowless[r]] = Pair{at, rowPairs[r]->changed, *created};
     }
     return pairs;
+  }
+
+  // RefuseCutLastCell for a CSV save whose last record has an earlier record in `closest`.
+  core::Status RefuseCutLastRow(std::string_view bytes, std::string_view format, const std::vector<T>& saved,
+                                const SavedMembers& members, const std::vector<std::optional<Base>>& closest) const {
+    if (format != "csv" || closest.empty() || !closest.back() || bytes.ends_with('\n') || bytes.ends_with('\r'))
+      return {};
+    const std::vector<T> earlier{closest.back()->record};
+    auto baseRow = EncodeRecords(recordio::View(earlier), format, plural_);
+    if (!baseRow) return {};
+    return RefuseCutLastCell(bytes, *baseRow, recordio::TypeInfoOf<T>(), members.Places(std::array{saved.size() - 1}));
   }
 
   // For each saved record its record in `base` (PairRecords), with what that record stands for.

@@ -92,6 +92,17 @@ const MemberSet& SavedMembers::Of(std::size_t index) const {
   return own_ && index < perRecord_.size() ? perRecord_[index] : shared_;
 }
 
+std::string SavedMembers::Places(std::span<const std::size_t> indexes) const {
+  std::string places = rows_.empty() ? "record" : "row";
+  if (indexes.size() > 1) places += 's';
+  for (std::size_t i = 0; i < indexes.size(); ++i) {
+    const std::size_t index = indexes[i];
+    places += i == 0 ? " " : i + 1 == indexes.size() ? " and " : ", ";
+    places += std::to_string(rows_.empty() ? index + 1 : index < rows_.size() ? rows_[index] : index + 2);
+  }
+  return places;
+}
+
 core::Result<SavedMembers> DecodeSavedRecords(recordio::MutView list, std::string_view bytes, std::string_view format,
                                               recordio::ApostropheReading apostrophes) {
   const TypeInfo* record = recordio::ListRecordType(*list.type);
@@ -100,16 +111,21 @@ core::Result<SavedMembers> DecodeSavedRecords(recordio::MutView list, std::strin
     // CSV row with more cells than its header was split where it should not have been (an office
     // suite that split a cell at a comma, say): read as it is, its cells would shift into the
     // columns of others, so it is refused; so is one with fewer, the end of a file read cut short,
-    // whose missing cells would clear members and whose last cell may be cut inside.
+    // whose missing cells would clear members and whose last cell may be cut inside. Two short
+    // rows, which the repair would join into one record (the second's cells in the first's
+    // columns), are refused too.
     std::vector<std::vector<int>> columns;
+    std::vector<std::size_t> rows;
     const recordio::TableOptions options{
-        .namedColumns = &columns, .refuseUnevenRows = true, .apostrophes = apostrophes};
+        .namedColumns = &columns, .refuseUnevenRows = true, .apostrophes = apostrophes, .recordRows = &rows};
     const core::Status read = format == "csv" ? recordio::ReadCSVInto(list, bytes, {}, options)
                                               : recordio::ReadXLSXInto(list, bytes, {}, options);
     if (!read) return core::Fail(core::Errorf("failed to parse %s: %w", format, read.error()));
     MemberSet header;
     for (const std::vector<int>& path : columns) header.Add(recordio::MemberAtPath(*record, path));
-    return SavedMembers(std::move(header));
+    SavedMembers members(std::move(header));
+    members.SetRows(std::move(rows));
+    return members;
   }
   if (auto decoded = DecodeRecords(list, bytes, format); !decoded) return core::Fail(decoded.error());
   if (record == nullptr || (format != "json" && format != "yaml")) return SavedMembers();

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -41,17 +43,26 @@ class SavedMembers {
   // The members of record `index`.
   const MemberSet& Of(std::size_t index) const;
 
+  // Notes the row of a table each record was read from, counted from 1 (CSV: the line it starts
+  // on), in list order.
+  void SetRows(std::vector<std::size_t> rows) { rows_ = std::move(rows); }
+
+  // Where the records `indexes` stand in their file: rows of a table ("row 3", "rows 3 and 6"),
+  // records of a JSON or YAML list counted from 1 ("records 1, 2 and 4").
+  std::string Places(std::span<const std::size_t> indexes) const;
+
  private:
   MemberSet shared_;
   std::vector<MemberSet> perRecord_;
   bool own_ = false;
+  std::vector<std::size_t> rows_;
 };
 
 // Decodes the content of a table file like DecodeRecords and tells which members each record
-// carries; a CSV row with more cells than its header is refused, and a CSV row that has the
-// header's width both with apostrophes as quotes and as it stands is read by `apostrophes`. When a
-// JSON or YAML file's objects cannot be told apart from its records, every record counts as
-// carrying every member.
+// carries and where it stands; a CSV row with more cells than its header is refused, and so are
+// rows with fewer and rows the repair would join; a CSV row that has the header's width both with
+// apostrophes as quotes and as it stands is read by `apostrophes`. When a JSON or YAML file's
+// objects cannot be told apart from its records, every record counts as carrying every member.
 core::Result<SavedMembers> DecodeSavedRecords(
     recordio::MutView list, std::string_view bytes, std::string_view format,
     recordio::ApostropheReading apostrophes = recordio::ApostropheReading::Quotes);

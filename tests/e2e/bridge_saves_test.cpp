@@ -1275,6 +1275,159 @@ TEST_F(BridgeSaveRules, AFileCutShortInsideItsLastRowIsRefused) {
   EXPECT_EQ(Partners(), before);
 }
 
+// A mount that kept the size it listed reads partners.csv cut inside its last cell once the file
+// grew (rclone with its default directory cache time, davfs2 after its own save): the copy ends
+// without a line end, its last cell a beginning of the record's. Saved with another record edited,
+// it is refused with 409 naming the row before anything is imported; the whole file without a
+// final line end saves.
+TEST_F(BridgeSaveRules, ACopyCutInsideItsLastCellIsRefused) {
+  constexpr std::string_view kDepot = "00000000-0000-4000-8000-0000000000c1";
+  platform.Seed({{"group", "api"},
+                 {"resource", "partner"},
+                 {"records", {{{"id", kDepot}, {"companyName", "Lager GmbH"}, {"Capacity", 123456}}}}});
+  platform.ClearLog();
+  Start();
+  const std::string served = DownloadAs(kRcloneAgent, "partners.csv");
+  ASSERT_TRUE(served.ends_with(";123456\n")) << served;
+  ASSERT_NE(served.rfind(std::string(kDepot)), std::string::npos);
+  const std::string edited = WithCell(served, kFirst, "city", "Jena");
+  const std::string row = std::to_string(std::ranges::count(edited, '\n'));
+  struct Case {
+    const char* name;
+    std::size_t cut;
+    std::string status;
+  };
+  const Case cases[] = {
+      {"cut inside the last cell", 4, "409"},
+      {"the whole file without a final line end", 1, "204"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto before = Partners();
+    const Answer put = Save(kRcloneAgent, "partners.csv", edited.substr(0, edited.size() - c.cut));
+    EXPECT_EQ(put.status, c.status) << put.body;
+    const std::vector<std::string> requests = Requests();
+    const auto after = Partners();
+    EXPECT_EQ(after.at(std::string(kDepot)), before.at(std::string(kDepot)));
+    if (c.status == "204") {
+      EXPECT_EQ(after.at(std::string(kFirst))["city"], "Jena");
+      continue;
+    }
+    EXPECT_NE(put.body.find("row " + row +
+                            " ends without a line end inside its cell capacity, which holds 123 where the copy the "
+                            "file was made from holds 123456"),
+              std::string::npos)
+        << put.body;
+    for (const std::string& request : requests) EXPECT_FALSE(request.ends_with("/import")) << request;
+    EXPECT_EQ(after, before);
+  }
+}
+
+// A row that ends without its empty cells, followed by a short new row, in the middle of the file:
+// the repair would join them into one record, the new row's cells in the first's columns. Such a
+// save is refused with 409 naming both rows before anything is imported.
+TEST_F(BridgeSaveRules, ShortRowsTheRepairWouldJoinAreRefused) {
+  SeedPartnerInLeipzig();
+  Start();
+  const std::string served = DownloadAs(kRcloneAgent, "partners.csv");
+  std::istringstream in(served);
+  std::string header;
+  std::getline(in, header);
+  const std::size_t width = CsvCells(header).size();
+  // The partner in Leipzig's row without its empty cells at the end, then a new row as short as
+  // makes the two as wide as the header together, then the other rows.
+  std::string joined;
+  std::string others;
+  std::size_t shortCells = 0;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.starts_with(std::string(kLeipzig))) {
+      others += line + "\n";
+      continue;
+    }
+    std::vector<std::string> cells = CsvCells(line);
+    while (!cells.empty() && cells.back().empty()) cells.pop_back();
+    ASSERT_LT(cells.size() + 1, width) << line;
+    shortCells = cells.size();
+    for (std::size_t i = 0; i < cells.size(); ++i) joined += (i > 0 ? ";" : "") + cells[i];
+    joined += "\n;Neu KG" + std::string(width - cells.size() - 1, ';') + "\n";
+  }
+  ASSERT_GT(shortCells, 0u) << served;
+  const auto before = Partners();
+  const Answer put = Save(kRcloneAgent, "partners.csv", header + "\n" + joined + others);
+  EXPECT_EQ(put.status, "409");
+  EXPECT_NE(put.body.find("row 2 has " + std::to_string(shortCells) + " cells, fewer than the " +
+                          std::to_string(width) + " of the header (row 1), and would be joined with row 3"),
+            std::string::npos)
+      << put.body;
+  for (const std::string& request : Requests()) EXPECT_FALSE(request.ends_with("/import")) << request;
+  EXPECT_EQ(Partners(), before);
+}
+
+// A user copies the second partner's row to make a new partner and renames the copy, but leaves
+// its ID: in every format the save is refused with 409 naming both rows and telling to clear the
+// copy's ID, and nothing is imported.
+TEST_F(BridgeSaveRules, RowsCarryingTheSameIdAreRefused) {
+  Start();
+  const std::string id(kSecond);
+  const std::string copied = "carry the same ID " + id + ": a row copied with its ID changes that record";
+  struct Case {
+    const char* file;
+    std::function<std::string(const std::string&)> copy;
+    std::string places;
+  };
+  const Case cases[] = {
+      {"partners.csv",
+       [&](const std::string& served) {
+         const std::size_t at = served.find(id);
+         const std::string line = served.substr(at, served.find('\n', at) + 1 - at);
+         const std::string header = served.substr(0, served.find('\n') + 1);
+         return served + WithCell(header + line, kSecond, "companyName", "Kopie KG").substr(header.size());
+       },
+       "rows 3 and 4"},
+      {"partners.xlsx",
+       [&](const std::string& served) {
+         return EditSheet(s.Home() / "copied.xlsx", served, [](std::string& sheet) {
+           // The last row (the second partner's) once more as row 4, as a spreadsheet stores a
+           // row copied below the others.
+           std::smatch row;
+           if (!std::regex_search(sheet, row, std::regex(R"re(<row r="3"[^>]*>.*?</row>)re"))) return false;
+           sheet.insert(sheet.find("</sheetData>"),
+                        std::regex_replace(row.str(), std::regex(R"re( r="([A-Z]*)3")re"), " r=\"$014\""));
+           return true;
+         });
+       },
+       "rows 3 and 4"},
+      {"partners.json",
+       [&](const std::string& served) {
+         nlohmann::json partners = nlohmann::json::parse(served);
+         nlohmann::json copy = partners.at(1);
+         copy["companyName"] = "Kopie KG";
+         partners.push_back(copy);
+         return partners.dump();
+       },
+       "records 2 and 3"},
+      {"partners.yaml",
+       [&](const std::string& served) {
+         // The second partner's item, the last, once more at the end with its company renamed.
+         const std::size_t at = served.find("- ", served.rfind('\n', served.find(id)));
+         return served + ReplacedAll(served.substr(at), "Firma 2", "Kopie 2");
+       },
+       "records 2 and 3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string saved = c.copy(DownloadAs(kRcloneAgent, c.file));
+    ASSERT_FALSE(saved.empty());
+    const auto before = Partners();
+    const Answer put = Save(kRcloneAgent, c.file, saved);
+    EXPECT_EQ(put.status, "409");
+    EXPECT_NE(put.body.find(c.places + " " + copied), std::string::npos) << put.body;
+    EXPECT_NE(put.body.find("clear the ID in the copy's row"), std::string::npos) << put.body;
+    for (const std::string& request : Requests()) EXPECT_FALSE(request.ends_with("/import")) << request;
+    EXPECT_EQ(Partners(), before);
+  }
+}
+
 // Python's csv module leaves a "," in a ";" file bare, which an office import would split. Saved by
 // a client that holds no lock (rclone, a script, curl), the bytes read back as saved, so that
 // rclone's check of its upload passes; saved under a lock (an office program, which may open the

@@ -172,6 +172,44 @@ TEST(CsvReaderTest, ShortRowsCanBeRefusedInsteadOfFilled) {
   EXPECT_EQ(list.at(1).REF, "") << "filled with empty cells where short rows are not refused";
 }
 
+TEST(CsvReaderTest, RowsTheRepairWouldJoinCanBeRefused) {
+  struct Case {
+    const char* name;
+    std::string_view input;
+    std::string_view want;
+  };
+  const Case cases[] = {
+      {"two short rows", "name;city;ref\nAda;Bonn;R-1\nBob;Köln\nR-2;Jena\n",
+       "row 3 has 2 cells, fewer than the 3 of the header (row 1), and would be joined with row 4"},
+      {"three short rows", "name;city;ref\nAda\nBob\n\nR-2\n",
+       "row 2 has 1 cells, fewer than the 3 of the header (row 1), and would be joined with rows 3 to 5"},
+      {"a short row before a full one", "name;city;ref\nAda;Bonn\nBob;Köln;R-2\n",
+       "row 2 has 2 cells, fewer than the 3 of the header (row 1), and would be joined with row 3"},
+      {"after an earlier surplus", "name;city;ref\nAda;Bonn;R-1;x\nBob\nR-2;Jena\n",
+       "row 2 has 4 cells, more than the 3 of the header (row 1)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Customer> list;
+    const core::Status read = ReadCSVInto(MutableView(list), c.input, {}, TableOptions{.refuseUnevenRows = true});
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error().Text(), c.want);
+  }
+  std::vector<Customer> list;
+  ASSERT_TRUE(ReadCSVInto(MutableView(list), "name;city;ref\nAda;Bonn\nR-2;Jena\n", {}));
+  ASSERT_EQ(list.size(), 1u) << "the repair joins them where uneven rows are not refused";
+  EXPECT_EQ(list[0].City, "Bonn\nR-2");
+  EXPECT_EQ(list[0].REF, "Jena");
+}
+
+TEST(CsvReaderTest, TellsTheRowEachRecordWasReadFrom) {
+  std::vector<Customer> list;
+  std::vector<std::size_t> rows;
+  ASSERT_TRUE(ReadCSVInto(MutableView(list), "name;city;ref\n\nAda;\"Bonn\nBeuel\";R-1\n;;\nBob;Köln;R-2\n", {},
+                          TableOptions{.recordRows = &rows}));
+  EXPECT_EQ(rows, (std::vector<std::size_t>{3, 6}));
+}
+
 TEST(CsvReaderTest, StrictReaderErrorsPassUnchanged) {
   std::istringstream in("name;city\nAda;Bonn;extra\n");
   const auto list = FromCSVReader<std::vector<Customer>>(in);

@@ -73,7 +73,8 @@ TEST(PreProcessCSV, ReadsRowsOfTheHeadersWidthEitherWayAsTheyStandWhenAsked) {
       {"double quotes as ever", "a;b\n\"'t Hooft\";'Zur Linde'", "a;b\r\n't Hooft;'Zur Linde'"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(PreProcessCSV(c.input, nullptr, nullptr, ApostropheReading::AsItStands), c.want) << c.name;
+    EXPECT_EQ(PreProcessCSV(c.input, nullptr, nullptr, nullptr, nullptr, ApostropheReading::AsItStands), c.want)
+        << c.name;
   }
   EXPECT_EQ(PreProcessCSV("id;notes\n1;'Zur Linde'"), "id;notes\r\n1;Zur Linde") << "apostrophes quote by default";
 }
@@ -141,6 +142,44 @@ TEST(PreProcessCSV, TellsTheFirstRecordWithFewerCellsThanTheHeader) {
     EXPECT_EQ(shortRow->cells, c.want->cells);
     EXPECT_EQ(shortRow->columns, c.want->columns);
   }
+}
+
+TEST(PreProcessCSV, TellsTheFirstRecordJoinedFromLinesOutsideQuotes) {
+  struct Case {
+    const char* name;
+    std::string input;
+    std::optional<CSVJoinedRows> want;
+  };
+  const std::vector<Case> cases = {
+      {"rows as wide as the header", "a;b;c;d\n1;2;3;4\n", std::nullopt},
+      {"a line end inside a quoted cell", "a;b;c;d\n1;\"x\ny\";3;4\n", std::nullopt},
+      {"two short rows", "a;b;c;d\n1;2;3;4\n5;6\n7;8;9\n", CSVJoinedRows{3, 4, 2, 4}},
+      {"blank lines between them", "a;b;c;d\n5;6\n\n\n7;8;9\n", CSVJoinedRows{2, 5, 2, 4}},
+      {"three lines", "a;b;c;d\n5\n6\n7;8\n", CSVJoinedRows{2, 4, 1, 4}},
+      {"a short row joined with a long one", "a;b;c\n1;2\n3;4;5\n", CSVJoinedRows{2, 3, 2, 3}},
+      {"after a quoted line end", "a;b;c;d\n1;\"x\ny\"\n3;4\n", CSVJoinedRows{2, 4, 2, 4}},
+      {"under a header padded with blank cells", "a,b,c,,\n1,2,3\n4,5,6,,\n", CSVJoinedRows{2, 3, 3, 5}},
+      {"a short last row with its line end", "a;b;c\n1;2;3\n4;5\n", std::nullopt},
+      {"a short last row followed by blank lines", "a;b;c\n1;2;3\n4;5\n\n \n", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::optional<CSVJoinedRows> joined;
+    const std::string repaired = PreProcessCSV(c.input, nullptr, nullptr, &joined);
+    EXPECT_EQ(repaired, PreProcessCSV(c.input)) << "the repair itself is the same";
+    ASSERT_EQ(joined.has_value(), c.want.has_value());
+    if (!c.want) continue;
+    EXPECT_EQ(joined->line, c.want->line);
+    EXPECT_EQ(joined->lastLine, c.want->lastLine);
+    EXPECT_EQ(joined->cells, c.want->cells);
+    EXPECT_EQ(joined->columns, c.want->columns);
+  }
+}
+
+TEST(PreProcessCSV, TellsTheLineEachRecordStartsOn) {
+  CSVRecordLines lines;
+  PreProcessCSV("a;b\n\n1;2\n\"x\ny\";3\n ; \n4;\"5\"\n", nullptr, nullptr, nullptr, &lines);
+  EXPECT_EQ(lines, (CSVRecordLines{3, 4, 6, 7}));
 }
 
 TEST(SplitCSVLineFlexible, ReportsOpenQuotes) {
