@@ -48,9 +48,9 @@ core::Status RefuseRepeatedIds(std::span<const std::string> ids, const SavedMemb
   }
   if (!first) return {};
   return core::Fail(core::Errorf(
-      "%s carry the same ID %s: a row copied with its ID changes that record and makes no new one; clear the ID in "
-      "the copy's row so that it makes a new record",
-      members.Places(places[*first]), *first));
+      "%s carry the same ID %s: a %s copied with its ID changes that record and makes no new one; clear the ID in "
+      "the copy's %s so that it makes a new record",
+      members.Places(places[*first]), *first, members.PlaceNoun(), members.PlaceNoun()));
 }
 
 core::Status RefuseCutLastCell(std::string_view saved, std::string_view baseRow, const recordio::TypeInfo& record,

@@ -93,7 +93,7 @@ const MemberSet& SavedMembers::Of(std::size_t index) const {
 }
 
 std::string SavedMembers::Places(std::span<const std::size_t> indexes) const {
-  std::string places = rows_.empty() ? "record" : "row";
+  std::string places(PlaceNoun());
   if (indexes.size() > 1) places += 's';
   for (std::size_t i = 0; i < indexes.size(); ++i) {
     const std::size_t index = indexes[i];

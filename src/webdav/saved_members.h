@@ -51,6 +51,9 @@ class SavedMembers {
   // records of a JSON or YAML list counted from 1 ("records 1, 2 and 4").
   std::string Places(std::span<const std::size_t> indexes) const;
 
+  // What one of the records is in its file: "row" in a table, "record" in a JSON or YAML list.
+  std::string_view PlaceNoun() const { return rows_.empty() ? "record" : "row"; }
+
  private:
   MemberSet shared_;
   std::vector<MemberSet> perRecord_;

@@ -1369,11 +1369,12 @@ TEST_F(BridgeSaveRules, ShortRowsTheRepairWouldJoinAreRefused) {
 TEST_F(BridgeSaveRules, RowsCarryingTheSameIdAreRefused) {
   Start();
   const std::string id(kSecond);
-  const std::string copied = "carry the same ID " + id + ": a row copied with its ID changes that record";
   struct Case {
     const char* file;
     std::function<std::string(const std::string&)> copy;
     std::string places;
+    // What the file calls one of its records.
+    std::string noun = "row";
   };
   const Case cases[] = {
       {"partners.csv",
@@ -1405,14 +1406,14 @@ TEST_F(BridgeSaveRules, RowsCarryingTheSameIdAreRefused) {
          partners.push_back(copy);
          return partners.dump();
        },
-       "records 2 and 3"},
+       "records 2 and 3", "record"},
       {"partners.yaml",
        [&](const std::string& served) {
          // The second partner's item, the last, once more at the end with its company renamed.
          const std::size_t at = served.find("- ", served.rfind('\n', served.find(id)));
          return served + ReplacedAll(served.substr(at), "Firma 2", "Kopie 2");
        },
-       "records 2 and 3"},
+       "records 2 and 3", "record"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -1421,8 +1422,9 @@ TEST_F(BridgeSaveRules, RowsCarryingTheSameIdAreRefused) {
     const auto before = Partners();
     const Answer put = Save(kRcloneAgent, c.file, saved);
     EXPECT_EQ(put.status, "409");
-    EXPECT_NE(put.body.find(c.places + " " + copied), std::string::npos) << put.body;
-    EXPECT_NE(put.body.find("clear the ID in the copy's row"), std::string::npos) << put.body;
+    const std::string copied = " carry the same ID " + id + ": a " + c.noun + " copied with its ID changes that record";
+    EXPECT_NE(put.body.find(c.places + copied), std::string::npos) << put.body;
+    EXPECT_NE(put.body.find("clear the ID in the copy's " + c.noun), std::string::npos) << put.body;
     for (const std::string& request : Requests()) EXPECT_FALSE(request.ends_with("/import")) << request;
     EXPECT_EQ(Partners(), before);
   }

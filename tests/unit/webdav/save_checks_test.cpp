@@ -84,7 +84,11 @@ TEST(RefuseRepeatedIds, NamesTheRowsOfTheFirstIdCarriedTwice) {
        {"a", "b", "b", "a"},
        {2, 3, 4, 5},
        "rows 3 and 4 carry the same ID b" + clear},
-      {"records of a list", {"a", "a"}, {}, "records 1 and 2 carry the same ID a" + clear},
+      {"records of a list",
+       {"a", "a"},
+       {},
+       "records 1 and 2 carry the same ID a: a record copied with its ID changes that record and makes no new one; "
+       "clear the ID in the copy's record so that it makes a new record"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
