@@ -11,6 +11,13 @@
 #include "recordio/text_encoding.h"
 
 namespace dz::recordio {
+
+char SeparatorOf(std::string_view header) {
+  return std::ranges::count(header, ';') > std::ranges::count(header, ',') ? ';' : ',';
+}
+
+std::string_view FirstLineOf(std::string_view text) { return text.substr(0, text.find_first_of("\r\n")); }
+
 namespace {
 
 // Reads the first line as readFirstLine does and appends every byte taken from the stream,
@@ -26,14 +33,6 @@ core::Result<std::string> TakeFirstLine(std::istream& in, std::string& consumed)
   if (in.bad()) return core::Fail(core::NewError("read error"));
   return line;
 }
-
-// The separator the header line suggests: ';' when it holds more semicolons than commas, else ','.
-char SeparatorOf(std::string_view header) {
-  return std::ranges::count(header, ';') > std::ranges::count(header, ',') ? ';' : ',';
-}
-
-// The text up to the first line end.
-std::string_view FirstLineOf(std::string_view text) { return text.substr(0, text.find_first_of("\r\n")); }
 
 // Reads the rows of the whole CSV text, whose first line is `header`, with the separator the
 // header suggests; the text was made from `sourceBytes` of input, which bound what the reading may
@@ -110,8 +109,11 @@ core::Result<CSVCells> ReadCSVCellsAt(std::string_view input, const TableOptions
   std::optional<CSVShortRow> shortRow;
   std::optional<CSVJoinedRows> joined;
   const bool refuse = options.refuseUnevenRows;
-  const std::string repaired = PreProcessCSV(*text, refuse ? &surplus : nullptr, refuse ? &shortRow : nullptr,
-                                             refuse ? &joined : nullptr, lines, options.apostrophes);
+  const std::string repaired = PreProcessCSV(*text, {.surplus = refuse ? &surplus : nullptr,
+                                                     .shortRow = refuse ? &shortRow : nullptr,
+                                                     .joined = refuse ? &joined : nullptr,
+                                                     .lines = lines,
+                                                     .apostrophes = options.apostrophes});
   if (auto even = RefuseUnevenRow(surplus, shortRow, joined); !even) return core::Fail(even.error());
   auto rows = ReadCSVTextRows(repaired, FirstLineOf(repaired), options, input.size());
   if (!rows) return core::Fail(rows.error());

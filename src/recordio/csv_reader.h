@@ -17,6 +17,12 @@ namespace dz::recordio {
 // return, or up to the end. A read error fails with no text.
 core::Result<std::string> readFirstLine(std::istream& in);
 
+// The separator a CSV header line suggests: ';' when it holds more semicolons than commas, else ','.
+char SeparatorOf(std::string_view header);
+
+// The text up to its first line end (line feed or carriage return).
+std::string_view FirstLineOf(std::string_view text);
+
 // Reads CSV from a stream into `target`, a list of records: the separator is ';' when the header
 // line holds more semicolons than commas, else ','; byte-order marks before the header are
 // ignored; the strict reader's errors are returned unchanged. UTF-16 with its byte-order mark is

@@ -296,19 +296,18 @@ class PendingRecord {
 class Repairer {
  public:
   Repairer(char separator, std::u32string quotes, std::size_t headerWidth, std::size_t namedWidth, std::string& out,
-           std::optional<CSVSurplus>* surplus, std::optional<CSVShortRow>* shortRow,
-           std::optional<CSVJoinedRows>* joined, CSVRecordLines* lines, ApostropheReading both)
+           const CSVRepairOptions& options)
       : separator_(separator),
         quotes_(std::move(quotes)),
         plainQuotes_(WithoutApostrophe(quotes_)),
         width_(headerWidth),
         named_(namedWidth),
         out_(out),
-        surplus_(surplus),
-        shortRow_(shortRow),
-        joined_(joined),
-        lines_(lines),
-        both_(both) {}
+        surplus_(options.surplus),
+        shortRow_(options.shortRow),
+        joined_(options.joined),
+        lines_(options.lines),
+        both_(options.apostrophes) {}
 
   // Adds input line number `number` (from 1).
   void AddLine(std::string_view line, std::size_t number) {
@@ -476,13 +475,11 @@ std::string sanitizeCSVFields(const std::vector<std::string>& fields, char separ
   return out;
 }
 
-std::string PreProcessCSV(std::string_view input, std::optional<CSVSurplus>* surplus,
-                          std::optional<CSVShortRow>* shortRow, std::optional<CSVJoinedRows>* joined,
-                          CSVRecordLines* lines, ApostropheReading both) {
-  if (surplus != nullptr) surplus->reset();
-  if (shortRow != nullptr) shortRow->reset();
-  if (joined != nullptr) joined->reset();
-  if (lines != nullptr) lines->clear();
+std::string PreProcessCSV(std::string_view input, const CSVRepairOptions& options) {
+  if (options.surplus != nullptr) options.surplus->reset();
+  if (options.shortRow != nullptr) options.shortRow->reset();
+  if (options.joined != nullptr) options.joined->reset();
+  if (options.lines != nullptr) options.lines->clear();
   if (input.empty()) return std::string(input);
   std::string normalised;
   std::string_view text = input;
@@ -516,7 +513,7 @@ std::string PreProcessCSV(std::string_view input, std::optional<CSVSurplus>* sur
   std::string out;
   out.reserve(input.size() + input.size() / 8);
   out.append(header);
-  Repairer repairer(separator, quotes, width, named, out, surplus, shortRow, joined, lines, both);
+  Repairer repairer(separator, quotes, width, named, out, options);
   for (std::size_t i = 1; i < inputLines.size(); ++i) repairer.AddLine(inputLines[i], i + 1);
   repairer.Finish();
   return out;

@@ -57,6 +57,21 @@ struct CSVJoinedRows {
 // header's line is not listed).
 using CSVRecordLines = std::vector<std::size_t>;
 
+// What PreProcessCSV is to tell besides the repaired text (each where its pointer is set) and how
+// it reads a record that has the header's width both ways.
+struct CSVRepairOptions {
+  // Receives the first record with more fields than the header.
+  std::optional<CSVSurplus>* surplus = nullptr;
+  // Receives the first record with fewer fields than the header's filled ones.
+  std::optional<CSVShortRow>* shortRow = nullptr;
+  // Receives the first record made of lines joined outside a quoted cell.
+  std::optional<CSVJoinedRows>* joined = nullptr;
+  // Receives the line each written record starts on.
+  CSVRecordLines* lines = nullptr;
+  // The reading of a record that has the header's width with apostrophes as quotes and as it stands.
+  ApostropheReading apostrophes = ApostropheReading::Quotes;
+};
+
 // Rewrites loosely written CSV (mixed line ends, apostrophe quotes, broken or uneven rows,
 // unclosed quotes) into strict CSV: double quotes only, CR LF line ends, and every data row
 // with as many fields as the header (surplus fields dropped when all are blank, else joined into
@@ -65,14 +80,11 @@ using CSVRecordLines = std::vector<std::size_t>;
 // with such apostrophe quotes unless that reading does not give the header's number of fields and
 // reading the record as it stands does, blank fields past the header's counting for neither
 // (`1;'x;y';3` and `'a';'b';'c'` under `a;b;c`, but not `'t Hooft;Jens';Utrecht;3511` under four
-// columns); where both readings give that number, `both` decides. It never fails. With `surplus`,
-// it also tells the first record with a surplus, if any, with `shortRow` the first record with too
-// few fields (which it fills with empty ones), with `joined` the first record made of lines joined
-// outside a quoted cell, and with `lines` the line each written record starts on.
-std::string PreProcessCSV(std::string_view input, std::optional<CSVSurplus>* surplus = nullptr,
-                          std::optional<CSVShortRow>* shortRow = nullptr,
-                          std::optional<CSVJoinedRows>* joined = nullptr, CSVRecordLines* lines = nullptr,
-                          ApostropheReading both = ApostropheReading::Quotes);
+// columns); where both readings give that number, `options.apostrophes` decides. It never fails.
+// It also tells, through the pointers of `options` that are set, the first record with a surplus,
+// the first with too few fields (which it fills with empty ones), the first made of lines joined
+// outside a quoted cell, and the line each written record starts on.
+std::string PreProcessCSV(std::string_view input, const CSVRepairOptions& options = {});
 
 // Result of splitting one (possibly multi-line) record.
 struct FlexibleSplit {

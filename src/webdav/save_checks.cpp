@@ -57,9 +57,7 @@ core::Status RefuseCutLastCell(std::string_view saved, std::string_view baseRow,
                                std::string_view place) {
   if (saved.empty() || saved.ends_with('\n') || saved.ends_with('\r')) return {};
   // Bytes that end in a separator end after a cell: the last filled one before it is whole.
-  const std::string_view firstLine = saved.substr(0, saved.find_first_of("\r\n"));
-  const char separator = std::ranges::count(firstLine, ';') > std::ranges::count(firstLine, ',') ? ';' : ',';
-  if (saved.back() == separator) return {};
+  if (saved.back() == recordio::SeparatorOf(recordio::FirstLineOf(saved))) return {};
   const recordio::ColumnMap columns = recordio::TableColumns(record, {"csv"});
   const auto file = ReadHeaderAndLastRow(saved, columns);
   const auto base = ReadHeaderAndLastRow(baseRow, columns);

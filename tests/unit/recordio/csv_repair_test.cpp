@@ -73,8 +73,7 @@ TEST(PreProcessCSV, ReadsRowsOfTheHeadersWidthEitherWayAsTheyStandWhenAsked) {
       {"double quotes as ever", "a;b\n\"'t Hooft\";'Zur Linde'", "a;b\r\n't Hooft;'Zur Linde'"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(PreProcessCSV(c.input, nullptr, nullptr, nullptr, nullptr, ApostropheReading::AsItStands), c.want)
-        << c.name;
+    EXPECT_EQ(PreProcessCSV(c.input, {.apostrophes = ApostropheReading::AsItStands}), c.want) << c.name;
   }
   EXPECT_EQ(PreProcessCSV("id;notes\n1;'Zur Linde'"), "id;notes\r\n1;Zur Linde") << "apostrophes quote by default";
 }
@@ -104,7 +103,7 @@ TEST(PreProcessCSV, TellsTheFirstRecordWithMoreCellsThanTheHeader) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::optional<CSVSurplus> surplus;
-    const std::string repaired = PreProcessCSV(c.input, &surplus);
+    const std::string repaired = PreProcessCSV(c.input, {.surplus = &surplus});
     EXPECT_EQ(repaired, PreProcessCSV(c.input)) << "the repair itself is the same";
     ASSERT_EQ(surplus.has_value(), c.want.has_value());
     if (!c.want) continue;
@@ -134,7 +133,7 @@ TEST(PreProcessCSV, TellsTheFirstRecordWithFewerCellsThanTheHeader) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::optional<CSVShortRow> shortRow;
-    const std::string repaired = PreProcessCSV(c.input, nullptr, &shortRow);
+    const std::string repaired = PreProcessCSV(c.input, {.shortRow = &shortRow});
     EXPECT_EQ(repaired, PreProcessCSV(c.input)) << "the repair itself is the same";
     ASSERT_EQ(shortRow.has_value(), c.want.has_value());
     if (!c.want) continue;
@@ -165,7 +164,7 @@ TEST(PreProcessCSV, TellsTheFirstRecordJoinedFromLinesOutsideQuotes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::optional<CSVJoinedRows> joined;
-    const std::string repaired = PreProcessCSV(c.input, nullptr, nullptr, &joined);
+    const std::string repaired = PreProcessCSV(c.input, {.joined = &joined});
     EXPECT_EQ(repaired, PreProcessCSV(c.input)) << "the repair itself is the same";
     ASSERT_EQ(joined.has_value(), c.want.has_value());
     if (!c.want) continue;
@@ -178,7 +177,7 @@ TEST(PreProcessCSV, TellsTheFirstRecordJoinedFromLinesOutsideQuotes) {
 
 TEST(PreProcessCSV, TellsTheLineEachRecordStartsOn) {
   CSVRecordLines lines;
-  PreProcessCSV("a;b\n\n1;2\n\"x\ny\";3\n ; \n4;\"5\"\n", nullptr, nullptr, nullptr, &lines);
+  PreProcessCSV("a;b\n\n1;2\n\"x\ny\";3\n ; \n4;\"5\"\n", {.lines = &lines});
   EXPECT_EQ(lines, (CSVRecordLines{3, 4, 6, 7}));
 }
 
